@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <stdexcept>
+
+namespace velmora {
+
+// A failure of the database or of a rule; what() and message() carry the text the user sees.
+class DbError : public std::runtime_error
+{
+public:
+    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A rule refused the operation (a permission, a before-post check); shown like any error.
+class RuleError : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
+// One connection to an inventory file (.edx, SQLite underneath). Registers the text comparison
+// that ignores case across Unicode, the matching LIKE and the half-even ROUND at open.
+class Database
+{
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens an existing file; throws DbError when it is missing, not SQLite or not a Velmora file.
+    void open(const QString& path);
+    // Creates a new empty file (owner/group permissions only) and opens it. The caller lays the schema.
+    void create(const QString& path);
+    void close();
+    bool isOpen() const;
+    QString path() const { return m_path; }
+    QSqlDatabase& connection() { return m_db; }
+
+    // Prepared statement with bound named parameters; throws DbError on failure.
+    QSqlQuery exec(const QString& sql, const QVariantMap& params = {});
+    QVariant scalar(const QString& sql, const QVariantMap& params = {});
+    // Runs several statements separated by ';' (schema text only: never user input).
+    void execScript(const QString& script);
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_txDepth > 0; }
+
+    int schemaVersion();
+    void setSchemaVersion(int v);
+
+    // The engine password of the connection settings, kept as a setting for engines that use one.
+    static QString enginePassword();
+
+private:
+    void configure();
+
+    QSqlDatabase m_db;
+    QString m_name;
+    QString m_path;
+    int m_txDepth = 0;
+};
+
+// Scope of one transaction: commits on commit(), rolls back when left without it.
+// Nested scopes join the outer transaction.
+class Transaction
+{
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};
+
+// Lower-level helpers used by the registered SQL functions; exposed for tests.
+namespace sqltext {
+QString fold(const QString& s);
+// SQL LIKE with % and _ (and no escape), comparing folded text.
+bool like(const QString& pattern, const QString& text);
+} // namespace sqltext
+
+} // namespace velmora

@@ -1,0 +1,60 @@
+#include "ui/AppMessage.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QWidget>
+
+#include "data/Database.h"
+
+namespace velmora::ui {
+
+namespace {
+QString& titleStorage()
+{
+    static QString title = QStringLiteral("SISTEMA VELMORA");
+    return title;
+}
+} // namespace
+
+QString appTitle()
+{
+    return titleStorage();
+}
+
+void setAppTitle(const QString& title)
+{
+    titleStorage() = title;
+}
+
+Answer ShowAppMessage(const QString& text, Buttons buttons, Icon icon)
+{
+    return message(QApplication::activeWindow(), appTitle(), text, buttons, icon);
+}
+
+void showError(const QString& text)
+{
+    message(QApplication::activeWindow(), appTitle(), text, Buttons::Ok, Icon::Error);
+}
+
+void showError(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const DbError*>(&e))
+        showError(db->message());
+    else
+        showError(QString::fromLocal8Bit(e.what()));
+}
+
+bool guarded(const std::function<void()>& fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        showError(e);
+    } catch (...) {
+        showError(QStringLiteral("Error desconocido."));
+    }
+    return false;
+}
+
+} // namespace velmora::ui

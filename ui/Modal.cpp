@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace velmora::ui {
 
@@ -32,12 +33,12 @@ public:
             break;
         case Buttons::OkCancel:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            box.setButtonText(QMessageBox::Cancel, QStringLiteral("Cancelar"));
+            box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
             break;
         case Buttons::YesNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setButtonText(QMessageBox::Yes, QStringLiteral("Sí"));
-            box.setButtonText(QMessageBox::No, QStringLiteral("No"));
+            box.button(QMessageBox::Yes)->setText(QStringLiteral("Sí"));
+            box.button(QMessageBox::No)->setText(QStringLiteral("No"));
             break;
         }
         switch (box.exec()) {

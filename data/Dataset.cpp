@@ -1,0 +1,1036 @@
+#include "data/Dataset.h"
+
+#include "data/Database.h"
+#include "data/Dates.h"
+
+#include <QRegularExpression>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+const QString kNotFound = QStringLiteral("El campo %1 no existe en %2.");
+
+QString defaultDisplay(FieldType t)
+{
+    switch (t) {
+    case FieldType::Money: return QStringLiteral("###,##0.00");
+    case FieldType::Date: return QStringLiteral("dd/mm/yyyy");
+    case FieldType::Bool: return QStringLiteral("SI;NO");
+    default: return QString();
+    }
+}
+
+FieldType inferType(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong: return FieldType::Integer;
+    case QMetaType::Double: return FieldType::Double;
+    case QMetaType::QByteArray: return FieldType::Blob;
+    default: return FieldType::Text;
+    }
+}
+
+int compareValues(const QVariant& a, const QVariant& b, FieldType t)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    switch (t) {
+    case FieldType::AutoInc:
+    case FieldType::Integer:
+    case FieldType::Money:
+    case FieldType::Bool: {
+        const qlonglong x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case FieldType::Double: {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    default:
+        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+    }
+}
+
+} // namespace
+
+Dataset::Dataset(Database& db, const QString& name, QObject* parent) : QObject(parent), m_db(db)
+{
+    setObjectName(name);
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setSql(const QString& sql)
+{
+    m_sql = sql;
+}
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    m_params.insert(name, value);
+}
+
+QVariant Dataset::param(const QString& name) const
+{
+    return m_params.value(name);
+}
+
+void Dataset::setUpdateTable(const QString& table)
+{
+    const TableDef* t = schema::table(table);
+    if (!t)
+        throw DbError(QStringLiteral("La tabla %1 no existe.").arg(table));
+    m_table = t->name;
+    m_key = t->key;
+}
+
+void Dataset::setMaster(Dataset* master, const QString& masterField, const QString& param, const QString& detailField)
+{
+    if (m_master)
+        disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    m_masterField = masterField;
+    m_masterParam = param;
+    m_detailField = detailField;
+    if (m_master) {
+        connect(m_master, &Dataset::currentChanged, this, [this] { onMasterMoved(); });
+        connect(m_master, &Dataset::dataReset, this, [this] { onMasterMoved(); });
+    }
+}
+
+void Dataset::onMasterMoved()
+{
+    if (!isOpen() || !m_master)
+        return;
+    // A master row still being inserted has no stable key: its details are the empty set.
+    const QVariant key = m_master->isOpen() && !m_master->isEmpty() ? m_master->value(m_masterField) : QVariant();
+    if (isEditing())
+        cancel();
+    setParam(m_masterParam, key);
+    requery();
+}
+
+Field& Dataset::fieldRef(const QString& name)
+{
+    const auto it = m_fieldIndex.constFind(name.toUpper());
+    if (it != m_fieldIndex.constEnd())
+        return m_fields[*it];
+    // A setting made before open: remember it as a data field to be matched on open.
+    Field f;
+    f.name = name;
+    f.kind = FieldKind::Data;
+    if (!m_table.isEmpty())
+        if (const ColumnDef* c = schema::column(m_table, name))
+            f.type = c->type;
+    m_fields.append(f);
+    m_fieldIndex.insert(name.toUpper(), int(m_fields.size() - 1));
+    return m_fields.last();
+}
+
+void Dataset::setFieldType(const QString& field, FieldType type)
+{
+    Field& f = fieldRef(field);
+    f.type = type;
+    f.typeSet = true;
+}
+
+void Dataset::setFieldFormat(const QString& field, const QString& display, const QString& edit)
+{
+    Field& f = fieldRef(field);
+    f.displayFormat = display;
+    f.editFormat = edit;
+}
+
+void Dataset::setFieldReadOnly(const QString& field, bool ro)
+{
+    fieldRef(field).readOnly = ro;
+}
+
+void Dataset::setFieldSize(const QString& field, int size)
+{
+    fieldRef(field).size = size;
+}
+
+void Dataset::setFieldUpperCase(const QString& field, bool upper)
+{
+    fieldRef(field).upperCase = upper;
+}
+
+void Dataset::addLookupField(const QString& name, const QString& keyField, Dataset* lookup,
+                             const QString& lookupKey, const QString& lookupResult, int size)
+{
+    Field& f = fieldRef(name);
+    f.kind = FieldKind::Lookup;
+    f.type = FieldType::Text;
+    f.typeSet = true;
+    f.keyField = keyField;
+    f.lookupDataset = lookup;
+    f.lookupKey = lookupKey;
+    f.lookupResult = lookupResult;
+    f.size = size;
+    if (lookup) {
+        // A change in the list shows at once in the rows that look it up.
+        auto repaint = [this] {
+            if (isOpen() && !isEmpty())
+                Q_EMIT dataReset();
+        };
+        connect(lookup, &Dataset::dataReset, this, repaint, Qt::UniqueConnection);
+        connect(lookup, &Dataset::rowChanged, this, repaint, Qt::UniqueConnection);
+    }
+}
+
+void Dataset::addCalculatedField(const QString& name, FieldType type,
+                                 std::function<QVariant(const Dataset&, int row)> calc)
+{
+    Field& f = fieldRef(name);
+    f.kind = FieldKind::Calculated;
+    f.type = type;
+    f.typeSet = true;
+    f.calc = std::move(calc);
+}
+
+bool Dataset::hasField(const QString& name) const
+{
+    const auto it = m_fieldIndex.constFind(name.toUpper());
+    if (it == m_fieldIndex.constEnd())
+        return false;
+    const Field& f = m_fields[*it];
+    return f.kind != FieldKind::Data || f.column >= 0 || !isOpen();
+}
+
+const Field& Dataset::field(const QString& name) const
+{
+    const auto it = m_fieldIndex.constFind(name.toUpper());
+    if (it == m_fieldIndex.constEnd())
+        throw DbError(kNotFound.arg(name, objectName()));
+    return m_fields[*it];
+}
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList data, other;
+    QVector<const Field*> byColumn(m_dataColumns, nullptr);
+    for (const Field& f : m_fields) {
+        if (f.kind == FieldKind::Data) {
+            if (f.column >= 0 && f.column < m_dataColumns)
+                byColumn[f.column] = &f;
+        } else {
+            other << f.name;
+        }
+    }
+    for (const Field* f : byColumn)
+        if (f)
+            data << f->name;
+    return data + other;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    load();
+    setState(State::Browse);
+    m_cur = m_order.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_order.isEmpty();
+    Q_EMIT dataReset();
+    if (afterOpen)
+        afterOpen(*this);
+    scrolled();
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    m_rows.clear();
+    m_order.clear();
+    m_buffer.clear();
+    m_original.clear();
+    m_changed.clear();
+    m_modified = false;
+    m_cur = -1;
+    m_bof = m_eof = true;
+    for (Field& f : m_fields)
+        if (f.kind == FieldKind::Data)
+            f.column = -1;
+    m_dataColumns = 0;
+    invalidateIndexes();
+    setState(State::Inactive);
+    Q_EMIT dataReset();
+}
+
+void Dataset::load()
+{
+    if (m_master) {
+        const QVariant key =
+            m_master->isOpen() && !m_master->isEmpty() ? m_master->value(m_masterField) : QVariant();
+        m_params.insert(m_masterParam, key);
+    }
+    // Only the parameters the statement names are bound.
+    QVariantMap bound;
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
+        static const QRegularExpression after(QStringLiteral("[A-Za-z0-9_]"));
+        const QString token = u':' + it.key();
+        qsizetype pos = 0;
+        while ((pos = m_sql.indexOf(token, pos, Qt::CaseInsensitive)) >= 0) {
+            const qsizetype end = pos + token.size();
+            if (end >= m_sql.size() || !after.match(m_sql.mid(end, 1)).hasMatch()) {
+                // bind with the case the statement uses
+                bound.insert(m_sql.mid(pos + 1, token.size() - 1), it.value());
+            }
+            pos = end;
+        }
+    }
+    QSqlQuery q = m_db.exec(m_sql, bound);
+    const QSqlRecord rec = q.record();
+    m_dataColumns = rec.count();
+    for (Field& f : m_fields)
+        if (f.kind == FieldKind::Data)
+            f.column = -1;
+    for (int i = 0; i < rec.count(); ++i) {
+        const QString name = rec.fieldName(i);
+        const QString upper = name.toUpper();
+        auto it = m_fieldIndex.constFind(upper);
+        if (it != m_fieldIndex.constEnd() && m_fields[*it].kind != FieldKind::Data)
+            continue; // a calculated or lookup field of the same name wins
+        if (it != m_fieldIndex.constEnd() && m_fields[*it].column >= 0)
+            continue; // a repeated column name (e.g. selected twice): the first one is the field
+        if (it == m_fieldIndex.constEnd()) {
+            Field f;
+            f.name = name;
+            m_fields.append(f);
+            it = m_fieldIndex.insert(upper, int(m_fields.size() - 1));
+        }
+        Field& f = m_fields[*it];
+        f.column = i;
+        const ColumnDef* def = m_table.isEmpty() ? nullptr : schema::column(m_table, name);
+        f.writable = def != nullptr && !m_readOnly;
+        if (!f.typeSet) {
+            if (!def)
+                def = schema::anyColumn(name);
+            if (def) {
+                f.type = def->type;
+                if (f.size == 0 && def->type == FieldType::Text)
+                    f.size = def->size;
+            }
+        }
+        if (def && def->type == FieldType::AutoInc)
+            f.readOnly = true;
+    }
+    m_rows.clear();
+    m_order.clear();
+    const int n = m_dataColumns;
+    bool typesGuessed = false;
+    while (q.next()) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = q.value(i);
+        if (!typesGuessed) {
+            // Columns no schema knows (expressions) take the type of their first value.
+            for (Field& f : m_fields)
+                if (f.kind == FieldKind::Data && f.column >= 0 && !f.typeSet && !schema::anyColumn(f.name) &&
+                    !(m_table.size() && schema::column(m_table, f.name)))
+                    f.type = inferType(row[f.column]);
+            typesGuessed = true;
+        }
+        m_rows.append(std::move(row));
+    }
+    for (Field& f : m_fields)
+        if (f.displayFormat.isEmpty())
+            f.displayFormat = defaultDisplay(f.type);
+    m_order.resize(m_rows.size());
+    for (int i = 0; i < m_order.size(); ++i)
+        m_order[i] = i;
+    invalidateIndexes();
+    m_buffer.clear();
+    m_modified = false;
+    if (!m_sort.isEmpty()) {
+        try {
+            applySort();
+        } catch (const DbError&) {
+            m_sort.clear();
+        }
+    }
+}
+
+void Dataset::requery()
+{
+    if (!isOpen()) {
+        open();
+        return;
+    }
+    if (isEditing())
+        cancel();
+    load();
+    m_cur = m_order.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_order.isEmpty();
+    Q_EMIT dataReset();
+    scrolled();
+}
+
+void Dataset::refresh()
+{
+    if (!isOpen()) {
+        open();
+        return;
+    }
+    const QString keyField = m_key.isEmpty() ? QString() : m_key.first();
+    const QVariant key = (!keyField.isEmpty() && !isEmpty() && hasField(keyField)) ? value(keyField) : QVariant();
+    const int oldRow = m_cur;
+    if (isEditing())
+        cancel();
+    load();
+    m_cur = m_order.isEmpty() ? -1 : std::clamp(oldRow, 0, int(m_order.size()) - 1);
+    if (!key.isNull()) {
+        const int storage = findIndexed(keyField, key);
+        if (storage >= 0)
+            m_cur = int(m_order.indexOf(storage));
+    }
+    m_bof = m_eof = m_order.isEmpty();
+    Q_EMIT dataReset();
+    scrolled();
+}
+
+void Dataset::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    Q_EMIT stateChanged(s);
+}
+
+void Dataset::scrolled()
+{
+    Q_EMIT currentChanged(m_cur);
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Dataset::setCurrentRow(int row)
+{
+    if (!isOpen() || m_order.isEmpty())
+        return;
+    row = std::clamp(row, 0, int(m_order.size()) - 1);
+    if (row == m_cur && !isEditing()) {
+        m_bof = m_eof = false;
+        return;
+    }
+    if (row == m_cur)
+        return;
+    const int storage = storageRow(row);
+    checkBrowseMode();
+    // A cancelled insert removes its row, which can shift the target.
+    const int now = int(m_order.indexOf(storage));
+    m_cur = now >= 0 ? now : std::clamp(row, 0, int(m_order.size()) - 1);
+    if (m_order.isEmpty())
+        m_cur = -1;
+    m_bof = m_eof = false;
+    scrolled();
+}
+
+void Dataset::first()
+{
+    if (!isOpen())
+        return;
+    checkBrowseMode();
+    if (m_order.isEmpty()) {
+        m_bof = m_eof = true;
+        return;
+    }
+    const bool moved = m_cur != 0;
+    m_cur = 0;
+    m_bof = true;
+    m_eof = false;
+    if (moved)
+        scrolled();
+}
+
+void Dataset::last()
+{
+    if (!isOpen())
+        return;
+    checkBrowseMode();
+    if (m_order.isEmpty()) {
+        m_bof = m_eof = true;
+        return;
+    }
+    const int target = int(m_order.size()) - 1;
+    const bool moved = m_cur != target;
+    m_cur = target;
+    m_eof = true;
+    m_bof = false;
+    if (moved)
+        scrolled();
+}
+
+void Dataset::next()
+{
+    if (!isOpen())
+        return;
+    checkBrowseMode();
+    if (m_cur + 1 >= m_order.size()) {
+        m_eof = true;
+        return;
+    }
+    ++m_cur;
+    m_bof = false;
+    m_eof = false;
+    scrolled();
+}
+
+void Dataset::prior()
+{
+    if (!isOpen())
+        return;
+    checkBrowseMode();
+    if (m_cur <= 0) {
+        m_bof = true;
+        return;
+    }
+    --m_cur;
+    m_bof = false;
+    m_eof = false;
+    scrolled();
+}
+
+bool Dataset::locate(const QString& fieldName, const QVariant& v)
+{
+    if (!isOpen() || m_order.isEmpty())
+        return false;
+    const Field& f = field(fieldName);
+    if (f.kind != FieldKind::Data) {
+        for (int r = 0; r < m_order.size(); ++r)
+            if (compareValues(valueAt(r, fieldName), v, f.type) == 0) {
+                setCurrentRow(r);
+                return true;
+            }
+        return false;
+    }
+    const QVariant stored = toStorage(f, v);
+    for (int r = 0; r < m_order.size(); ++r) {
+        const QVariant& cell = m_rows[m_order[r]][f.column];
+        if (cell.isNull() || stored.isNull())
+            continue;
+        const bool equal = (f.type == FieldType::Text || f.type == FieldType::Memo || f.type == FieldType::Date)
+                               ? cell.toString() == stored.toString()
+                               : compareValues(cell, stored, f.type) == 0;
+        if (equal) {
+            setCurrentRow(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QVariant Dataset::storedValue(int storage, const Field& f) const
+{
+    if (f.column < 0 || storage < 0)
+        return {};
+    const bool editingThis = isEditing() && storage == storageRow(m_cur) && !m_buffer.isEmpty();
+    return editingThis ? m_buffer[f.column] : m_rows[storage][f.column];
+}
+
+QVariant Dataset::value(const QString& fieldName) const
+{
+    if (m_cur < 0)
+        return {};
+    return valueAt(m_cur, fieldName);
+}
+
+QVariant Dataset::valueAt(int row, const QString& fieldName) const
+{
+    const Field& f = field(fieldName);
+    const int storage = storageRow(row);
+    if (storage < 0)
+        return {};
+    switch (f.kind) {
+    case FieldKind::Data:
+        return storedValue(storage, f);
+    case FieldKind::Calculated:
+        return f.calc ? f.calc(*this, row) : QVariant();
+    case FieldKind::Lookup: {
+        if (!f.lookupDataset || !f.lookupDataset->isOpen())
+            return {};
+        const QVariant key = valueAt(row, f.keyField);
+        if (key.isNull())
+            return {};
+        const int target = f.lookupDataset->findIndexed(f.lookupKey, key);
+        if (target < 0)
+            return {};
+        const Field& rf = f.lookupDataset->field(f.lookupResult);
+        return f.lookupDataset->m_rows[target].value(rf.column);
+    }
+    }
+    return {};
+}
+
+QDateTime Dataset::dateTime(const QString& f) const
+{
+    return dates::fromStored(value(f));
+}
+
+QString Dataset::displayText(int row, const QString& fieldName) const
+{
+    const Field& f = field(fieldName);
+    const QVariant v = valueAt(row, fieldName);
+    if (v.isNull())
+        return QString();
+    switch (f.type) {
+    case FieldType::Money:
+        return formatMoney(Money::fromVariant(v), f.displayFormat);
+    case FieldType::Double:
+        return f.displayFormat.isEmpty() ? QString::number(v.toDouble()) : formatNumber(v.toDouble(), f.displayFormat);
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return f.displayFormat.isEmpty() ? v.toString() : formatNumber(v.toDouble(), f.displayFormat);
+    case FieldType::Bool: {
+        const QStringList parts = f.displayFormat.split(u';');
+        const bool b = v.toBool();
+        if (parts.size() == 2)
+            return b ? parts[0] : parts[1];
+        return b ? QStringLiteral("SI") : QStringLiteral("NO");
+    }
+    case FieldType::Date: {
+        const QDateTime dt = dates::fromStored(v);
+        return f.displayFormat.isEmpty() ? dates::formatShort(v) : dates::formatMask(dt, f.displayFormat);
+    }
+    case FieldType::Blob:
+        return QStringLiteral("(BLOB)");
+    default:
+        return v.toString();
+    }
+}
+
+QVariant Dataset::toStorage(const Field& f, const QVariant& v) const
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    switch (f.type) {
+    case FieldType::Money:
+        return QVariant::fromValue<qlonglong>(Money::fromVariant(v).units());
+    case FieldType::Bool:
+        if (v.typeId() == QMetaType::QString)
+            return v.toString().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0 ||
+                           v.toString() == QLatin1String("1") ||
+                           v.toString().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+                       ? 1
+                       : 0;
+        return v.toBool() ? 1 : 0;
+    case FieldType::Date:
+        if (v.typeId() == QMetaType::QDate)
+            return dates::toStored(v.toDate());
+        if (v.typeId() == QMetaType::QDateTime)
+            return dates::toStored(v.toDateTime());
+        if (v.toString().trimmed().isEmpty())
+            return QVariant();
+        return v.toString();
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return v.toString().trimmed().isEmpty() ? QVariant() : QVariant::fromValue<qlonglong>(v.toLongLong());
+    case FieldType::Double:
+        return v.toString().trimmed().isEmpty() ? QVariant() : QVariant(v.toDouble());
+    case FieldType::Blob:
+        return v.toByteArray();
+    case FieldType::Text:
+    case FieldType::Memo: {
+        QString s = v.toString();
+        if (f.upperCase)
+            s = s.toUpper();
+        return s;
+    }
+    }
+    return v;
+}
+
+void Dataset::setValue(const QString& fieldName, const QVariant& v)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("%1: el conjunto de datos está cerrado.").arg(objectName()));
+    const Field& f = field(fieldName);
+    if (f.kind == FieldKind::Calculated)
+        throw DbError(QStringLiteral("El campo %1 no se puede modificar.").arg(f.name));
+    if (f.kind == FieldKind::Lookup) {
+        // Choosing a looked-up value stores its key.
+        Dataset* l = f.lookupDataset;
+        if (!l || !l->isOpen())
+            return;
+        QVariant key;
+        const Field& rf = l->field(f.lookupResult);
+        const Field& kf = l->field(f.lookupKey);
+        for (const auto& row : l->m_rows)
+            if (row.value(rf.column).toString() == v.toString()) {
+                key = row.value(kf.column);
+                break;
+            }
+        setValue(f.keyField, key);
+        return;
+    }
+    if (f.column < 0)
+        throw DbError(kNotFound.arg(fieldName, objectName()));
+    if (m_cur < 0 && m_state != State::Insert)
+        append();
+    if (!isEditing())
+        edit();
+    const QVariant stored = toStorage(f, v);
+    if (f.type == FieldType::Text && f.size > 0 && stored.toString().size() > f.size)
+        throw DbError(QStringLiteral("El valor de %1 es demasiado largo (máximo %2 caracteres).").arg(f.name).arg(f.size));
+    QVariant& slot = m_buffer[f.column];
+    if (slot == stored && slot.isNull() == stored.isNull())
+        return;
+    slot = stored;
+    m_changed[f.column] = true;
+    m_modified = true;
+    Q_EMIT rowChanged(m_cur);
+    Q_EMIT valueChanged(f.name);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Dataset::edit()
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("%1: el conjunto de datos está cerrado.").arg(objectName()));
+    if (isEditing())
+        return;
+    if (m_cur < 0) {
+        append();
+        return;
+    }
+    if (m_readOnly)
+        throw DbError(QStringLiteral("%1: no se puede modificar.").arg(objectName()));
+    if (beforeEdit)
+        beforeEdit(*this);
+    m_buffer = m_rows[storageRow(m_cur)];
+    m_original = m_buffer;
+    m_changed = QVector<bool>(m_dataColumns, false);
+    m_modified = false;
+    setState(State::Edit);
+}
+
+void Dataset::append()
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("%1: el conjunto de datos está cerrado.").arg(objectName()));
+    if (m_readOnly)
+        throw DbError(QStringLiteral("%1: no se puede modificar.").arg(objectName()));
+    checkBrowseMode();
+    if (beforeInsert)
+        beforeInsert(*this);
+    QVector<QVariant> row(m_dataColumns);
+    // Yes/no columns are never null: false unless set.
+    for (const Field& f : m_fields)
+        if (f.kind == FieldKind::Data && f.column >= 0 && f.type == FieldType::Bool)
+            row[f.column] = 0;
+    m_rows.append(row);
+    m_order.append(int(m_rows.size() - 1));
+    m_cur = int(m_order.size() - 1);
+    m_buffer = row;
+    m_original = row;
+    m_changed = QVector<bool>(m_dataColumns, false);
+    for (const Field& f : m_fields)
+        if (f.kind == FieldKind::Data && f.column >= 0 && f.type == FieldType::Bool)
+            m_changed[f.column] = true;
+    m_modified = false;
+    m_bof = m_eof = false;
+    setState(State::Insert);
+    Q_EMIT rowInserted(m_cur);
+    if (m_master && !m_detailField.isEmpty() && m_master->isOpen() && !m_master->isEmpty())
+        setValue(m_detailField, m_master->value(m_masterField));
+    if (afterInsert)
+        afterInsert(*this);
+    m_modified = false;
+    scrolled();
+}
+
+void Dataset::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (m_modified)
+        post();
+    else
+        cancel();
+}
+
+void Dataset::post()
+{
+    if (!isEditing())
+        return;
+    if (beforePost)
+        beforePost(*this);
+    writeBack();
+    const int storage = storageRow(m_cur);
+    m_rows[storage] = m_buffer;
+    m_buffer.clear();
+    m_modified = false;
+    invalidateIndexes();
+    setState(State::Browse);
+    Q_EMIT rowChanged(m_cur);
+    if (afterPost)
+        afterPost(*this);
+}
+
+void Dataset::cancel()
+{
+    if (!isEditing())
+        return;
+    const bool wasInsert = m_state == State::Insert;
+    m_buffer.clear();
+    m_modified = false;
+    if (wasInsert) {
+        const int row = m_cur;
+        const int storage = storageRow(row);
+        m_order.removeAt(row);
+        m_rows.removeAt(storage);
+        for (int& s : m_order)
+            if (s > storage)
+                --s;
+        m_cur = m_order.isEmpty() ? -1 : std::min(row, int(m_order.size()) - 1);
+        setState(State::Browse);
+        Q_EMIT rowRemoved(row);
+        invalidateIndexes();
+        if (afterCancel)
+            afterCancel(*this);
+        scrolled();
+        return;
+    }
+    setState(State::Browse);
+    Q_EMIT rowChanged(m_cur);
+    if (afterCancel)
+        afterCancel(*this);
+}
+
+void Dataset::remove()
+{
+    if (!isOpen() || m_cur < 0)
+        return;
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (beforeDelete)
+        beforeDelete(*this);
+    if (m_readOnly || m_table.isEmpty())
+        throw DbError(QStringLiteral("%1: no se puede eliminar.").arg(objectName()));
+    if (isEditing())
+        cancel();
+    const int storage = storageRow(m_cur);
+    QStringList where;
+    QVariantMap params;
+    for (int i = 0; i < m_key.size(); ++i) {
+        const Field& kf = field(m_key[i]);
+        where << QStringLiteral("\"%1\" = :k%2").arg(m_key[i]).arg(i);
+        params.insert(QStringLiteral("k%1").arg(i), m_rows[storage][kf.column]);
+    }
+    m_db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE %2").arg(m_table, where.join(QStringLiteral(" AND "))), params);
+    const int row = m_cur;
+    m_order.removeAt(row);
+    m_rows.removeAt(storage);
+    for (int& s : m_order)
+        if (s > storage)
+            --s;
+    m_cur = m_order.isEmpty() ? -1 : std::min(row, int(m_order.size()) - 1);
+    invalidateIndexes();
+    Q_EMIT rowRemoved(row);
+    if (afterDelete)
+        afterDelete(*this);
+    scrolled();
+}
+
+void Dataset::writeBack()
+{
+    if (m_table.isEmpty() || m_readOnly)
+        throw DbError(QStringLiteral("%1: no se puede guardar.").arg(objectName()));
+    const TableDef* table = schema::table(m_table);
+    if (m_state == State::Insert) {
+        QStringList cols, values;
+        QVariantMap params;
+        int n = 0;
+        for (const Field& f : m_fields) {
+            if (f.kind != FieldKind::Data || f.column < 0 || !f.writable)
+                continue;
+            const QVariant& v = m_buffer[f.column];
+            if (v.isNull() && f.type != FieldType::Bool)
+                continue;
+            const ColumnDef* def = schema::column(m_table, f.name);
+            cols << QStringLiteral("\"%1\"").arg(def->name);
+            values << QStringLiteral(":v%1").arg(n);
+            params.insert(QStringLiteral("v%1").arg(n++), f.type == FieldType::Bool && v.isNull() ? QVariant(0) : v);
+        }
+        QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(m_table)
+                                     : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                           .arg(m_table, cols.join(u','), values.join(u','));
+        QSqlQuery q = m_db.exec(sql, params);
+        // Read back what the engine gave the row (the autonumber, defaults).
+        QVariantMap keyParams;
+        QStringList where;
+        bool autoKey = false;
+        for (const ColumnDef& c : table->columns)
+            if (c.type == FieldType::AutoInc && m_key.contains(c.name))
+                autoKey = true;
+        if (autoKey) {
+            where << QStringLiteral("rowid = :rid");
+            keyParams.insert(QStringLiteral("rid"), q.lastInsertId());
+        } else {
+            for (int i = 0; i < m_key.size(); ++i) {
+                where << QStringLiteral("\"%1\" = :k%2").arg(m_key[i]).arg(i);
+                keyParams.insert(QStringLiteral("k%1").arg(i), m_buffer[field(m_key[i]).column]);
+            }
+        }
+        QSqlQuery back = m_db.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE %2")
+                                       .arg(m_table, where.join(QStringLiteral(" AND "))),
+                                   keyParams);
+        if (back.next()) {
+            const QSqlRecord rec = back.record();
+            for (int i = 0; i < rec.count(); ++i) {
+                const auto it = m_fieldIndex.constFind(rec.fieldName(i).toUpper());
+                if (it != m_fieldIndex.constEnd() && m_fields[*it].kind == FieldKind::Data &&
+                    m_fields[*it].column >= 0)
+                    m_buffer[m_fields[*it].column] = back.value(i);
+            }
+        }
+        return;
+    }
+    // Edit: only the changed columns, and only if they still hold what was read.
+    QStringList sets, where;
+    QVariantMap params;
+    int n = 0;
+    for (const Field& f : m_fields) {
+        if (f.kind != FieldKind::Data || f.column < 0 || !f.writable || !m_changed.value(f.column))
+            continue;
+        if (m_buffer[f.column] == m_original[f.column] &&
+            m_buffer[f.column].isNull() == m_original[f.column].isNull())
+            continue;
+        const ColumnDef* def = schema::column(m_table, f.name);
+        sets << QStringLiteral("\"%1\" = :v%2").arg(def->name).arg(n);
+        params.insert(QStringLiteral("v%1").arg(n), m_buffer[f.column]);
+        where << QStringLiteral("\"%1\" IS :o%2").arg(def->name).arg(n);
+        params.insert(QStringLiteral("o%1").arg(n), m_original[f.column]);
+        ++n;
+    }
+    if (sets.isEmpty())
+        return;
+    for (int i = 0; i < m_key.size(); ++i) {
+        const Field& kf = field(m_key[i]);
+        where << QStringLiteral("\"%1\" = :k%2").arg(m_key[i]).arg(i);
+        params.insert(QStringLiteral("k%1").arg(i), m_original[kf.column]);
+    }
+    QSqlQuery q = m_db.exec(QStringLiteral("UPDATE \"%1\" SET %2 WHERE %3")
+                                .arg(m_table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
+                            params);
+    if (q.numRowsAffected() == 0)
+        throw DbError(QStringLiteral("No se puede guardar: otro usuario modificó o eliminó este registro. "
+                                     "Actualice los datos e intente de nuevo."));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString Dataset::keyOf(const QVariant& v)
+{
+    if (v.isNull())
+        return QString();
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    default: {
+        // Numeric text ("7") must meet the integer 7, as the engine compares them.
+        const QString s = v.toString();
+        bool ok = false;
+        const qlonglong n = s.toLongLong(&ok);
+        if (ok && QString::number(n) == s.trimmed())
+            return QString::number(n);
+        return s.toCaseFolded();
+    }
+    }
+}
+
+int Dataset::findIndexed(const QString& fieldName, const QVariant& key) const
+{
+    if (!isOpen())
+        return -1;
+    const Field& f = field(fieldName);
+    if (f.kind != FieldKind::Data || f.column < 0)
+        return -1;
+    const QString upper = f.name.toUpper();
+    auto it = m_indexes.find(upper);
+    if (it == m_indexes.end()) {
+        QHash<QString, int> index;
+        index.reserve(m_rows.size());
+        for (int i = int(m_rows.size()) - 1; i >= 0; --i)
+            index.insert(keyOf(m_rows[i][f.column]), i);
+        it = m_indexes.insert(upper, index);
+    }
+    return it->value(keyOf(key), -1);
+}
+
+void Dataset::invalidateIndexes() const
+{
+    m_indexes.clear();
+}
+
+void Dataset::setSort(const QString& sortText)
+{
+    const QString s = sortText.simplified();
+    if (!s.isEmpty()) {
+        const QString name = s.section(u' ', 0, 0);
+        const Field& f = field(name);
+        if (f.kind != FieldKind::Data)
+            throw DbError(QStringLiteral("No se puede ordenar por el campo %1.").arg(name));
+    }
+    checkBrowseMode();
+    const int storage = storageRow(m_cur);
+    m_sort = sortText;
+    if (s.isEmpty()) {
+        for (int i = 0; i < m_order.size(); ++i)
+            m_order[i] = i;
+    } else {
+        applySort();
+    }
+    if (storage >= 0)
+        m_cur = int(m_order.indexOf(storage));
+    Q_EMIT dataReset();
+    Q_EMIT currentChanged(m_cur);
+}
+
+void Dataset::applySort()
+{
+    const QString s = m_sort.simplified();
+    const QString name = s.section(u' ', 0, 0);
+    const bool desc = s.section(u' ', 1, 1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    const Field& f = field(name);
+    if (f.kind != FieldKind::Data || f.column < 0)
+        throw DbError(QStringLiteral("No se puede ordenar por el campo %1.").arg(name));
+    const int c = f.column;
+    const FieldType t = f.type;
+    for (int i = 0; i < m_order.size(); ++i)
+        m_order[i] = i;
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        const int r = compareValues(m_rows[a][c], m_rows[b][c], t);
+        return desc ? r > 0 : r < 0;
+    });
+}
+
+} // namespace velmora

@@ -1,0 +1,218 @@
+#pragma once
+
+#include "data/Money.h"
+#include "data/Schema.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <QVector>
+
+#include <functional>
+
+namespace velmora {
+
+class Database;
+class Dataset;
+
+enum class FieldKind { Data, Lookup, Calculated };
+
+struct Field
+{
+    QString name;
+    FieldKind kind = FieldKind::Data;
+    FieldType type = FieldType::Text;
+    int size = 0;            // maximum characters typed, 0 = no limit
+    bool readOnly = false;
+    bool writable = false;   // a column of the update table
+    QString displayFormat;   // mask for display ("###,##0.00", "dd/mm/yyyy", "SI;NO")
+    QString editFormat;      // mask while editing, when it differs
+    bool upperCase = false;
+    bool typeSet = false;    // the type was given by the window, not taken from the schema
+    int column = -1;         // index in the row storage (data fields)
+    // Lookup: value of `lookupResult` in `lookupDataset` where `lookupKey` equals this row's `keyField`.
+    QString keyField;
+    Dataset* lookupDataset = nullptr;
+    QString lookupKey;
+    QString lookupResult;
+    // Calculated: computed from the row each time it is read.
+    std::function<QVariant(const Dataset&, int row)> calc;
+};
+
+// The record set every window works on: a statement with named parameters loaded in one query
+// into a snapshot of rows with a current row, edited row by row and written back to one base table.
+class Dataset : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Event = std::function<void(Dataset&)>;
+
+    Dataset(Database& db, const QString& name, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    QString name() const { return objectName(); }
+    Database& database() const { return m_db; }
+
+    // --- definition ---
+    void setSql(const QString& sql);
+    QString sql() const { return m_sql; }
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+    // Rows are written back to this table by its key; other columns stay read-only.
+    void setUpdateTable(const QString& table);
+    QString updateTable() const { return m_table; }
+    void setReadOnly(bool ro) { m_readOnly = ro; }
+    bool isReadOnly() const { return m_readOnly; }
+    // Detail of `master`: `param` takes master's `masterField` and the rows are re-read whenever the
+    // master moves; a new row gets `detailField` = that value.
+    void setMaster(Dataset* master, const QString& masterField, const QString& param, const QString& detailField = {});
+    Dataset* master() const { return m_master; }
+
+    // Field settings. Data fields come from the statement on open; these may be set before.
+    void setFieldType(const QString& field, FieldType type);
+    void setFieldFormat(const QString& field, const QString& display, const QString& edit = {});
+    void setFieldReadOnly(const QString& field, bool ro = true);
+    void setFieldSize(const QString& field, int size);
+    void setFieldUpperCase(const QString& field, bool upper = true);
+    void addLookupField(const QString& name, const QString& keyField, Dataset* lookup, const QString& lookupKey,
+                        const QString& lookupResult, int size = 0);
+    void addCalculatedField(const QString& name, FieldType type,
+                            std::function<QVariant(const Dataset&, int row)> calc);
+
+    bool hasField(const QString& name) const;
+    const Field& field(const QString& name) const; // throws DbError when unknown
+    QStringList fieldNames() const;
+
+    // --- life ---
+    void open();
+    void close();
+    // Re-runs the statement (new parameter values apply) and goes to the first row.
+    void requery();
+    // Re-runs the statement and stays on the row with the same key, when it is still there.
+    void refresh();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    // --- navigation (rows in view order, 0-based index; recNo is 1-based) ---
+    int rowCount() const { return int(m_order.size()); }
+    bool isEmpty() const { return m_order.isEmpty(); }
+    int currentRow() const { return m_cur; }
+    int recNo() const { return m_cur + 1; }
+    void setCurrentRow(int row);
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    // Moves to the first row whose field equals value exactly; false (and no move) when none.
+    bool locate(const QString& field, const QVariant& value);
+
+    // --- values ---
+    QVariant value(const QString& field) const;             // current row (edit buffer while editing)
+    QVariant valueAt(int row, const QString& field) const;  // any row in view order
+    QString displayText(int row, const QString& field) const;
+    QString text(const QString& f) const { return value(f).toString(); }
+    int integer(const QString& f) const { return value(f).toInt(); }
+    double number(const QString& f) const { return value(f).toDouble(); }
+    bool boolean(const QString& f) const { return value(f).toBool(); }
+    Money money(const QString& f) const { return Money::fromVariant(value(f)); }
+    QDateTime dateTime(const QString& f) const;
+    bool isNull(const QString& f) const { return value(f).isNull(); }
+    // Stores a value in the current row, putting the dataset in edit first (which runs before-edit).
+    // Money, dates and booleans may be given as Money/QDate/QDateTime/bool; they are stored as kept.
+    void setValue(const QString& field, const QVariant& value);
+    void setMoney(const QString& f, Money m) { setValue(f, QVariant::fromValue(m)); }
+
+    // --- editing ---
+    void edit();
+    void append();
+    void post();
+    void cancel();
+    void remove();
+    bool isModified() const { return m_modified; }
+    // Posts a pending change if there is one, otherwise leaves edit; as a move does.
+    void checkBrowseMode();
+
+    // --- client-side sort: "FIELD ASC", "FIELD DESC" or empty (statement order) ---
+    QString sort() const { return m_sort; }
+    void setSort(const QString& sort); // throws DbError for lookup and calculated fields
+
+    // Key of a lookup dataset's index: equal values (text without case) give equal keys.
+    static QString keyOf(const QVariant& v);
+    // Storage row of the first row whose `field` equals `key`, through a cached index; -1 when none.
+    int findIndexed(const QString& field, const QVariant& key) const;
+
+    // --- events, as the windows assign them ---
+    Event beforeEdit;
+    Event beforeInsert;
+    Event afterInsert;   // after a new row got its defaults: set values here
+    Event beforePost;
+    Event afterPost;
+    Event beforeDelete;
+    Event afterDelete;
+    Event afterScroll;
+    Event afterOpen;
+    Event afterCancel;
+
+Q_SIGNALS:
+    void stateChanged(velmora::Dataset::State state);
+    void currentChanged(int row);
+    void rowChanged(int row);             // values of one row changed
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void dataReset();                     // opened, closed, re-read or re-sorted
+    void valueChanged(const QString& field);
+
+private:
+    void load();
+    void setState(State s);
+    void scrolled();
+    int storageRow(int viewRow) const { return (viewRow >= 0 && viewRow < m_order.size()) ? m_order[viewRow] : -1; }
+    Field& fieldRef(const QString& name);
+    QVariant storedValue(int storage, const Field& f) const;
+    QVariant toStorage(const Field& f, const QVariant& v) const;
+    void writeBack();
+    void invalidateIndexes() const;
+    void onMasterMoved();
+    void applySort();
+
+    Database& m_db;
+    QString m_sql;
+    QVariantMap m_params;
+    QString m_table;
+    QStringList m_key;
+    bool m_readOnly = false;
+
+    Dataset* m_master = nullptr;
+    QString m_masterField, m_masterParam, m_detailField;
+
+    QVector<Field> m_fields;
+    QHash<QString, int> m_fieldIndex; // upper-case name -> m_fields index
+    int m_dataColumns = 0;
+
+    QVector<QVector<QVariant>> m_rows; // storage order
+    QVector<int> m_order;              // view order -> storage row
+    int m_cur = -1;
+    bool m_eof = true, m_bof = true;
+
+    State m_state = State::Inactive;
+    QVector<QVariant> m_buffer;
+    QVector<QVariant> m_original;
+    QVector<bool> m_changed;
+    bool m_modified = false;
+
+    QString m_sort;
+    mutable QHash<QString, QHash<QString, int>> m_indexes;
+};
+
+} // namespace velmora
+
+Q_DECLARE_METATYPE(velmora::Dataset::State)

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace velmora {
+
+class Database;
+
+enum class FieldType { AutoInc, Integer, Text, Memo, Money, Double, Date, Bool, Blob };
+
+struct ColumnDef
+{
+    QString name;
+    FieldType type;
+    int size = 0; // characters, for Text
+};
+
+struct TableDef
+{
+    QString name;
+    QVector<ColumnDef> columns;
+    QStringList key;          // identifying columns
+    QStringList uniqueIndexes; // single-column unique indexes besides the key
+};
+
+// The one table of definitions: the template, the migrations and the write-back of Dataset read it.
+namespace schema {
+
+constexpr int Version = 1;
+
+const QVector<TableDef>& tables();
+const TableDef* table(const QString& name);              // case-insensitive
+const ColumnDef* column(const QString& table, const QString& column);
+// The type a column name has wherever it is stored; used for computed or joined columns when the
+// dataset has no base table. Returns nullptr when unknown or when tables disagree.
+const ColumnDef* anyColumn(const QString& column);
+
+// Lays the whole schema (tables, indexes, the ParaDeprecb view, the settings row) in an empty file.
+void createTemplate(Database& db);
+
+} // namespace schema
+} // namespace velmora

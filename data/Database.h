@@ -21,6 +21,13 @@ private:
     QString m_message;
 };
 
+// Stops a command without a message, as a refused new row in a view that never adds lines.
+class SilentAbort : public DbError
+{
+public:
+    SilentAbort() : DbError(QString()) {}
+};
+
 // A rule refused the operation (a permission, a before-post check); shown like any error.
 class RuleError : public DbError
 {

@@ -49,6 +49,8 @@ bool guarded(const std::function<void()>& fn)
     try {
         fn();
         return true;
+    } catch (const SilentAbort&) {
+        return false;
     } catch (const std::exception& e) {
         showError(e);
     } catch (...) {

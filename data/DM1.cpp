@@ -1,0 +1,226 @@
+#include "data/DM1.h"
+
+#include "data/Passwords.h"
+
+namespace velmora {
+
+TDM1* DM1 = nullptr;
+
+namespace {
+
+const char* kQBActSql =
+    "select EMPLEADOS.NOMBRE as sname, DTRESP.*, "
+    "  ifnull(DTRESP.DESCRIPCION, '') || ifnull(DTRESP.LOCALIZACION, '') || ifnull(EMPLEADOS.NOMBRE, '') || "
+    "  ifnull(CLASIFICACIONES.CLASIFICACION, '') as cpbusq "
+    "from CLASIFICACIONES "
+    "inner join (EMPLEADOS inner join TRESP on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO "
+    "            inner join DTRESP on TRESP.CODTARJETA = DTRESP.CODTARJETA) "
+    "  on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
+    "where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 "
+    "  and (ifnull(DTRESP.DESCRIPCION, '') || ifnull(DTRESP.LOCALIZACION, '') || ifnull(EMPLEADOS.NOMBRE, '') || "
+    "       ifnull(CLASIFICACIONES.CLASIFICACION, '') || ifnull(strftime('%d/%m/%Y', DTRESP.FECHAINGRESO), '') || "
+    "       ifnull(EMPLEADOS.NOMBRE, '')) like :CODIGO "
+    "order by DTRESP.DESCRIPCION";
+
+} // namespace
+
+TDM1::TDM1(QObject* parent) : QObject(parent)
+{
+    DM1 = this;
+    auto make = [this](const char* name, const QString& sql) {
+        auto* ds = new Dataset(CNN, QString::fromLatin1(name), this);
+        ds->setSql(sql);
+        return ds;
+    };
+
+    UNI = make("UNI", QStringLiteral("select * from UNIDADOP order by CODUNIDAD"));
+    UNI->setUpdateTable(QStringLiteral("UNIDADOP"));
+    UNI->afterInsert = [this](Dataset& ds) { ds.setValue(QStringLiteral("CODUNIDAD"), NextFreeUnitCode()); };
+    UNI->afterPost = [this](Dataset&) { reopenQUNI(); };
+    UNI->afterDelete = [this](Dataset&) { reopenQUNI(); };
+
+    QUNI = make("QUNI", QStringLiteral("select * from UNIDADOP"));
+    QUNI->setReadOnly(true);
+
+    PTOS = make("PTOS", QStringLiteral("select * from PUESTOS order by NOMBREPUESTO"));
+    PTOS->setUpdateTable(QStringLiteral("PUESTOS"));
+
+    EMP = make("EMP", QStringLiteral("select * from EMPLEADOS where UNIDADOP = :CODUNIDAD"));
+    EMP->setUpdateTable(QStringLiteral("EMPLEADOS"));
+    EMP->setMaster(UNI, QStringLiteral("CODUNIDAD"), QStringLiteral("CODUNIDAD"), QStringLiteral("UNIDADOP"));
+    EMP->addLookupField(QStringLiteral("bPUESTO"), QStringLiteral("PUESTO"), PTOS, QStringLiteral("CODPUESTO"),
+                        QStringLiteral("NOMBREPUESTO"), 100);
+    EMP->addLookupField(QStringLiteral("bUNIDAD"), QStringLiteral("UNIDADOP"), QUNI, QStringLiteral("CODUNIDAD"),
+                        QStringLiteral("NOMBREUNIDAD"), 100);
+    for (const char* f : {"CODEMPLEADO", "NOMBRE", "TELEFONOS"})
+        EMP->setFieldUpperCase(QString::fromLatin1(f));
+    EMP->afterInsert = [this](Dataset& ds) {
+        const QString code = NextFreeEmployeeCode();
+        if (!code.isEmpty())
+            ds.setValue(QStringLiteral("CODEMPLEADO"), code);
+    };
+    EMP->afterScroll = [this](Dataset& ds) { sEmp = ds.text(QStringLiteral("CODEMPLEADO")); };
+
+    CLAS = make("CLAS", QStringLiteral("select * from CLASIFICACIONES order by CLASIFICACION"));
+    CLAS->setUpdateTable(QStringLiteral("CLASIFICACIONES"));
+    CLAS->setFieldSize(QStringLiteral("CODIGO"), 4);
+
+    DAT = make("DAT", QStringLiteral("select * from DATOS"));
+    DAT->setUpdateTable(QStringLiteral("DATOS"));
+
+    Emp2 = make("Emp2", QStringLiteral("select * from USUARIOS\nwhere Contrasenia  =:CONTRASENIA"));
+    Emp2->setUpdateTable(QStringLiteral("USUARIOS"));
+
+    Emp1 = make("Emp1", QStringLiteral("select * from USUARIOS where PROGRAMADOR = 0"));
+    Emp1->setUpdateTable(QStringLiteral("USUARIOS"));
+    Emp1->setFieldUpperCase(QStringLiteral("Nombres"));
+
+    Qeti = make("Qeti", QStringLiteral("select CODIGO, CODTARJETA, DESCRIPCION, LOCALIZACION from DTRESP "
+                                       "where CODTARJETA = :CODTARJETA and CAMBIO = 0 and RETIRADO = 0 "
+                                       "order by CODDETALLE"));
+    Qeti->setReadOnly(true);
+    Qeti->setParam(QStringLiteral("CODTARJETA"), QStringLiteral("0"));
+
+    QETI1 = make("QETI1", QStringLiteral("select CODIGO, CODTARJETA, DESCRIPCION, LOCALIZACION from DTRESP "
+                                         "where CODDETALLE = :CODDETALLE"));
+    QETI1->setReadOnly(true);
+
+    QBAct = make("QBAct", QString::fromLatin1(kQBActSql));
+    QBAct->setUpdateTable(QStringLiteral("DTRESP"));
+    QBAct->setFieldReadOnly(QStringLiteral("CODDETALLE"));
+    QBAct->setFieldReadOnly(QStringLiteral("cpbusq"));
+    QBAct->setFieldType(QStringLiteral("sname"), FieldType::Text);
+    QBAct->setFieldType(QStringLiteral("cpbusq"), FieldType::Text);
+    for (const char* f : {"COSTO", "IMPORTE", "VALORRESCATE", "ImporteNeto"})
+        QBAct->setFieldFormat(QString::fromLatin1(f), QStringLiteral("$ ###,##0.00;-$ ###,##0.00"));
+    QBAct->setFieldFormat(QStringLiteral("PORDEPREC"), QStringLiteral("###,##0.00 %"));
+    QBAct->setFieldFormat(QStringLiteral("DeprecAcum"), QStringLiteral("###,##0.00;(###,##0.00);  -  "),
+                          QStringLiteral("###0.00"));
+    QBAct->addCalculatedField(QStringLiteral("cImporte"), FieldType::Money, [](const Dataset& ds, int row) {
+        const qint64 qty = ds.valueAt(row, QStringLiteral("CANTIDAD")).toLongLong();
+        const Money cost = Money::fromVariant(ds.valueAt(row, QStringLiteral("COSTO")));
+        return QVariant::fromValue<qlonglong>((cost * qty).round2().units());
+    });
+    QBAct->addCalculatedField(QStringLiteral("cno"), FieldType::Integer,
+                              [](const Dataset&, int row) { return QVariant(row + 1); });
+    QBAct->addLookupField(QStringLiteral("bclasificacion"), QStringLiteral("CODCLASI"), CLAS, QStringLiteral("CODIGO"),
+                          QStringLiteral("CLASIFICACION"), 125);
+    QBAct->beforeInsert = [](Dataset&) { throw SilentAbort(); };
+    QBAct->beforeDelete = [](Dataset&) { throw RuleError(QStringLiteral("No es posible eliminar ningún registro ...")); };
+    QBAct->beforePost = [](Dataset& ds) {
+        // The net amount is taken before the nulls are replaced.
+        const Money net = ds.money(QStringLiteral("IMPORTE")) - ds.money(QStringLiteral("DeprecAcum"));
+        ds.setMoney(QStringLiteral("ImporteNeto"), net);
+        for (const char* f : {"CANTIDAD", "COSTO", "IMPORTE", "PORDEPREC", "VALORRESCATE"})
+            if (ds.isNull(QString::fromLatin1(f)))
+                ds.setValue(QString::fromLatin1(f), 0);
+        if (ds.boolean(QStringLiteral("DEPRECIABLE")))
+            ds.setValue(QStringLiteral("FUNGIBLE"), false);
+    };
+}
+
+TDM1::~TDM1()
+{
+    if (DM1 == this)
+        DM1 = nullptr;
+}
+
+void TDM1::closeDatabase()
+{
+    for (Dataset* ds : findChildren<Dataset*>(QString(), Qt::FindDirectChildrenOnly))
+        ds->close();
+    // Datasets of windows that still use the connection close with it.
+    for (Dataset* ds : findChildren<Dataset*>())
+        ds->close();
+    CNN.close();
+    m_loggedIn = false;
+}
+
+void TDM1::openDatabase(const QString& path)
+{
+    if (CNN.isOpen())
+        closeDatabase();
+    CNN.open(path);
+    DAT->open();
+}
+
+TDM1::LoginResult TDM1::login(const QString& password)
+{
+    m_loggedIn = false;
+    Emp2->setParam(QStringLiteral("CONTRASENIA"), passwords::hash(CNN, password));
+    if (Emp2->isOpen())
+        Emp2->requery();
+    else
+        Emp2->open();
+    if (Emp2->isEmpty())
+        return LoginResult::Invalid;
+    Emp2->first();
+    if (Emp2->boolean(QStringLiteral("PROGRAMADOR")) || Emp2->boolean(QStringLiteral("ACTIVO"))) {
+        m_loggedIn = true;
+        return LoginResult::Ok;
+    }
+    return LoginResult::NotActive;
+}
+
+void TDM1::openSharedDatasets()
+{
+    CLAS->open();
+    PTOS->open();
+    EMP->open();
+    UNI->open();
+    DAT->open();
+}
+
+bool TDM1::permiso(int flag) const
+{
+    if (!m_loggedIn || !Emp2->isOpen() || Emp2->isEmpty())
+        return false;
+    return Emp2->boolean(QStringLiteral("PERMISO%1").arg(flag));
+}
+
+QString TDM1::userName() const
+{
+    return Emp2->isOpen() ? Emp2->text(QStringLiteral("Nombres")) : QString();
+}
+
+QString TDM1::userCode() const
+{
+    return Emp2->isOpen() ? Emp2->text(QStringLiteral("CODEMPLEADO")) : QString();
+}
+
+void TDM1::reopenQUNI()
+{
+    QUNI->close();
+    QUNI->open();
+}
+
+int TDM1::NextFreeUnitCode()
+{
+    const QVariant first = CNN.scalar(QStringLiteral(
+        "select min(n) from ("
+        "  select 1 as n where not exists (select 1 from UNIDADOP where CODUNIDAD = 1)"
+        "  union all"
+        "  select u.CODUNIDAD + 1 from UNIDADOP u"
+        "  where u.CODUNIDAD between 1 and 9999"
+        "    and not exists (select 1 from UNIDADOP v where v.CODUNIDAD = u.CODUNIDAD + 1))"));
+    if (!first.isNull())
+        return first.toInt();
+    return CNN.scalar(QStringLiteral("select ifnull(max(CODUNIDAD), 0) + 1 from UNIDADOP")).toInt();
+}
+
+QString TDM1::NextFreeEmployeeCode()
+{
+    const QVariant first = CNN.scalar(QStringLiteral(
+        "with used(n) as (select cast(CODEMPLEADO as integer) from EMPLEADOS "
+        "                 where CODEMPLEADO glob '[0-9][0-9][0-9][0-9][0-9]') "
+        "select min(c) from ("
+        "  select 1 as c where not exists (select 1 from used where n = 1)"
+        "  union all"
+        "  select u.n + 1 from used u where u.n between 1 and 9998"
+        "    and not exists (select 1 from used w where w.n = u.n + 1))"));
+    if (first.isNull())
+        return QString();
+    return QStringLiteral("%1").arg(first.toInt(), 5, 10, QLatin1Char('0'));
+}
+
+} // namespace velmora

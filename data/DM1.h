@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/Database.h"
+#include "data/Dataset.h"
+
+#include <QObject>
+#include <QString>
+
+namespace velmora {
+
+// The shared data module: the one connection and the datasets several windows share, positioned on
+// the current unit, employee and logged-in user.
+class TDM1 : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDM1(QObject* parent = nullptr);
+    ~TDM1() override;
+
+    enum class LoginResult { Invalid, NotActive, Ok };
+
+    Database CNN;
+
+    Dataset* UNI;
+    Dataset* EMP;
+    Dataset* PTOS;
+    Dataset* CLAS;
+    Dataset* DAT;
+    Dataset* Emp2;
+    Dataset* Emp1;
+    Dataset* QUNI;
+    Dataset* Qeti;
+    Dataset* QETI1;
+    Dataset* QBAct;
+
+    QString sEmp;
+    QString sDirectorioActivo;
+    QString labelProjectFile;
+
+    // Closes any open file (and with it every dataset), opens `path` and the company data.
+    void openDatabase(const QString& path);
+    void closeDatabase();
+    // Finds the user by password alone; on Ok, Emp2 stays on that user's row.
+    LoginResult login(const QString& password);
+    // After a successful login: the shared catalogues, in this order.
+    void openSharedDatasets();
+    bool isLoggedIn() const { return m_loggedIn; }
+    // A permission flag of the logged-in user, as read at login.
+    bool permiso(int flag) const;
+    QString userName() const;
+    QString userCode() const;
+
+    // First free unit code from 1 to 10000 (one query); past 10000, one above the highest.
+    int NextFreeUnitCode();
+    // First free five-digit employee code from 00001 (one query); empty when all 9999 are taken.
+    QString NextFreeEmployeeCode();
+
+private:
+    void reopenQUNI();
+    bool m_loggedIn = false;
+};
+
+// The program's one data module, set by its constructor.
+extern TDM1* DM1;
+
+} // namespace velmora

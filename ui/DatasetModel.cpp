@@ -1,0 +1,176 @@
+#include "ui/DatasetModel.h"
+
+#include "data/Database.h"
+#include "ui/AppMessage.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
+namespace velmora::ui {
+
+DatasetModel::DatasetModel(Dataset* dataset, QVector<GridColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), m_ds(dataset), m_columns(std::move(columns))
+{
+    auto reset = [this] {
+        beginResetModel();
+        endResetModel();
+        syncViewToDataset();
+    };
+    connect(m_ds, &Dataset::dataReset, this, reset);
+    connect(m_ds, &Dataset::rowInserted, this, reset);
+    connect(m_ds, &Dataset::rowRemoved, this, reset);
+    connect(m_ds, &Dataset::rowChanged, this, [this](int row) {
+        if (row >= 0 && row < rowCount())
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    connect(m_ds, &Dataset::stateChanged, this, [this] {
+        const int row = m_ds->currentRow();
+        if (row >= 0 && row < rowCount())
+            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+    });
+    connect(m_ds, &Dataset::currentChanged, this, [this](int row) {
+        // Current-row colours follow the cursor.
+        if (m_colorHook && rowCount() > 0)
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                               {Qt::ForegroundRole, Qt::BackgroundRole});
+        syncViewToDataset();
+    });
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_ds->isOpen() ? 0 : m_ds->rowCount();
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_ds->rowCount())
+        return {};
+    const GridColumn& col = m_columns[index.column()];
+    switch (role) {
+    case Qt::DisplayRole: {
+        if (!col.format.isEmpty()) {
+            const Field& f = m_ds->field(col.field);
+            const QVariant v = m_ds->valueAt(index.row(), col.field);
+            if (v.isNull())
+                return QString();
+            if (f.type == FieldType::Money)
+                return formatMoney(Money::fromVariant(v), col.format);
+            if (f.type == FieldType::Double || f.type == FieldType::Integer)
+                return formatNumber(v.toDouble(), col.format);
+        }
+        return m_ds->displayText(index.row(), col.field);
+    }
+    case Qt::EditRole: {
+        const Field& f = m_ds->field(col.field);
+        const QVariant v = m_ds->valueAt(index.row(), col.field);
+        if (f.type == FieldType::Money)
+            return v.isNull() ? QString() : Money::fromVariant(v).format(QStringLiteral("###0.00##"));
+        return v;
+    }
+    case Qt::TextAlignmentRole: {
+        if (col.alignment)
+            return int(*col.alignment | Qt::AlignVCenter);
+        switch (m_ds->field(col.field).type) {
+        case FieldType::Money:
+        case FieldType::Double:
+        case FieldType::Integer:
+        case FieldType::AutoInc: return int(Qt::AlignRight | Qt::AlignVCenter);
+        case FieldType::Bool: return int(Qt::AlignCenter);
+        default: return int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole: {
+        if (!m_colorHook)
+            return {};
+        CellColors colors;
+        m_colorHook(index.row(), index.column(), index.row() == m_ds->currentRow(), colors);
+        const QColor& c = role == Qt::ForegroundRole ? colors.foreground : colors.background;
+        return c.isValid() ? QVariant(c) : QVariant();
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    const GridColumn& col = m_columns.value(section);
+    return col.title.isEmpty() ? col.field : col.title;
+}
+
+Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (!index.isValid())
+        return f;
+    const GridColumn& col = m_columns[index.column()];
+    if (!col.readOnly && !m_ds->isReadOnly() && !m_ds->field(col.field).readOnly)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid())
+        return false;
+    const GridColumn& col = m_columns[index.column()];
+    return guarded([&] {
+        if (m_ds->currentRow() != index.row())
+            m_ds->setCurrentRow(index.row());
+        const Field& f = m_ds->field(col.field);
+        QVariant v = value;
+        if (f.type == FieldType::Money && value.typeId() == QMetaType::QString) {
+            const auto m = Money::parse(value.toString());
+            if (!m)
+                throw DbError(QStringLiteral("\"%1\" no es un importe válido.").arg(value.toString()));
+            v = QVariant::fromValue(*m);
+        }
+        m_ds->setValue(col.field, v);
+    });
+}
+
+void DatasetModel::attach(QAbstractItemView* view)
+{
+    m_view = view;
+    view->setModel(this);
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (m_syncing || !current.isValid() || current.row() == m_ds->currentRow())
+                    return;
+                guarded([&] { m_ds->setCurrentRow(current.row()); });
+                // A refused move (e.g. a failed save) puts the view back.
+                syncViewToDataset();
+            });
+    syncViewToDataset();
+}
+
+void DatasetModel::syncViewToDataset()
+{
+    if (!m_view || !m_view->selectionModel())
+        return;
+    const int row = m_ds->currentRow();
+    if (row < 0 || row >= rowCount())
+        return;
+    const QModelIndex cur = m_view->selectionModel()->currentIndex();
+    if (cur.isValid() && cur.row() == row)
+        return;
+    m_syncing = true;
+    const int column = cur.isValid() ? cur.column() : 0;
+    m_view->selectionModel()->setCurrentIndex(index(row, column),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(index(row, column));
+    m_syncing = false;
+}
+
+} // namespace velmora::ui

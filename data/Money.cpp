@@ -274,28 +274,38 @@ QString layoutDigits(const Section& sec, quint64 absScaled, int scale)
     return out;
 }
 
+bool showsAsZero(const Section& sec, quint64 absScaled, int scale)
+{
+    const QString digits = layoutDigits(sec, absScaled, scale);
+    for (QChar c : digits)
+        if (c.isDigit() && c != u'0')
+            return false;
+    return true;
+}
+
 QString formatScaled(bool negative, bool zero, quint64 absScaled, int scale, const QString& mask)
 {
     const QStringList parts = splitSections(mask.isEmpty() ? QStringLiteral("0.#########") : mask);
     QString sectionText = parts.value(0);
     bool useMinus = negative;
-    if (zero && parts.size() >= 3) {
-        sectionText = parts.at(2);
-        useMinus = false;
-    } else if (negative && parts.size() >= 2 && !parts.at(1).isEmpty()) {
+    if (negative && parts.size() >= 2 && !parts.at(1).isEmpty()) {
         sectionText = parts.at(1);
+        useMinus = false;
+    }
+    // As in Delphi, a value that rounds to zero at the section's decimals is a zero: it takes the
+    // zero section (an empty one falls back to the positive section) and never "(0.00)".
+    if (!zero && parseSection(sectionText).hasDigits)
+        zero = showsAsZero(parseSection(sectionText), absScaled, scale);
+    if (zero) {
+        const bool hasZeroSection = parts.size() >= 3 && !parts.at(2).isEmpty();
+        sectionText = hasZeroSection ? parts.at(2) : parts.at(0);
         useMinus = false;
     }
     const Section sec = parseSection(sectionText);
     if (!sec.hasDigits)
         return sec.prefix + sec.suffix;
     const QString digits = layoutDigits(sec, absScaled, scale);
-    // A value that rounds to zero prints no minus sign.
-    bool allZero = true;
-    for (QChar c : digits)
-        if (c.isDigit() && c != u'0')
-            allZero = false;
-    return (useMinus && !allZero ? QStringLiteral("-") : QString()) + sec.prefix + digits + sec.suffix;
+    return (useMinus ? QStringLiteral("-") : QString()) + sec.prefix + digits + sec.suffix;
 }
 
 } // namespace
@@ -311,10 +321,15 @@ QString formatNumber(double value, const QString& mask)
 {
     if (std::isnan(value))
         return QString();
-    // Nine decimals is beyond anything the masks print and keeps the digits exact.
-    constexpr int scale = 9;
+    // Nine decimals is beyond anything the masks print; large values give up decimals so the
+    // scaled integer stays inside 64 bits.
     const double a = std::fabs(value);
-    const quint64 scaled = quint64(std::llround(a * 1e9));
+    int scale = 9;
+    while (scale > 0 && a * std::pow(10.0, scale) >= 9.0e18)
+        --scale;
+    if (a >= 9.0e18)
+        return QString::number(value, 'f', 0);
+    const quint64 scaled = quint64(std::llround(a * std::pow(10.0, scale)));
     return formatScaled(value < 0, scaled == 0, scaled, scale, mask);
 }
 

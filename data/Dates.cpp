@@ -61,10 +61,16 @@ double toDayNumber(const QDateTime& dt)
 
 QDateTime fromDayNumber(double days)
 {
-    const qint64 whole = qint64(std::floor(days));
-    const double frac = days - double(whole);
-    const QDate d = zeroDate().addDays(whole);
-    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(std::llround(frac * 86400000.0)) % 86400000));
+    // Round to the millisecond first: a fraction that rounds up to a whole day is the next day.
+    constexpr qint64 msPerDay = 86400000;
+    const qint64 ms = std::llround(days * double(msPerDay));
+    qint64 whole = ms / msPerDay;
+    qint64 rest = ms % msPerDay;
+    if (rest < 0) {
+        rest += msPerDay;
+        --whole;
+    }
+    return QDateTime(zeroDate().addDays(whole), QTime::fromMSecsSinceStartOfDay(int(rest)));
 }
 
 double daysBetween(const QDateTime& a, const QDateTime& b)

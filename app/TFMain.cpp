@@ -1,0 +1,518 @@
+#include "app/TFMain.h"
+
+#include "app/FormControls.h"
+#include "app/TFCont.h"
+#include "app/Tamdi.h"
+#include "data/DM1.h"
+#include "ui/AppMessage.h"
+#include "ui/FieldBinding.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+TFMain* g_main = nullptr;
+
+const QString kNoPermission = QStringLiteral("No tiene permiso para acceder...");
+
+// Restores the normal cursor however the command ends.
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { restore(); }
+    void restore()
+    {
+        if (active) {
+            QApplication::restoreOverrideCursor();
+            active = false;
+        }
+    }
+    bool active = true;
+};
+} // namespace
+
+TFMain* TFMain::instance()
+{
+    return g_main;
+}
+
+TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
+{
+    g_main = this;
+    setObjectName(QStringLiteral("FMain"));
+    cCurDir = QDir::currentPath();
+    setWindowTitle(QStringLiteral("Inventario de activos"));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ttb1 = new QTabBar(central);
+    ttb1->setObjectName(QStringLiteral("ttb1"));
+    ttb1->setTabsClosable(true);
+    ttb1->setMovable(true);
+    ttb1->setExpanding(false);
+    ttb1->setDocumentMode(true);
+    ttb1->hide();
+    layout->addWidget(ttb1);
+
+    m_mdi = new QMdiArea(central);
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    QLinearGradient g(0, 0, 0, 900);
+    g.setColorAt(0, QColor(0xE8, 0xEC, 0xF3));
+    g.setColorAt(1, QColor(0xB9, 0xC4, 0xD8));
+    m_mdi->setBackground(g);
+    m_mdi->setActivationOrder(QMdiArea::CreationOrder);
+    layout->addWidget(m_mdi, 1);
+
+    Label1 = new QLabel(m_mdi->viewport());
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+    Label1->move(10, 8);
+
+    auto* foot = new QWidget(central);
+    foot->setObjectName(QStringLiteral("panelPie"));
+    auto* footLayout = new QVBoxLayout(foot);
+    footLayout->setContentsMargins(6, 4, 6, 4);
+    footLayout->setSpacing(2);
+    DBText2 = new QLabel(foot);
+    DBText2->setObjectName(QStringLiteral("DBText2"));
+    DBText2->setAlignment(Qt::AlignCenter);
+    QFont big = DBText2->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 2);
+    DBText2->setFont(big);
+    LBLEMP = new QLabel(foot);
+    LBLEMP->setObjectName(QStringLiteral("LBLEMP"));
+    LBLUBI = new QLabel(foot);
+    LBLUBI->setObjectName(QStringLiteral("LBLUBI"));
+    footLayout->addWidget(DBText2);
+    footLayout->addWidget(LBLEMP);
+    footLayout->addWidget(LBLUBI);
+    layout->addWidget(foot);
+    setCentralWidget(central);
+
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) { onSubWindowActivated(sub); });
+    connect(ttb1, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index < 0)
+            return;
+        if (QMdiSubWindow* sub = subWindowOf(ttb1->tabText(index))) {
+            if (auto* t = qobject_cast<Tamdi*>(sub->widget()))
+                bringToFrontOf(t);
+            else
+                bringToFrontWidget(sub->widget());
+        }
+    });
+    connect(ttb1, &QTabBar::tabCloseRequested, this, [this](int index) {
+        if (QMdiSubWindow* sub = subWindowOf(ttb1->tabText(index)))
+            QMetaObject::invokeMethod(sub, &QMdiSubWindow::close, Qt::QueuedConnection);
+    });
+
+    FCont = new TFCont(this);
+    buildMenu1();
+    resize(1200, 800);
+}
+
+TFMain::~TFMain()
+{
+    if (g_main == this)
+        g_main = nullptr;
+}
+
+void TFMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The shared striped grid painter's colours, set once for the whole program.
+    StripeColors& c = stripeColors();
+    c.evenBackground = QColor(0xF9, 0xEC, 0xEE);
+    c.evenText = Qt::black;
+    c.oddBackground = Qt::white;
+    c.oddText = Qt::black;
+    c.currentBackground = Qt::white;
+    c.currentText = Qt::black;
+    QApplication::setApplicationName(QStringLiteral("velmora"));
+    Label1->setText(QStringLiteral("Versión: ") + QStringLiteral(VELMORA_VERSION));
+    Label1->adjustSize();
+    if (DM1) {
+        DM1->sDirectorioActivo = QCoreApplication::applicationDirPath();
+        DM1->labelProjectFile = DM1->sDirectorioActivo + QStringLiteral("/Velmora2014.Rav");
+        ui::bindLabel(DBText2, DM1->DAT, QStringLiteral("RAZONSOCIAL"));
+    }
+    while (ttb1->count() > 0)
+        ttb1->removeTab(0);
+    ttb1->hide();
+}
+
+QAction* TFMain::action(const QString& objectName) const
+{
+    return findChild<QAction*>(objectName);
+}
+
+void TFMain::buildMenu1()
+{
+    MENU1 = new QMenuBar(this);
+    MENU1->setObjectName(QStringLiteral("MENU1"));
+    QMenu* archivo = MENU1->addMenu(QStringLiteral("Archivo"));
+    QAction* open = archivo->addAction(QStringLiteral("Abrir base de datos"));
+    open->setObjectName(QStringLiteral("Abrirbasededatos1"));
+    open->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    connect(open, &QAction::triggered, this, ui::guard([this] { Abrirbasededatos1Click(); }));
+    QAction* quit = archivo->addAction(QStringLiteral("Salir del sistema"));
+    quit->setObjectName(QStringLiteral("Salirdelsistema1"));
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    QMenu* ayuda = MENU1->addMenu(QStringLiteral("Ayuda"));
+    QAction* manual = ayuda->addAction(QStringLiteral("Manual de usuario"));
+    manual->setObjectName(QStringLiteral("Manualdeusuario1"));
+    connect(manual, &QAction::triggered, this, [this] { openManual(); });
+    setMenuBar(MENU1);
+}
+
+void TFMain::buildMenu2()
+{
+    MENU2 = new QMenuBar(this);
+    MENU2->setObjectName(QStringLiteral("MENU2"));
+    QMenu* archivo = MENU2->addMenu(QStringLiteral("Archivo"));
+    struct Item
+    {
+        const char* name;
+        QString text;
+        const char* shortcut;
+        MenuCommand command;
+        bool separatorBefore;
+    };
+    const Item items[] = {
+        {"Datosgenerales1", QStringLiteral("1.  Datos generales de la empresa"), nullptr, MenuCommand::Datos, false},
+        {"Tarjetas1",
+         QStringLiteral("2.  Crear / modificar tarjetas de responsabilidad, empleados y unidades operativas"),
+         "Ctrl+A", MenuCommand::Tarjetas, true},
+        {"Cambios1", QStringLiteral("3.  Crear cambios de responsabilidad de activos fijos"), nullptr,
+         MenuCommand::Cambios, false},
+        {"Bajasdeactivosfijos1", QStringLiteral("4.  Crear bajas de activos fijos"), nullptr, MenuCommand::Bajas,
+         false},
+        {"Impresionesdecambios1", QStringLiteral("5.  Impresiones de cambios en activos fijos"), nullptr,
+         MenuCommand::ImpCambios, false},
+        {"Impresionesdebajas1", QStringLiteral("6.  Impresiones de bajas en activos fijos"), nullptr,
+         MenuCommand::ImpBajas, false},
+        {"Impresionesdeingresos1", QStringLiteral("7.  Impresiones de ingresos en activos fijos"), nullptr,
+         MenuCommand::ImpIngresos, false},
+        {"Reportesdelsistema1", QStringLiteral("8.  Reportes del sistema"), nullptr, MenuCommand::Reportes, false},
+        {"Modificacionenlote1", QStringLiteral("9.  Modificación en lote de valores de activos"), nullptr,
+         MenuCommand::Lote, false},
+        {"Buscaractivos1", QStringLiteral("10. Buscar activos por su código"), "Ctrl+B", MenuCommand::Buscar, false},
+        {"Usuariosdelsistema1", QStringLiteral("11. Usuarios del sistema"), nullptr, MenuCommand::Usuarios, true},
+        {"Depreciaciones1", QStringLiteral("12. Depreciaciones"), nullptr, MenuCommand::Depreciaciones, false},
+    };
+    for (const Item& it : items) {
+        if (it.separatorBefore)
+            archivo->addSeparator();
+        QAction* a = archivo->addAction(it.text);
+        a->setObjectName(QString::fromLatin1(it.name));
+        if (it.shortcut)
+            a->setShortcut(QKeySequence(QString::fromLatin1(it.shortcut)));
+        const MenuCommand cmd = it.command;
+        connect(a, &QAction::triggered, this, ui::guard([this, cmd] { runCommand(cmd); }));
+    }
+    archivo->addSeparator();
+    QAction* quit = archivo->addAction(QStringLiteral("Salir del sistema"));
+    quit->setObjectName(QStringLiteral("Salirdelsistema2"));
+    quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* ventanas = MENU2->addMenu(QStringLiteral("Ventanas"));
+    auto addWindowAction = [&](const char* name, const QString& text, void (TFMain::*fn)()) {
+        QAction* a = ventanas->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, ui::guard([this, fn] { (this->*fn)(); }));
+    };
+    addWindowAction("Cascada1", QStringLiteral("Cascada"), &TFMain::cascade);
+    addWindowAction("Vertical1", QStringLiteral("Vertical"), &TFMain::tileVertical);
+    addWindowAction("Horizontal1", QStringLiteral("Horizontal"), &TFMain::tileHorizontal);
+    addWindowAction("Minimizartodas1", QStringLiteral("Minimizar todas"), &TFMain::minimizeAll);
+    addWindowAction("Restaurartodas1", QStringLiteral("Restaurar todas"), &TFMain::restoreAll);
+    ventanas->addSeparator();
+    addWindowAction("Cerrartodas1", QStringLiteral("Cerrar todas"), &TFMain::closeAll);
+
+    QMenu* ayuda = MENU2->addMenu(QStringLiteral("Ayuda"));
+    QAction* manual = ayuda->addAction(QStringLiteral("Manual de usuario"));
+    manual->setObjectName(QStringLiteral("Manualdeusuario2"));
+    connect(manual, &QAction::triggered, this, [this] { openManual(); });
+    // The menu before login goes for good.
+    setMenuBar(MENU2);
+    MENU1 = nullptr;
+}
+
+int TFMain::permissionOf(MenuCommand command)
+{
+    switch (command) {
+    case MenuCommand::Datos: return 2;
+    case MenuCommand::Tarjetas: return 3;
+    case MenuCommand::Cambios: return 11;
+    case MenuCommand::Bajas: return 6;
+    case MenuCommand::ImpCambios: return 13;
+    case MenuCommand::ImpBajas: return 14;
+    case MenuCommand::ImpIngresos: return 14;
+    case MenuCommand::Reportes: return 6;
+    case MenuCommand::Lote: return 17;
+    case MenuCommand::Buscar: return 0;
+    case MenuCommand::Usuarios: return 15;
+    case MenuCommand::Depreciaciones: return 0;
+    }
+    return 0;
+}
+
+bool TFMain::checkPermission(int flag)
+{
+    if (DM1 && DM1->permiso(flag))
+        return true;
+    ui::ShowAppMessage(kNoPermission, ui::Buttons::Ok, ui::Icon::None);
+    return false;
+}
+
+void TFMain::setCommandHandler(MenuCommand command, CommandHandler handler)
+{
+    m_handlers.insert(int(command), std::move(handler));
+}
+
+void TFMain::runCommand(MenuCommand command)
+{
+    const int flag = permissionOf(command);
+    if (flag != 0 && !checkPermission(flag))
+        return;
+    const auto it = m_handlers.constFind(int(command));
+    if (it != m_handlers.constEnd() && *it)
+        (*it)(*this);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TFMain::Abrirbasededatos1Click()
+{
+    ui::FileRequest request;
+    request.title = QStringLiteral("Abrir base de datos de inventarios");
+    request.filter = QStringLiteral("Base de datos de Velmora (*.edx)");
+    request.defaultSuffix = QStringLiteral("edx");
+    request.directory = cCurDir;
+    const ui::FileAnswer answer = ui::openFile(this, request);
+    if (answer.path.isEmpty())
+        return;
+    WaitCursor wait;
+    try {
+        DM1->openDatabase(answer.path);
+        wait.restore();
+        if (!Login())
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        wait.active = true;
+        buildMenu2();
+        LBLUBI->setText(QStringLiteral("BASE DE DATOS SELECCIONADA: ") + DM1->CNN.path());
+        LBLEMP->setText(QStringLiteral("USUARIO ACTIVO: ") + DM1->userName());
+        const QString title = QStringLiteral("[") + DM1->userName() + QStringLiteral("] Sistema Velmora");
+        setWindowTitle(title);
+        ui::setAppTitle(title);
+        m_loggedIn = true;
+        DM1->openSharedDatasets();
+    } catch (const std::exception&) {
+        wait.restore();
+        ui::ShowAppMessage(QStringLiteral("BOTON DE ABRIR...FRMMAIN"), ui::Buttons::Ok, ui::Icon::None);
+    }
+}
+
+bool TFMain::Login()
+{
+    if (ui::execDialog(FCont) != QDialog::Accepted)
+        return false;
+    switch (DM1->login(FCont->Contrasenia)) {
+    case TDM1::LoginResult::Invalid:
+        ui::message(this, ui::appTitle(), QStringLiteral("CONTRASEÑA INVALIDA INTENTE MAS TARDE"), ui::Buttons::Ok,
+                    ui::Icon::Information);
+        return false;
+    case TDM1::LoginResult::NotActive:
+        ui::ShowAppMessage(QStringLiteral("NO TIENE PERMISO PARA ACCEDER"), ui::Buttons::Ok, ui::Icon::Error);
+        return false;
+    case TDM1::LoginResult::Ok:
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QList<QWidget*> TFMain::childWindows() const
+{
+    QList<QWidget*> out;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (sub->widget())
+            out << sub->widget();
+    return out;
+}
+
+QWidget* TFMain::findChildWindow(const QString& caption) const
+{
+    QMdiSubWindow* sub = subWindowOf(caption);
+    return sub ? sub->widget() : nullptr;
+}
+
+QMdiSubWindow* TFMain::subWindowOf(const QString& caption) const
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (sub->widget() && sub->widget()->windowTitle() == caption)
+            return sub;
+    return nullptr;
+}
+
+QMdiSubWindow* TFMain::addChildWindow(QWidget* window)
+{
+    QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(window->windowTitle());
+    if (auto* t = qobject_cast<Tamdi*>(window))
+        t->m_sub = sub;
+    sub->showMaximized();
+    return sub;
+}
+
+void TFMain::bringToFrontOf(Tamdi* t)
+{
+    t->bringToFront();
+}
+
+void TFMain::bringToFrontWidget(QWidget* w)
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        if (sub->widget() == w) {
+            if (sub->isMinimized())
+                sub->showMaximized();
+            m_mdi->setActiveSubWindow(sub);
+            return;
+        }
+    w->raise();
+    w->activateWindow();
+}
+
+void TFMain::onSubWindowActivated(QMdiSubWindow* sub)
+{
+    if (!sub)
+        return;
+    if (auto* t = qobject_cast<Tamdi*>(sub->widget()))
+        t->activated();
+}
+
+void TFMain::registerTab(const QString& caption)
+{
+    int index = -1;
+    for (int i = 0; i < ttb1->count(); ++i)
+        if (ttb1->tabText(i) == caption) {
+            index = i;
+            break;
+        }
+    if (index < 0) {
+        index = ttb1->addTab(caption);
+        ttb1->show();
+    }
+    const QSignalBlocker block(ttb1);
+    ttb1->setCurrentIndex(index);
+}
+
+void TFMain::unregisterTab(const QString& caption)
+{
+    for (int i = 0; i < ttb1->count(); ++i)
+        if (ttb1->tabText(i) == caption) {
+            const QSignalBlocker block(ttb1);
+            ttb1->removeTab(i);
+            break;
+        }
+    if (ttb1->count() == 0)
+        ttb1->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TFMain::cascade()
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        sub->showNormal();
+    m_mdi->cascadeSubWindows();
+}
+
+void TFMain::tileVertical()
+{
+    const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    if (subs.isEmpty())
+        return;
+    const QRect area = m_mdi->viewport()->rect();
+    const int w = area.width() / int(subs.size());
+    int x = 0;
+    for (QMdiSubWindow* sub : subs) {
+        sub->showNormal();
+        sub->setGeometry(x, 0, w, area.height());
+        x += w;
+    }
+}
+
+void TFMain::tileHorizontal()
+{
+    const auto subs = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    if (subs.isEmpty())
+        return;
+    const QRect area = m_mdi->viewport()->rect();
+    const int h = area.height() / int(subs.size());
+    int y = 0;
+    for (QMdiSubWindow* sub : subs) {
+        sub->showNormal();
+        sub->setGeometry(0, y, area.width(), h);
+        y += h;
+    }
+}
+
+void TFMain::minimizeAll()
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        sub->showMinimized();
+}
+
+void TFMain::restoreAll()
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList())
+        sub->showNormal();
+}
+
+void TFMain::closeAll()
+{
+    QList<QPointer<QMdiSubWindow>> order;
+    if (QMdiSubWindow* active = m_mdi->activeSubWindow())
+        order << active;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (!order.contains(sub))
+            order << sub;
+    for (const auto& sub : order)
+        if (sub)
+            sub->close();
+}
+
+void TFMain::openManual()
+{
+    // A missing manual or viewer is not reported.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(cCurDir + QStringLiteral("/MANUAL SISTEMA DE VELMORA.pdf")));
+}
+
+} // namespace velmora

@@ -1,0 +1,80 @@
+#include "app/Tamdi.h"
+
+#include "app/TFMain.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+Tamdi::Tamdi(const QString& caption, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("paneltitulo12345"));
+    m_title->setAlignment(Qt::AlignCenter);
+    m_title->setMinimumHeight(28);
+    m_title->setStyleSheet(QStringLiteral("QLabel { background: #3a4a6b; color: white; font-weight: bold; "
+                                          "font-size: 12pt; padding: 3px; }"));
+    layout->addWidget(m_title);
+    m_body = new QVBoxLayout;
+    m_body->setContentsMargins(6, 6, 6, 6);
+    layout->addLayout(m_body, 1);
+    setCaption(caption);
+    if (TFMain* main = TFMain::instance())
+        main->addChildWindow(this);
+}
+
+Tamdi::~Tamdi() = default;
+
+void Tamdi::setCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+    if (m_sub)
+        m_sub->setWindowTitle(caption);
+}
+
+void Tamdi::activated()
+{
+    if (TFMain* main = TFMain::instance())
+        main->registerTab(caption());
+    m_title->setText(caption());
+}
+
+void Tamdi::bringToFront()
+{
+    if (m_sub) {
+        if (m_sub->isMinimized())
+            m_sub->showMaximized();
+        if (auto* area = m_sub->mdiArea())
+            area->setActiveSubWindow(m_sub);
+        m_sub->raise();
+    }
+    activated();
+}
+
+void Tamdi::closeWindow()
+{
+    if (m_sub)
+        m_sub->close();
+    else
+        close();
+}
+
+void Tamdi::closeEvent(QCloseEvent* event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        closing();
+        if (TFMain* main = TFMain::instance())
+            main->unregisterTab(caption());
+    }
+    event->accept();
+}
+
+} // namespace velmora

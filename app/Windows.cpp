@@ -1,0 +1,12 @@
+#include "app/Windows.h"
+
+#include "app/TFMain.h"
+
+namespace velmora {
+
+void registerWindows(TFMain& main)
+{
+    Q_UNUSED(main);
+}
+
+} // namespace velmora

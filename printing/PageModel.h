@@ -1,0 +1,82 @@
+#pragma once
+
+#include "printing/ReportDefinition.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace velmora::printing {
+
+// The generated report: pages of positioned primitives in millimetres from the paper's top-left
+// corner. Every output (screen, printer, PDF, CSV, Excel, RTF) reads this and nothing else.
+
+struct Primitive
+{
+    enum Kind : quint8 { Text, Line, Rect, Image };
+
+    Kind kind = Text;
+    TextFlow flow = TextFlow::Clip;
+    quint16 font = 0;      // index into ReportDocument::fonts
+    quint16 alignment = 0; // Qt::Alignment
+    bool numeric = false;  // `number` holds the value printed as `text`
+    // Lines run from (x, y) to (x + w, y + h).
+    float x = 0, y = 0, w = 0, h = 0;
+    float penWidth = 0; // lines and frames, mm
+    qint32 image = -1;  // index into ReportDocument::images
+    double number = 0;
+    // Wrapped text holds its lines separated by QChar::LineSeparator.
+    QString text;
+
+    QRectF rect() const { return QRectF(x, y, w, h); }
+};
+
+// Which primitives one printed band produced, so exporters can write a line per detail band.
+struct BandRecord
+{
+    BandKind kind = BandKind::Detail;
+    int level = 0; // group level for group bands
+    float top = 0;
+    float height = 0;
+    int first = 0; // index of its first primitive in the page
+    int count = 0;
+};
+
+struct Page
+{
+    std::vector<Primitive> primitives;
+    std::vector<BandRecord> bands;
+};
+
+class ReportDocument
+{
+public:
+    QString title;
+    PageSetup page;
+    QDateTime printTime;
+    std::vector<Page> pages;
+    std::vector<FontSpec> fonts;
+    std::vector<QImage> images;
+
+    int pageCount() const { return int(pages.size()); }
+    QSizeF pageSize() const { return page.pageSize(); }
+    // Index of the font, added on first use.
+    int fontIndex(const FontSpec& font);
+    // Texts of a band's primitives, left to right (then top to bottom).
+    QStringList bandTexts(const Page& p, const BandRecord& band) const;
+    // Every text of a page in reading order, for tests and quick checks.
+    QStringList pageTexts(int pageIndex) const;
+};
+
+using DocumentPtr = std::shared_ptr<const ReportDocument>;
+
+// Primitive indices of a band's texts, ordered left to right, then top to bottom.
+std::vector<int> textsInReadingOrder(const Page& page, const BandRecord& band);
+// Replaces the soft line breaks of wrapped text with spaces, for one-line outputs.
+QString flattenText(const QString& text);
+
+} // namespace velmora::printing

@@ -1,0 +1,211 @@
+#include "printing/PageRenderer.h"
+
+#include "printing/PrintError.h"
+#include "printing/TextMetrics.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+#include <algorithm>
+
+namespace velmora::printing {
+
+namespace {
+
+QPageLayout pageLayout(const ReportDocument& doc)
+{
+    QPageSize::PageSizeId id = QPageSize::Letter;
+    switch (doc.page.paper) {
+    case PaperSize::Letter: id = QPageSize::Letter; break;
+    case PaperSize::Legal: id = QPageSize::Legal; break;
+    case PaperSize::A4: id = QPageSize::A4; break;
+    }
+    return QPageLayout(QPageSize(id),
+                       doc.page.orientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                                      : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+std::pair<int, int> clampRange(const ReportDocument& doc, int first, int last)
+{
+    const int count = doc.pageCount();
+    if (last <= 0 || last > count)
+        last = count;
+    first = std::clamp(first, 1, std::max(1, count));
+    return {first, last};
+}
+
+void paintRange(QPainter& painter, QPagedPaintDevice& device, const ReportDocument& doc, int first, int last,
+                double pxPerMm)
+{
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            device.newPage();
+        drawPage(painter, doc, page - 1, QPointF(0, 0), pxPerMm);
+    }
+}
+
+void writePdfTo(QIODevice& device, const ReportDocument& doc, int first, int last)
+{
+    QPdfWriter writer(&device);
+    writer.setResolution(1200);
+    writer.setPageLayout(pageLayout(doc));
+    writer.setTitle(doc.title);
+    writer.setCreator(QStringLiteral("Velmora"));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw PrintError(QStringLiteral("No se pudo generar el documento PDF."));
+    if (doc.pageCount() > 0) {
+        std::tie(first, last) = clampRange(doc, first, last);
+        paintRange(painter, writer, doc, first, last, writer.resolution() / 25.4);
+    }
+    painter.end();
+}
+
+} // namespace
+
+void drawPage(QPainter& painter, const ReportDocument& doc, int index, QPointF origin, double pxPerMm)
+{
+    if (index < 0 || index >= doc.pageCount())
+        return;
+    const Page& page = doc.pages[size_t(index)];
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setBrush(Qt::NoBrush);
+
+    // Fonts are given in points of the device: scale them so a point is 1/72 inch of paper.
+    const double dpi = painter.device()->logicalDpiY();
+    const double fontScale = pxPerMm * 25.4 / dpi;
+    std::vector<QFont> fonts(doc.fonts.size());
+    std::vector<bool> made(doc.fonts.size(), false);
+    int currentFont = -1;
+    auto useFont = [&](int i) {
+        if (!made[size_t(i)]) {
+            const FontSpec& spec = doc.fonts[size_t(i)];
+            fonts[size_t(i)] = text::qfont(spec, spec.pointSize * fontScale);
+            made[size_t(i)] = true;
+        }
+        if (i != currentFont) {
+            painter.setFont(fonts[size_t(i)]);
+            currentFont = i;
+        }
+    };
+    auto map = [&](const Primitive& p) {
+        return QRectF(origin.x() + p.x * pxPerMm, origin.y() + p.y * pxPerMm, p.w * pxPerMm, p.h * pxPerMm);
+    };
+    auto usePen = [&](float width) {
+        QPen pen(Qt::black, std::max(0.5, width * pxPerMm));
+        pen.setCapStyle(Qt::SquareCap);
+        painter.setPen(pen);
+    };
+    QPen textPen(Qt::black);
+
+    for (const Primitive& p : page.primitives) {
+        switch (p.kind) {
+        case Primitive::Text: {
+            if (p.text.isEmpty())
+                continue;
+            useFont(p.font);
+            painter.setPen(textPen);
+            const QRectF r = map(p);
+            const int align = p.alignment;
+            if (p.flow == TextFlow::Wrap) {
+                // Lines were broken when the report was generated; draw them as they are.
+                const double lh = text::lineHeight(doc.fonts[p.font]) * pxPerMm;
+                const int h = align & Qt::AlignHorizontal_Mask;
+                const QStringList lines = p.text.split(QChar::LineSeparator);
+                for (int i = 0; i < lines.size(); ++i)
+                    painter.drawText(QRectF(r.x(), r.y() + i * lh, r.width(), lh),
+                                     h | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, lines.at(i));
+            } else if (p.flow == TextFlow::Clip &&
+                       painter.fontMetrics().horizontalAdvance(p.text) > r.width()) {
+                // Cut at the box's sides only: a low box still shows whole letters.
+                painter.save();
+                painter.setClipRect(QRectF(r.x(), r.y() - r.height(), r.width(), r.height() * 3),
+                                    Qt::IntersectClip);
+                painter.drawText(r, align | Qt::TextDontClip | Qt::TextSingleLine, p.text);
+                painter.restore();
+                currentFont = -1;
+            } else {
+                painter.drawText(r, align | Qt::TextDontClip | Qt::TextSingleLine, p.text);
+            }
+            break;
+        }
+        case Primitive::Line: {
+            usePen(p.penWidth);
+            const QPointF a(origin.x() + p.x * pxPerMm, origin.y() + p.y * pxPerMm);
+            painter.drawLine(a, a + QPointF(p.w * pxPerMm, p.h * pxPerMm));
+            break;
+        }
+        case Primitive::Rect:
+            usePen(p.penWidth);
+            painter.drawRect(map(p));
+            break;
+        case Primitive::Image:
+            if (p.image >= 0 && size_t(p.image) < doc.images.size())
+                painter.drawImage(map(p), doc.images[size_t(p.image)]);
+            break;
+        }
+    }
+    painter.restore();
+}
+
+void printPages(const ReportDocument& doc, QPrinter& printer, int first, int last)
+{
+    if (doc.pageCount() == 0)
+        return;
+    std::tie(first, last) = clampRange(doc, first, last);
+    printer.setFullPage(true);
+    printer.setPageLayout(pageLayout(doc));
+    if (printer.docName().isEmpty())
+        printer.setDocName(doc.title);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw PrintError(QStringLiteral("No se pudo iniciar la impresión en \"%1\".").arg(printer.printerName()));
+    paintRange(painter, printer, doc, first, last, printer.resolution() / 25.4);
+    painter.end();
+}
+
+void writePdf(const ReportDocument& doc, const QString& path, int first, int last)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw PrintError(QStringLiteral("No se pudo crear el archivo \"%1\": %2").arg(path, file.errorString()));
+    writePdfTo(file, doc, first, last);
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        throw PrintError(QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(path, file.errorString()));
+}
+
+QByteArray pdfData(const ReportDocument& doc, int first, int last)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writePdfTo(buffer, doc, first, last);
+    return bytes;
+}
+
+QImage pageImage(const ReportDocument& doc, int index, double dpi)
+{
+    const QSizeF mm = doc.pageSize();
+    const double pxPerMm = dpi / 25.4;
+    QImage img(qRound(mm.width() * pxPerMm), qRound(mm.height() * pxPerMm), QImage::Format_ARGB32_Premultiplied);
+    const int dpm = qRound(dpi / 0.0254);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    drawPage(painter, doc, index, QPointF(0, 0), pxPerMm);
+    painter.end();
+    return img;
+}
+
+} // namespace velmora::printing

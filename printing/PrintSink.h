@@ -1,0 +1,49 @@
+#pragma once
+
+#include "printing/PageModel.h"
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace velmora::printing {
+
+// One print job: pages first..last, 1-based and inclusive (0 and 0: the whole report).
+struct PrintJob
+{
+    QString printer;
+    int first = 0;
+    int last = 0;
+    int copies = 1;
+};
+
+// Where print jobs go. The system sink drives real printers; tests install one that records the
+// jobs, so the preview's print commands are checked without a printer.
+class PrintSink
+{
+public:
+    virtual ~PrintSink() = default;
+    // The installed printers in the system's order; never empty (see pdfPrinterName()).
+    virtual QStringList printers() = 0;
+    // Index into printers() of the printer to preselect.
+    virtual int defaultPrinter() = 0;
+    // The printer set-up of a report (printer, copies, range); false when cancelled.
+    virtual bool setup(QWidget* parent, const ReportDocument& doc, PrintJob& job) = 0;
+    virtual void print(QWidget* parent, const ReportDocument& doc, const PrintJob& job) = 0;
+};
+
+// The sink in force: the system one unless a test installed another.
+PrintSink& printSink();
+// Installs a sink (not owned); nullptr restores the system one.
+void setPrintSink(PrintSink* sink);
+
+// The entry offered when the system has no printer: printing then writes a PDF file whose name
+// is asked through the modal seam.
+QString pdfPrinterName();
+
+// The printer last chosen in a preview window; the program's other printouts use it too.
+QString currentPrinter();
+void setCurrentPrinter(const QString& name);
+
+} // namespace velmora::printing

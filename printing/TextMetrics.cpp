@@ -1,0 +1,101 @@
+#include "printing/TextMetrics.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTextLayout>
+
+#include <memory>
+#include <vector>
+
+namespace velmora::printing::text {
+
+namespace {
+
+constexpr double ReferenceDpi = 1200.0;
+constexpr double MmPerPixel = 25.4 / ReferenceDpi;
+
+QImage& referenceDevice()
+{
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        const int dpm = int(ReferenceDpi / 0.0254 + 0.5);
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    }();
+    return device;
+}
+
+struct Entry
+{
+    FontSpec spec;
+    QFont font;
+    std::unique_ptr<QFontMetricsF> metrics;
+};
+
+// Few distinct fonts per report: a linear list beats hashing the spec.
+Entry& entry(const FontSpec& spec)
+{
+    static std::vector<std::unique_ptr<Entry>> cache;
+    for (auto& e : cache)
+        if (e->spec == spec)
+            return *e;
+    auto e = std::make_unique<Entry>();
+    e->spec = spec;
+    e->font = QFont(qfont(spec, spec.pointSize), &referenceDevice());
+    e->metrics = std::make_unique<QFontMetricsF>(e->font, &referenceDevice());
+    cache.push_back(std::move(e));
+    return *cache.back();
+}
+
+} // namespace
+
+QFont qfont(const FontSpec& spec, double pointSize)
+{
+    QFont f(spec.family);
+    f.setPointSizeF(pointSize);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    return f;
+}
+
+double lineHeight(const FontSpec& spec)
+{
+    return entry(spec).metrics->lineSpacing() * MmPerPixel;
+}
+
+double width(const QString& s, const FontSpec& spec)
+{
+    return entry(spec).metrics->horizontalAdvance(s) * MmPerPixel;
+}
+
+QStringList wrap(const QString& s, const FontSpec& spec, double widthMm)
+{
+    QStringList lines;
+    Entry& e = entry(spec);
+    const double widthPx = widthMm / MmPerPixel;
+    const QStringList paragraphs = QString(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+    for (const QString& para : paragraphs) {
+        if (para.isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        QTextLayout layout(para, e.font, &referenceDevice());
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(opt);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(widthPx);
+            QString piece = para.mid(line.textStart(), line.textLength());
+            while (!piece.isEmpty() && piece.back().isSpace())
+                piece.chop(1);
+            lines << piece;
+        }
+        layout.endLayout();
+    }
+    return lines;
+}
+
+} // namespace velmora::printing::text

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "printing/ReportDefinition.h"
+
+#include <QFont>
+#include <QStringList>
+
+namespace velmora::printing {
+
+// Text measurement in millimetres, done on a fixed high-resolution reference so that the line
+// breaks chosen when the report is generated are the same on screen, paper and PDF.
+namespace text {
+
+// The QFont of a spec at `pointSize` (callers scale it to their device).
+QFont qfont(const FontSpec& spec, double pointSize);
+// Distance between two lines of the font, mm.
+double lineHeight(const FontSpec& spec);
+double width(const QString& text, const FontSpec& spec);
+// Breaks text into lines no wider than widthMm (hard line breaks kept).
+QStringList wrap(const QString& text, const FontSpec& spec, double widthMm);
+
+} // namespace text
+
+} // namespace velmora::printing

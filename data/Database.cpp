@@ -83,8 +83,10 @@ double roundHalfEven(double x, int digits)
     const double v = x * scale;
     double whole = std::floor(v);
     const double frac = v - whole;
-    constexpr double eps = 1e-9;
-    if (std::fabs(frac - 0.5) < eps * std::max(1.0, std::fabs(v)))
+    // Only binary noise counts as a half: a tolerance proportional to |v| at 1e-9 took amounts of a
+    // million with 0.41 of a cent for halves.
+    const double tolerance = std::max(1e-9, std::fabs(v) * 1e-12);
+    if (std::fabs(frac - 0.5) < tolerance)
         whole += std::fmod(whole, 2.0) != 0.0 ? 1.0 : 0.0;
     else if (frac > 0.5)
         whole += 1.0;
@@ -166,6 +168,7 @@ void Database::create(const QString& path)
         throw DbError(sqlError(m_db.lastError()));
     m_path = QFileInfo(path).absoluteFilePath();
     configure();
+    exec(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 
 void Database::open(const QString& path)
@@ -186,6 +189,8 @@ void Database::open(const QString& path)
             scalar(QStringLiteral("select count(*) from sqlite_master where type='table' and name='USUARIOS'"))
                     .toInt() != 1)
             throw DbError(QStringLiteral("El archivo no es una base de datos de Velmora."));
+        // Only once the file is known to be ours: switching to WAL rewrites the file's header.
+        exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     } catch (...) {
         close();
         throw;
@@ -207,9 +212,8 @@ void Database::configure()
     sqlite3_create_function(h, "round", 1, flags, nullptr, roundFunction, nullptr, nullptr);
     sqlite3_create_function(h, "round", 2, flags, nullptr, roundFunction, nullptr, nullptr);
     sqlite3_create_function(h, "roundm", 1, flags, nullptr, roundMoneyFunction, nullptr, nullptr);
-    // The first statement also tells a damaged or foreign file apart.
+    // None of these touches the file; the journal mode is set by open() and create().
     exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-    exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
 }
 

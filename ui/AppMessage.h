@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 class QWidget;
 
@@ -32,7 +33,14 @@ bool guarded(const std::function<void()>& fn);
 template <typename F>
 auto guard(F fn)
 {
-    return [fn = std::move(fn)](auto&&... args) { guarded([&] { fn(args...); }); };
+    return [fn = std::move(fn)](auto&&... args) {
+        guarded([&] {
+            if constexpr (std::is_invocable_v<const F&, decltype(args)...>)
+                fn(args...);
+            else
+                fn();
+        });
+    };
 }
 
 } // namespace velmora::ui

@@ -174,14 +174,15 @@ void Dataset::addLookupField(const QString& name, const QString& keyField, Datas
     f.lookupKey = lookupKey;
     f.lookupResult = lookupResult;
     f.size = size;
-    if (lookup) {
+    if (lookup && !m_lookupSources.contains(lookup)) {
+        m_lookupSources.append(lookup);
         // A change in the list shows at once in the rows that look it up.
         auto repaint = [this] {
             if (isOpen() && !isEmpty())
                 Q_EMIT dataReset();
         };
-        connect(lookup, &Dataset::dataReset, this, repaint, Qt::UniqueConnection);
-        connect(lookup, &Dataset::rowChanged, this, repaint, Qt::UniqueConnection);
+        connect(lookup, &Dataset::dataReset, this, repaint);
+        connect(lookup, &Dataset::rowChanged, this, repaint);
     }
 }
 

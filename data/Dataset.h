@@ -210,6 +210,7 @@ private:
     bool m_modified = false;
 
     QString m_sort;
+    QVector<Dataset*> m_lookupSources;
     mutable QHash<QString, QHash<QString, int>> m_indexes;
 };
 

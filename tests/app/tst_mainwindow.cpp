@@ -1,0 +1,385 @@
+// The program's shell as a user meets it: opening a file, logging in, the menus, the permission
+// test of every command and the tab bar of the child windows.
+#include "app/TFCont.h"
+#include "app/TFMain.h"
+#include "app/Tamdi.h"
+#include "app/Windows.h"
+#include "data/DM1.h"
+#include "data/Database.h"
+#include "tests/support/ScriptedModal.h"
+#include "tests/support/TestDb.h"
+#include "ui/AppMessage.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QTabBar>
+#include <QTest>
+
+using namespace velmora;
+using velmora::test::ScriptedModal;
+using velmora::test::TestDb;
+
+namespace {
+
+// A fresh program: main window and data module, nobody logged in.
+struct Program
+{
+    Program()
+    {
+        ui::setAppTitle(QStringLiteral("SISTEMA VELMORA"));
+        main = new TFMain;
+        dm = new TDM1;
+        registerWindows(*main);
+        main->show();
+    }
+    ~Program()
+    {
+        delete main;
+        delete dm;
+    }
+    // Chooses `path` in the file dialog and types `password` in the password dialog.
+    void open(ScriptedModal& script, const QString& path, std::optional<QString> password,
+              const QString& message = {})
+    {
+        script.expectOpenFile(QStringLiteral("Abrir base de datos de inventarios"), path);
+        if (password) {
+            const QString pw = *password;
+            script.expectDialog(QStringLiteral("TFCont"), [pw](QDialog* d) {
+                auto* cont = static_cast<TFCont*>(d);
+                // The box is emptied each time the dialog shows.
+                if (!cont->edPassword->text().isEmpty())
+                    return int(QDialog::Rejected);
+                QTest::keyClicks(cont->edPassword, pw);
+                return int(QDialog::Accepted);
+            });
+        } else {
+            script.expectDialog(QStringLiteral("TFCont"), [](QDialog*) { return int(QDialog::Rejected); });
+        }
+        if (!message.isEmpty())
+            script.expectMessage(message);
+        main->Abrirbasededatos1Click();
+    }
+    bool hasFullMenu() const { return main->menuBar()->objectName() == QLatin1String("MENU2"); }
+
+    TFMain* main = nullptr;
+    TDM1* dm = nullptr;
+};
+
+class Child : public Tamdi
+{
+public:
+    explicit Child(const QString& caption) : Tamdi(caption) {}
+};
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void login_data();
+    void login();
+    void loginShowsUserAndFile();
+    void emptyPasswordMatchesOnlyEmptyStored();
+    void twoUsersWithOnePasswordTakeTheFirst();
+    void refusedLoginThenReopen();
+    void cancelledDialogsChangeNothing();
+    void foreignFileKeepsProgramRunning();
+    void menuPermissions_data();
+    void menuPermissions();
+    void tabBarFollowsChildWindows();
+};
+
+void TestMainWindow::login_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("loggedIn");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("user");
+
+    const int info = int(ui::Icon::Information), error = int(ui::Icon::Error);
+    QTest::newRow("wrong password") << "nada" << false << "CONTRASEÑA INVALIDA INTENTE MAS TARDE" << info << "";
+    QTest::newRow("active user") << "clave1" << true << "" << 0 << "ANA LÓPEZ";
+    QTest::newRow("other letter case") << "CLAVE1" << true << "" << 0 << "ANA LÓPEZ";
+    QTest::newRow("inactive user") << "inactivo" << false << "NO TIENE PERMISO PARA ACCEDER" << error << "";
+    QTest::newRow("inactive maintenance account") << "prog" << true << "" << 0 << "SOPORTE";
+    QTest::newRow("longer than ten characters") << "clave1clave1" << false
+                                                << "CONTRASEÑA INVALIDA INTENTE MAS TARDE" << info << "";
+    QTest::newRow("accented letters fold") << "ÑANDÚ" << true << "" << 0 << "LUIS NÚÑEZ";
+}
+
+void TestMainWindow::login()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, loggedIn);
+    QFETCH(QString, message);
+    QFETCH(int, icon);
+    QFETCH(QString, user);
+
+    TestDb db;
+    db.addUser(QStringLiteral("AL"), QStringLiteral("ANA LÓPEZ"), QStringLiteral("clave1"), true, {2, 3});
+    db.addUser(QStringLiteral("IN"), QStringLiteral("INÉS"), QStringLiteral("inactivo"), false, {2, 3});
+    db.addUser(QStringLiteral("SP"), QStringLiteral("SOPORTE"), QStringLiteral("prog"), false, {}, true);
+    db.addUser(QStringLiteral("LN"), QStringLiteral("LUIS NÚÑEZ"), QStringLiteral("ñandú"), true, {});
+
+    Program p;
+    ScriptedModal script;
+    p.open(script, db.path(), typed, message);
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(p.main->isLoggedIn(), loggedIn);
+    QCOMPARE(p.hasFullMenu(), loggedIn);
+    if (!message.isEmpty()) {
+        QCOMPARE(int(script.lastIcon), icon);
+        QCOMPARE(script.lastCaption, QStringLiteral("SISTEMA VELMORA"));
+    }
+    if (loggedIn)
+        QCOMPARE(p.dm->userName(), user);
+}
+
+void TestMainWindow::loginShowsUserAndFile()
+{
+    TestDb db;
+    db.insert(QStringLiteral("DATOS"), {{QStringLiteral("RAZONSOCIAL"), QStringLiteral("COOPERATIVA EL ROBLE")}});
+    Program p;
+    QCOMPARE(p.main->windowTitle(), QStringLiteral("Inventario de activos"));
+    QVERIFY(p.main->action(QStringLiteral("Abrirbasededatos1")));
+    QCOMPARE(p.main->action(QStringLiteral("Abrirbasededatos1"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
+    QVERIFY(p.main->Label1->text().startsWith(QStringLiteral("Versión: ")));
+
+    ScriptedModal script;
+    p.open(script, db.path(), QStringLiteral("admin"));
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    const QString title = QStringLiteral("[ADMINISTRADOR] Sistema Velmora");
+    QCOMPARE(p.main->windowTitle(), title);
+    QCOMPARE(ui::appTitle(), title);
+    QCOMPARE(p.main->LBLEMP->text(), QStringLiteral("USUARIO ACTIVO: ADMINISTRADOR"));
+    QVERIFY(p.main->LBLUBI->text().startsWith(QStringLiteral("BASE DE DATOS SELECCIONADA: ")));
+    QVERIFY(p.main->LBLUBI->text().endsWith(QStringLiteral("prueba.edx")));
+    QCOMPARE(p.main->DBText2->text(), QStringLiteral("COOPERATIVA EL ROBLE"));
+    // The full menu, with its shortcuts.
+    QCOMPARE(p.main->action(QStringLiteral("Tarjetas1"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
+    QCOMPARE(p.main->action(QStringLiteral("Buscaractivos1"))->text(), QStringLiteral("10. Buscar activos por su código"));
+    QCOMPARE(p.main->action(QStringLiteral("Buscaractivos1"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    for (const char* name : {"Cascada1", "Vertical1", "Horizontal1", "Minimizartodas1", "Restaurartodas1",
+                             "Cerrartodas1", "Manualdeusuario2", "Salirdelsistema2", "Depreciaciones1"})
+        QVERIFY2(p.main->action(QString::fromLatin1(name)), name);
+    // The catalogues are open after login.
+    for (Dataset* ds : {p.dm->CLAS, p.dm->PTOS, p.dm->EMP, p.dm->UNI, p.dm->DAT})
+        QVERIFY2(ds->isOpen(), qPrintable(ds->name()));
+    // Messages now carry the user's title.
+    ScriptedModal after;
+    after.expectMessage(QStringLiteral("hola"));
+    ui::ShowAppMessage(QStringLiteral("hola"));
+    QCOMPARE(after.lastCaption, title);
+}
+
+void TestMainWindow::emptyPasswordMatchesOnlyEmptyStored()
+{
+    TestDb db;
+    db.insert(QStringLiteral("USUARIOS"), {{QStringLiteral("CODEMPLEADO"), QStringLiteral("NU")},
+                                           {QStringLiteral("Nombres"), QStringLiteral("SIN CLAVE NULA")},
+                                           {QStringLiteral("ACTIVO"), 1}});
+    {
+        Program p;
+        ScriptedModal script;
+        p.open(script, db.path(), QString(), QStringLiteral("CONTRASEÑA INVALIDA INTENTE MAS TARDE"));
+        QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+        QVERIFY(!p.main->isLoggedIn());
+    }
+    db.addUser(QStringLiteral("VA"), QStringLiteral("CLAVE VACÍA"), QString(), true, {});
+    Program p;
+    ScriptedModal script;
+    p.open(script, db.path(), QString());
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY(p.main->isLoggedIn());
+    QCOMPARE(p.dm->userName(), QStringLiteral("CLAVE VACÍA"));
+}
+
+void TestMainWindow::twoUsersWithOnePasswordTakeTheFirst()
+{
+    TestDb db;
+    db.addUser(QStringLiteral("P1"), QStringLiteral("PRIMERO"), QStringLiteral("igual"), true, {2});
+    db.addUser(QStringLiteral("P2"), QStringLiteral("SEGUNDO"), QStringLiteral("igual"), true, {3});
+    Program p;
+    ScriptedModal script;
+    p.open(script, db.path(), QStringLiteral("igual"));
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(p.dm->userName(), QStringLiteral("PRIMERO"));
+    QVERIFY(p.dm->permiso(2));
+    QVERIFY(!p.dm->permiso(3));
+}
+
+void TestMainWindow::refusedLoginThenReopen()
+{
+    TestDb first;
+    first.insert(QStringLiteral("DATOS"), {{QStringLiteral("RAZONSOCIAL"), QStringLiteral("PRIMERA")}});
+    TestDb second;
+    second.insert(QStringLiteral("DATOS"), {{QStringLiteral("RAZONSOCIAL"), QStringLiteral("SEGUNDA")}});
+    Program p;
+    ScriptedModal script;
+    p.open(script, first.path(), QStringLiteral("mala"), QStringLiteral("CONTRASEÑA INVALIDA INTENTE MAS TARDE"));
+    QVERIFY(!p.main->isLoggedIn());
+    QVERIFY(!p.hasFullMenu());
+    // The organisation is already shown, while the menu is still the one before login.
+    QCOMPARE(p.main->DBText2->text(), QStringLiteral("PRIMERA"));
+    QVERIFY(p.dm->CNN.isOpen());
+
+    p.open(script, second.path(), QStringLiteral("admin"));
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY(p.main->isLoggedIn());
+    QVERIFY(p.dm->CNN.path().endsWith(QStringLiteral("prueba.edx")));
+    QCOMPARE(p.dm->CNN.path(), QFileInfo(second.path()).absoluteFilePath());
+    QCOMPARE(p.main->DBText2->text(), QStringLiteral("SEGUNDA"));
+}
+
+void TestMainWindow::cancelledDialogsChangeNothing()
+{
+    TestDb db;
+    Program p;
+    ScriptedModal script;
+    script.expectOpenFile(QStringLiteral("Abrir base de datos de inventarios"), QString());
+    p.main->Abrirbasededatos1Click();
+    QVERIFY(!p.dm->CNN.isOpen());
+    QCOMPARE(script.lastFileRequest.filter, QStringLiteral("Base de datos de Velmora (*.edx)"));
+    QCOMPARE(script.lastFileRequest.defaultSuffix, QStringLiteral("edx"));
+
+    p.open(script, db.path(), std::nullopt);
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY(p.dm->CNN.isOpen());
+    QVERIFY(!p.main->isLoggedIn());
+    QVERIFY(!p.hasFullMenu());
+}
+
+void TestMainWindow::foreignFileKeepsProgramRunning()
+{
+    QTemporaryDir dir;
+    const QString junk = dir.filePath(QStringLiteral("dañado.edx"));
+    QFile f(junk);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    Program p;
+    ScriptedModal script;
+    script.expectOpenFile(QStringLiteral("Abrir base de datos de inventarios"), junk);
+    script.expectMessage(QStringLiteral("BOTON DE ABRIR...FRMMAIN"));
+    p.main->Abrirbasededatos1Click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY(!p.main->isLoggedIn());
+    QVERIFY(!p.hasFullMenu());
+    // A real file afterwards still opens.
+    TestDb db;
+    p.open(script, db.path(), QStringLiteral("admin"));
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY(p.main->isLoggedIn());
+}
+
+void TestMainWindow::menuPermissions_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("flag");
+    QTest::newRow("1 datos") << "Datosgenerales1" << int(MenuCommand::Datos) << 2;
+    QTest::newRow("2 tarjetas") << "Tarjetas1" << int(MenuCommand::Tarjetas) << 3;
+    QTest::newRow("3 cambios") << "Cambios1" << int(MenuCommand::Cambios) << 11;
+    QTest::newRow("4 bajas") << "Bajasdeactivosfijos1" << int(MenuCommand::Bajas) << 6;
+    QTest::newRow("5 imp cambios") << "Impresionesdecambios1" << int(MenuCommand::ImpCambios) << 13;
+    QTest::newRow("6 imp bajas") << "Impresionesdebajas1" << int(MenuCommand::ImpBajas) << 14;
+    QTest::newRow("7 imp ingresos") << "Impresionesdeingresos1" << int(MenuCommand::ImpIngresos) << 14;
+    QTest::newRow("8 reportes") << "Reportesdelsistema1" << int(MenuCommand::Reportes) << 6;
+    QTest::newRow("9 lote") << "Modificacionenlote1" << int(MenuCommand::Lote) << 17;
+    QTest::newRow("10 buscar") << "Buscaractivos1" << int(MenuCommand::Buscar) << 0;
+    QTest::newRow("11 usuarios") << "Usuariosdelsistema1" << int(MenuCommand::Usuarios) << 15;
+    QTest::newRow("12 depreciaciones") << "Depreciaciones1" << int(MenuCommand::Depreciaciones) << 0;
+}
+
+void TestMainWindow::menuPermissions()
+{
+    QFETCH(QString, action);
+    QFETCH(int, command);
+    QFETCH(int, flag);
+
+    // One user holds every flag but the one under test; a second holds only that one.
+    QList<int> allBut, only;
+    for (int i = 2; i <= 40; ++i)
+        if (i != flag)
+            allBut << i;
+    if (flag)
+        only << flag;
+    TestDb db;
+    db.addUser(QStringLiteral("SIN"), QStringLiteral("SIN EL PERMISO"), QStringLiteral("sin"), true, allBut);
+    db.addUser(QStringLiteral("CON"), QStringLiteral("SOLO EL PERMISO"), QStringLiteral("con"), true, only);
+
+    for (const bool granted : {false, true}) {
+        Program p;
+        ScriptedModal script;
+        p.open(script, db.path(), granted ? QStringLiteral("con") : QStringLiteral("sin"));
+        QVERIFY(p.main->isLoggedIn());
+        int opened = 0;
+        p.main->setCommandHandler(MenuCommand(command), [&opened](TFMain&) { ++opened; });
+        const bool refused = flag != 0 && !granted;
+        if (refused)
+            script.expectMessage(QStringLiteral("No tiene permiso para acceder..."));
+        p.main->action(action)->trigger();
+        QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+        QCOMPARE(opened, refused ? 0 : 1);
+        if (refused) {
+            QCOMPARE(script.lastIcon, ui::Icon::None);
+            QCOMPARE(script.lastButtons, ui::Buttons::Ok);
+        }
+    }
+}
+
+void TestMainWindow::tabBarFollowsChildWindows()
+{
+    Program p;
+    QVERIFY(p.main->ttb1->isHidden());
+    auto* a = new Child(QStringLiteral("Igual"));
+    auto* b = new Child(QStringLiteral("Igual"));
+    auto* c = new Child(QStringLiteral("Otra"));
+    // Activation registers one tab per caption, in order of first activation.
+    a->bringToFront();
+    b->bringToFront();
+    c->bringToFront();
+    QCOMPARE(p.main->ttb1->count(), 2);
+    QCOMPARE(p.main->ttb1->tabText(0), QStringLiteral("Igual"));
+    QCOMPARE(p.main->ttb1->tabText(1), QStringLiteral("Otra"));
+    QVERIFY(!p.main->ttb1->isHidden());
+    QCOMPARE(a->paneltitulo12345()->text(), QStringLiteral("Igual"));
+
+    // Selecting a tab brings forward the first window of that caption.
+    Q_EMIT p.main->ttb1->tabBarClicked(0);
+    QCOMPARE(p.main->mdiArea()->activeSubWindow(), a->subWindow());
+    QCOMPARE(p.main->findChildWindow(QStringLiteral("Igual")), a);
+
+    // Its close button closes that first window, which removes the first tab of its caption; the
+    // window activated next registers its own tab again.
+    QPointer<Child> pa = a;
+    Q_EMIT p.main->ttb1->tabCloseRequested(0);
+    QTRY_VERIFY(pa.isNull());
+    QCOMPARE(p.main->childWindows(), (QList<QWidget*>{b, c}));
+    QStringList tabs;
+    for (int i = 0; i < p.main->ttb1->count(); ++i)
+        tabs << p.main->ttb1->tabText(i);
+    tabs.sort();
+    QCOMPARE(tabs, (QStringList{QStringLiteral("Igual"), QStringLiteral("Otra")}));
+
+    // Closing the last windows hides the bar; a new one shows it again.
+    p.main->closeAll();
+    QTRY_COMPARE(p.main->childWindows().size(), 0);
+    QVERIFY(p.main->ttb1->isHidden());
+    auto* d = new Child(QStringLiteral("Nueva"));
+    d->bringToFront();
+    QVERIFY(!p.main->ttb1->isHidden());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

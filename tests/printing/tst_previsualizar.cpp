@@ -1,0 +1,517 @@
+// The preview window driven as the user drives it: toolbar, keys, mouse, print jobs (recorded by
+// a print sink instead of a printer), export and clipboard, with scripted prompts.
+
+#include "printing/PrintSink.h"
+#include "printing/ReportEngine.h"
+#include "printing/TPrevisualizar.h"
+#include "tests/support/ScriptedModal.h"
+
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <QtTest>
+
+using namespace velmora;
+using namespace velmora::printing;
+
+namespace {
+
+class RecordingSink : public PrintSink
+{
+public:
+    QStringList names{QStringLiteral("Láser Oficina"), QStringLiteral("Matricial")};
+    int preselected = 1;
+    QList<PrintJob> jobs;
+    int setups = 0;
+    std::function<bool(PrintJob&)> onSetup;
+
+    QStringList printers() override { return names; }
+    int defaultPrinter() override { return preselected; }
+    bool setup(QWidget*, const ReportDocument&, PrintJob& job) override
+    {
+        ++setups;
+        return onSetup ? onSetup(job) : true;
+    }
+    void print(QWidget*, const ReportDocument&, const PrintJob& job) override { jobs << job; }
+
+    // "2-2 4-4": the page range of each job, in order.
+    QString ranges() const
+    {
+        QStringList out;
+        for (const PrintJob& j : jobs)
+            out << QStringLiteral("%1-%2").arg(j.first).arg(j.last);
+        return out.join(u' ');
+    }
+};
+
+// One detail band per page: `pages` rows make `pages` pages.
+DocumentPtr report(int pages, const QString& title = QStringLiteral("Reporte de cambios"))
+{
+    ReportDefinition def;
+    def.title = title;
+    def.pageHeader.height = 10;
+    def.pageHeader.add(label(QStringLiteral("REPORTE DE CAMBIOS POR FECHA"), {0, 0, 190, 6}).bold().center());
+    def.detail.height = 240;
+    def.detail.add(field(QStringLiteral("TEXTO"), {0, 0, 100, 5}));
+    MemorySource src({QStringLiteral("TEXTO")});
+    for (int i = 1; i <= pages; ++i)
+        src.addRow({QStringLiteral("contenido de la página %1").arg(i)});
+    return generateReport(def, src);
+}
+
+QAction* action(TPrevisualizar* w, const QString& hint)
+{
+    for (QAction* a : w->findChild<QToolBar*>()->actions())
+        if (a->toolTip() == hint && !qobject_cast<QWidgetAction*>(a))
+            return a;
+    return nullptr;
+}
+
+void press(TPrevisualizar* w, const QString& step)
+{
+    static const QHash<QString, int> keys{{"Home", Qt::Key_Home},
+                                          {"End", Qt::Key_End},
+                                          {"PgDn", Qt::Key_PageDown},
+                                          {"PgUp", Qt::Key_PageUp}};
+    if (keys.contains(step)) {
+        QTest::keyClick(w->pageArea(), Qt::Key(keys.value(step)));
+        return;
+    }
+    QAction* a = action(w, step);
+    QVERIFY2(a, qPrintable(step));
+    a->trigger();
+}
+
+QWidget* canvas(TPrevisualizar* w)
+{
+    return static_cast<QScrollArea*>(w->pageArea())->widget();
+}
+
+} // namespace
+
+class TestPrevisualizar : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+    void showingPreparesTheWindow();
+    void pageMoves_data();
+    void pageMoves();
+    void zoomLimits_data();
+    void zoomLimits();
+    void clickAlternatesWholePageAndWidth();
+    void oddAndEvenPagesPrintOneJobPerPage_data();
+    void oddAndEvenPagesPrintOneJobPerPage();
+    void printAllAsksForTheRange_data();
+    void printAllAsksForTheRange();
+    void singlePageReportPrintsWithoutAsking();
+    void printCurrentPageKeepsTheWholeRange();
+    void ctrlPPrintsTheHeldRangeAfterSetUp();
+    void printerChoice();
+    void exportWritesTheChosenFormat_data();
+    void exportWritesTheChosenFormat();
+    void exportFailureShowsErrorAndWindowStays();
+    void copyPagePutsPdfAndImageOnClipboard();
+    void escapeClosesOnlyThatPreview();
+    void withoutPrinterPrintingWritesPdf();
+
+private:
+    TPrevisualizar* open(DocumentPtr doc);
+
+    RecordingSink m_sink;
+    QList<QPointer<TPrevisualizar>> m_windows;
+};
+
+TPrevisualizar* TestPrevisualizar::open(DocumentPtr doc)
+{
+    auto* w = new TPrevisualizar(std::move(doc));
+    w->setPrintSink(&m_sink);
+    w->show();
+    m_windows << w;
+    return w;
+}
+
+void TestPrevisualizar::cleanup()
+{
+    for (auto& w : m_windows)
+        delete w.data();
+    m_windows.clear();
+    m_sink = RecordingSink();
+}
+
+void TestPrevisualizar::showingPreparesTheWindow()
+{
+    TPrevisualizar* w = open(report(5));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Reporte: Reporte de cambios"));
+    QVERIFY(w->windowState() & Qt::WindowMaximized);
+    QCOMPARE(w->pageIndicator(), QStringLiteral("Pagina 1 de 5"));
+
+    QStringList hints;
+    for (QAction* a : w->findChild<QToolBar*>()->actions())
+        if (a->isSeparator())
+            hints << QStringLiteral("|");
+        else if (!qobject_cast<QWidgetAction*>(a))
+            hints << a->toolTip();
+    QCOMPARE(hints.join(u','),
+             QStringLiteral("Primera página,Página anterior,Siguiente Página,Últia Página,|,Zoom +,Zoom -,|,"
+                            "Zoom al ancho,Zoom al alto de página,|,Exportar,Copiar página al portapapeles,|,"
+                            "Imprimir todo el reporte,Imprimir página actual,Imprimir pares,Imprimir impares,|,"
+                            "Cerrar,|"));
+
+    auto* printer = w->findChild<QToolButton*>(QStringLiteral("printerButton"));
+    QCOMPARE(printer->toolTip(), QStringLiteral("Seleccionar Impresora"));
+    QCOMPARE(printer->text(), QStringLiteral("Matricial"));
+    QStringList listed;
+    for (QAction* a : printer->menu()->actions())
+        listed << a->text();
+    QCOMPARE(listed, m_sink.names);
+
+    QStringList menu;
+    for (QAction* a : w->findChild<QMenu*>(QStringLiteral("pageMenu"))->actions())
+        menu << a->text();
+    QCOMPARE(menu, QStringList({"Encajar al ancho de la página", "Encargar al alto de la página", "Zoom al 100%"}));
+
+    // Shown at page width: the page spans the area, with no horizontal scrolling.
+    auto* area = static_cast<QScrollArea*>(w->pageArea());
+    QVERIFY(canvas(w)->width() <= area->viewport()->width());
+    QVERIFY(canvas(w)->width() > area->viewport()->width() * 0.8);
+}
+
+void TestPrevisualizar::pageMoves_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("indicator");
+
+    QTest::newRow("one page, next") << 1 << QStringList{"Siguiente Página"} << "Pagina 1 de 1";
+    QTest::newRow("one page, End") << 1 << QStringList{"End"} << "Pagina 1 de 1";
+    QTest::newRow("one page, previous") << 1 << QStringList{"PgUp", "Página anterior"} << "Pagina 1 de 1";
+    QTest::newRow("last") << 5 << QStringList{"End"} << "Pagina 5 de 5";
+    QTest::newRow("past the end") << 5 << QStringList{"Últia Página", "PgDn", "Siguiente Página"}
+                                  << "Pagina 5 de 5";
+    QTest::newRow("back from the end") << 5 << QStringList{"End", "PgUp"} << "Pagina 4 de 5";
+    QTest::newRow("forward and home") << 5 << QStringList{"PgDn", "Siguiente Página", "Home"} << "Pagina 1 de 5";
+    QTest::newRow("forward twice") << 5 << QStringList{"PgDn", "Siguiente Página"} << "Pagina 3 de 5";
+    QTest::newRow("first page button") << 5 << QStringList{"End", "Primera página"} << "Pagina 1 de 5";
+}
+
+void TestPrevisualizar::pageMoves()
+{
+    QFETCH(int, pages);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, indicator);
+    TPrevisualizar* w = open(report(pages));
+    for (const QString& s : steps)
+        press(w, s);
+    QCOMPARE(w->pageIndicator(), indicator);
+    QCOMPARE(w->currentPage(), indicator.section(u' ', 1, 1).toInt());
+}
+
+void TestPrevisualizar::zoomLimits_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("keypad + stops at 300") << 100 << "k+" << 12 << 300;
+    QTest::newRow("keypad - stops at 50") << 100 << "k-" << 12 << 50;
+    QTest::newRow("Zoom + caps") << 290 << "Zoom +" << 1 << 300;
+    QTest::newRow("Zoom + above 300 does nothing") << 310 << "Zoom +" << 1 << 310;
+    QTest::newRow("Zoom - floors") << 60 << "Zoom -" << 1 << 50;
+    QTest::newRow("Zoom - below 50 does nothing") << 40 << "Zoom -" << 1 << 40;
+    QTest::newRow("main keyboard + is no zoom") << 100 << "+" << 1 << 100;
+}
+
+void TestPrevisualizar::zoomLimits()
+{
+    QFETCH(int, start);
+    QFETCH(QString, step);
+    QFETCH(int, times);
+    QFETCH(int, expected);
+    TPrevisualizar* w = open(report(2));
+    w->setZoom(start);
+    for (int i = 0; i < times; ++i) {
+        if (step == u"k+")
+            QTest::keyClick(w->pageArea(), Qt::Key_Plus, Qt::KeypadModifier);
+        else if (step == u"k-")
+            QTest::keyClick(w->pageArea(), Qt::Key_Minus, Qt::KeypadModifier);
+        else if (step == u"+")
+            QTest::keyClick(w->pageArea(), Qt::Key_Plus);
+        else
+            action(w, step)->trigger();
+    }
+    QCOMPARE(w->zoom(), expected);
+
+    w->findChild<QMenu*>(QStringLiteral("pageMenu"))->actions().at(2)->trigger();
+    QCOMPARE(w->zoom(), 100);
+}
+
+void TestPrevisualizar::clickAlternatesWholePageAndWidth()
+{
+    TPrevisualizar* w = open(report(2));
+    const int width = w->zoom();
+    w->zoomToPage();
+    const int whole = w->zoom();
+    QVERIFY(whole < width);
+    w->zoomToWidth();
+
+    QTest::mouseClick(canvas(w), Qt::LeftButton);
+    QCOMPARE(w->zoom(), whole);
+    QTest::mouseClick(canvas(w), Qt::LeftButton);
+    QCOMPARE(w->zoom(), width);
+    QTest::mouseClick(canvas(w), Qt::LeftButton);
+    QCOMPARE(w->zoom(), whole);
+}
+
+void TestPrevisualizar::oddAndEvenPagesPrintOneJobPerPage_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("jobs");
+    QTest::newRow("even of 5") << 5 << "Imprimir pares" << "2-2 4-4";
+    QTest::newRow("odd of 5") << 5 << "Imprimir impares" << "1-1 3-3 5-5";
+    QTest::newRow("even of 1") << 1 << "Imprimir pares" << "";
+}
+
+void TestPrevisualizar::oddAndEvenPagesPrintOneJobPerPage()
+{
+    QFETCH(int, pages);
+    QFETCH(QString, hint);
+    QFETCH(QString, jobs);
+    test::ScriptedModal script;
+    TPrevisualizar* w = open(report(pages));
+    action(w, hint)->trigger();
+    QCOMPARE(m_sink.ranges(), jobs);
+    for (const PrintJob& j : m_sink.jobs)
+        QCOMPARE(j.printer, QStringLiteral("Matricial"));
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+void TestPrevisualizar::printAllAsksForTheRange_data()
+{
+    QTest::addColumn<QVariant>("from");
+    QTest::addColumn<QVariant>("to");
+    QTest::addColumn<QString>("jobs");
+    QTest::newRow("pages 2 to 4") << QVariant(QStringLiteral("2")) << QVariant(QStringLiteral("4")) << "2-4";
+    QTest::newRow("as proposed") << QVariant(QStringLiteral("1")) << QVariant(QStringLiteral("5")) << "1-5";
+    QTest::newRow("beyond the end") << QVariant(QStringLiteral("3")) << QVariant(QStringLiteral("9")) << "3-5";
+    QTest::newRow("first box cancelled") << QVariant() << QVariant() << "";
+    QTest::newRow("second box cancelled") << QVariant(QStringLiteral("2")) << QVariant() << "";
+}
+
+void TestPrevisualizar::printAllAsksForTheRange()
+{
+    QFETCH(QVariant, from);
+    QFETCH(QVariant, to);
+    QFETCH(QString, jobs);
+    auto answer = [](const QVariant& v) { return v.isValid() ? std::optional(v.toString()) : std::nullopt; };
+    test::ScriptedModal script;
+    script.expectInput(QStringLiteral("De la página"), answer(from));
+    if (from.isValid())
+        script.expectInput(QStringLiteral("Hasta la página"), answer(to));
+    TPrevisualizar* w = open(report(5));
+    action(w, QStringLiteral("Imprimir todo el reporte"))->trigger();
+    QCOMPARE(m_sink.ranges(), jobs);
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(script.shown.value(0), QStringLiteral("input: Paginas: / De la página [1]"));
+    if (from.isValid())
+        QCOMPARE(script.shown.value(1), QStringLiteral("input: Paginas: / Hasta la página [5]"));
+}
+
+void TestPrevisualizar::singlePageReportPrintsWithoutAsking()
+{
+    test::ScriptedModal script;
+    TPrevisualizar* w = open(report(1));
+    action(w, QStringLiteral("Imprimir todo el reporte"))->trigger();
+    QCOMPARE(m_sink.ranges(), QStringLiteral("1-1"));
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+void TestPrevisualizar::printCurrentPageKeepsTheWholeRange()
+{
+    test::ScriptedModal script;
+    script.expectInput(QStringLiteral("De la página"), QStringLiteral("1"));
+    script.expectInput(QStringLiteral("Hasta la página"), QStringLiteral("5"));
+    TPrevisualizar* w = open(report(5));
+    press(w, QStringLiteral("PgDn"));
+    press(w, QStringLiteral("PgDn"));
+    action(w, QStringLiteral("Imprimir página actual"))->trigger();
+    QCOMPARE(m_sink.ranges(), QStringLiteral("3-3"));
+    // The whole report is offered again afterwards.
+    action(w, QStringLiteral("Imprimir todo el reporte"))->trigger();
+    QCOMPARE(m_sink.ranges(), QStringLiteral("3-3 1-5"));
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+void TestPrevisualizar::ctrlPPrintsTheHeldRangeAfterSetUp()
+{
+    test::ScriptedModal script;
+    TPrevisualizar* w = open(report(5));
+
+    m_sink.onSetup = [](PrintJob&) { return false; };
+    QTest::keyClick(w->pageArea(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(m_sink.setups, 1);
+    QVERIFY(m_sink.jobs.isEmpty());
+
+    m_sink.onSetup = [](PrintJob& job) {
+        job.printer = QStringLiteral("Láser Oficina");
+        job.copies = 2;
+        return true;
+    };
+    QTest::keyClick(w->pageArea(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(m_sink.setups, 2);
+    QCOMPARE(m_sink.ranges(), QStringLiteral("1-5"));
+    QCOMPARE(m_sink.jobs.at(0).printer, QStringLiteral("Láser Oficina"));
+    QCOMPARE(m_sink.jobs.at(0).copies, 2);
+    QCOMPARE(w->selectedPrinter(), QStringLiteral("Láser Oficina"));
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+void TestPrevisualizar::printerChoice()
+{
+    TPrevisualizar* w = open(report(3));
+    auto* button = w->findChild<QToolButton*>(QStringLiteral("printerButton"));
+    button->menu()->actions().at(0)->trigger();
+    QCOMPARE(button->text(), QStringLiteral("Láser Oficina"));
+    QCOMPARE(currentPrinter(), QStringLiteral("Láser Oficina"));
+    action(w, QStringLiteral("Imprimir página actual"))->trigger();
+    QCOMPARE(m_sink.jobs.at(0).printer, QStringLiteral("Láser Oficina"));
+    setCurrentPrinter(QString());
+}
+
+void TestPrevisualizar::exportWritesTheChosenFormat_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("magic");
+    QTest::newRow("pdf") << 0 << "salida.PDF" << "salida.PDF" << QByteArray("%PDF");
+    QTest::newRow("csv, dialog's default suffix") << 1 << "salida.PDF" << "salida.csv"
+                                                   << QByteArray("contenido de la p");
+    QTest::newRow("excel without suffix") << 2 << "salida" << "salida.xlsx" << QByteArray("PK");
+    QTest::newRow("rtf") << 3 << "salida.rtf" << "salida.rtf" << QByteArray("{\\rtf1");
+}
+
+void TestPrevisualizar::exportWritesTheChosenFormat()
+{
+    QFETCH(int, filter);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, magic);
+    QTemporaryDir dir;
+    test::ScriptedModal script;
+    script.expectSaveFile(QStringLiteral("Exportar reporte"), dir.filePath(typed), filter);
+    TPrevisualizar* w = open(report(3, QStringLiteral("Reporte de bajas de activos por fecha")));
+    if (filter == 0)
+        QTest::keyClick(w->pageArea(), Qt::Key_G, Qt::ShiftModifier);
+    else
+        action(w, QStringLiteral("Exportar"))->trigger();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+
+    const ui::FileRequest& asked = script.lastFileRequest;
+    QCOMPARE(asked.title, QStringLiteral("Exportar reporte"));
+    QCOMPARE(asked.fileName, QStringLiteral("Reporte de bajas de activos por fecha"));
+    QCOMPARE(asked.defaultSuffix, QStringLiteral("PDF"));
+    QCOMPARE(asked.filter.split(QStringLiteral(";;")),
+             QStringList({"Formato PDF (*.PDF)", "Formato CSV (*.CSV)", "Formato Excel (*.XLSX)",
+                          "Formato RTF o Microsoft Word (*.RTF)"}));
+    QFile f(dir.filePath(written));
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(written));
+    QVERIFY(f.readAll().startsWith(magic));
+}
+
+void TestPrevisualizar::exportFailureShowsErrorAndWindowStays()
+{
+    QTemporaryDir dir;
+    test::ScriptedModal script;
+    script.expectSaveFile(QStringLiteral("Exportar reporte"), dir.filePath(QStringLiteral("falta/salida.csv")), 1);
+    script.expectMessage(QStringLiteral("No se pudo crear el archivo"), ui::Answer::Ok, false);
+    TPrevisualizar* w = open(report(2));
+    action(w, QStringLiteral("Exportar"))->trigger();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(script.lastIcon, ui::Icon::Error);
+    QVERIFY(w->isVisible());
+}
+
+void TestPrevisualizar::copyPagePutsPdfAndImageOnClipboard()
+{
+    TPrevisualizar* w = open(report(3));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    press(w, QStringLiteral("PgDn"));
+    action(w, QStringLiteral("Copiar página al portapapeles"))->trigger();
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(mime);
+    QVERIFY(mime->data(QStringLiteral("application/pdf")).startsWith("%PDF"));
+    QVERIFY(mime->hasImage());
+    QVERIFY(w->pageArea()->hasFocus());
+
+    // The copied PDF holds the current page only.
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("copia.pdf")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(mime->data(QStringLiteral("application/pdf")));
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {f.fileName(), QStringLiteral("-")});
+    QVERIFY(p.waitForFinished());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("contenido de la página 2")), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("contenido de la página 1")));
+}
+
+void TestPrevisualizar::escapeClosesOnlyThatPreview()
+{
+    QPointer<TPrevisualizar> first = open(report(2));
+    QPointer<TPrevisualizar> second = open(report(3));
+    QSignalSpy closed(first.data(), &TPrevisualizar::previewClosed);
+    QTest::keyClick(first->pageArea(), Qt::Key_Escape);
+    QCOMPARE(closed.count(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.isNull());
+    QVERIFY(second && second->isVisible());
+
+    QSignalSpy closedToo(second.data(), &TPrevisualizar::previewClosed);
+    action(second, QStringLiteral("Cerrar"))->trigger();
+    QCOMPARE(closedToo.count(), 1);
+}
+
+void TestPrevisualizar::withoutPrinterPrintingWritesPdf()
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("this machine has printers installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("impreso.pdf"));
+    test::ScriptedModal script;
+    script.expectSaveFile(QStringLiteral("Imprimir a archivo PDF"), path);
+    auto* w = new TPrevisualizar(report(3));
+    m_windows << w;
+    w->show();
+    auto* button = w->findChild<QToolButton*>(QStringLiteral("printerButton"));
+    QCOMPARE(button->text(), pdfPrinterName());
+    QCOMPARE(button->menu()->actions().size(), 1);
+    press(w, QStringLiteral("End"));
+    action(w, QStringLiteral("Imprimir página actual"))->trigger();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("contenido de la página 3")), qPrintable(text));
+    QCOMPARE(int(text.count(u'\f')), 1);
+}
+
+QTEST_MAIN(TestPrevisualizar)
+#include "tst_previsualizar.moc"

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -213,7 +214,8 @@ struct ReportDefinition
     bool pageHeaderOnFirstPage = true;
     Band titleBand; // first page only, under the page header
     Band columnHeader;
-    std::vector<Group> groups; // outermost first
+    // Outermost first. A deque, so a Group& from addGroup stays valid while more are added.
+    std::deque<Group> groups;
     Band detail;
     Band detailChild; // after each detail band
     Band summary;

@@ -631,14 +631,26 @@ QVariant Dataset::toStorage(const Field& f, const QVariant& v) const
                        ? 1
                        : 0;
         return v.toBool() ? 1 : 0;
-    case FieldType::Date:
+    case FieldType::Date: {
         if (v.typeId() == QMetaType::QDate)
             return dates::toStored(v.toDate());
         if (v.typeId() == QMetaType::QDateTime)
             return dates::toStored(v.toDateTime());
-        if (v.toString().trimmed().isEmpty())
+        const QString text = v.toString().trimmed();
+        if (text.isEmpty())
             return QVariant();
-        return v.toString();
+        // Text is the stored form or what a grid cell shows ("dd/mm/yyyy"); the file keeps one
+        // form, or julianday() and comparisons in SQL go wrong.
+        QDateTime dt = dates::fromStored(text);
+        if (!dt.isValid()) {
+            const QDate d = dates::parseShort(text);
+            if (d.isValid())
+                dt = QDateTime(d, QTime(0, 0));
+        }
+        if (!dt.isValid())
+            throw DbError(QStringLiteral("\"%1\" no es una fecha válida.").arg(text));
+        return dates::toStored(dt);
+    }
     case FieldType::Integer:
     case FieldType::AutoInc:
         return v.toString().trimmed().isEmpty() ? QVariant() : QVariant::fromValue<qlonglong>(v.toLongLong());
@@ -919,7 +931,8 @@ void Dataset::writeBack()
         const ColumnDef* def = schema::column(m_table, f.name);
         sets << QStringLiteral("\"%1\" = :v%2").arg(def->name).arg(n);
         params.insert(QStringLiteral("v%1").arg(n), m_buffer[f.column]);
-        where << QStringLiteral("\"%1\" IS :o%2").arg(def->name).arg(n);
+        // Binary: a change of letter case by another workstation is a change too.
+        where << QStringLiteral("\"%1\" IS :o%2 COLLATE BINARY").arg(def->name).arg(n);
         params.insert(QStringLiteral("o%1").arg(n), m_original[f.column]);
         ++n;
     }

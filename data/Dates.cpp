@@ -13,7 +13,12 @@ QString toStored(const QDate& d)
 
 QString toStored(const QDateTime& dt)
 {
-    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
+    if (!dt.isValid())
+        return QString();
+    // Midnight is the bare date, as the old engine did not tell them apart: one text per day.
+    if (dt.time() == QTime(0, 0))
+        return toStored(dt.date());
+    return dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
 QDateTime fromStored(const QVariant& v)

@@ -28,7 +28,10 @@ void TstDates::storedRoundTrip_data()
 {
     QTest::addColumn<QDateTime>("value");
     QTest::addColumn<QString>("stored");
+    // Midnight is stored as the bare date: one text per day, whichever type held it.
     QTest::newRow("bare date") << QDateTime(QDate(2014, 3, 5), QTime(0, 0)) << "2014-03-05";
+    QTest::newRow("one second past midnight") << QDateTime(QDate(2014, 3, 5), QTime(0, 0, 1))
+                                              << "2014-03-05T00:00:01";
     QTest::newRow("with time") << QDateTime(QDate(2014, 3, 5), QTime(13, 45, 10)) << "2014-03-05T13:45:10";
     QTest::newRow("leap day") << QDateTime(QDate(2016, 2, 29), QTime(0, 0)) << "2016-02-29";
     QTest::newRow("zero date") << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << "1899-12-30";
@@ -38,8 +41,9 @@ void TstDates::storedRoundTrip()
 {
     QFETCH(QDateTime, value);
     QFETCH(QString, stored);
-    const QString text = value.time() == QTime(0, 0) ? dates::toStored(value.date()) : dates::toStored(value);
+    const QString text = dates::toStored(value);
     QCOMPARE(text, stored);
+    QCOMPARE(dates::toStored(value.date()), stored.left(10));
     QCOMPARE(dates::fromStored(text), value);
     QCOMPARE(dates::dateFromStored(text), value.date());
     // What the engine hands back for the same column reads the same way.

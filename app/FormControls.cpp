@@ -1,6 +1,386 @@
 #include "app/FormControls.h"
 
+#include "data/Database.h"
+#include "ui/AppMessage.h"
+
+#include <QAbstractSpinBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWheelEvent>
+
+#include <cstdlib>
+
 namespace velmora {
+
+namespace {
+
+const QString kGridBehaviour = QStringLiteral("FormControlsGrid");
+const QString kBoxBehaviour = QStringLiteral("FormControlsBox");
+const QString kDeleteQuestion = QStringLiteral("¿Eliminar el registro?");
+
+ui::DatasetModel* modelOf(const QAbstractItemView* grid)
+{
+    return grid ? qobject_cast<ui::DatasetModel*>(grid->model()) : nullptr;
+}
+
+Dataset* datasetOf(const QAbstractItemView* grid)
+{
+    ui::DatasetModel* model = modelOf(grid);
+    return model ? model->dataset() : nullptr;
+}
+
+// A cell editor is open on the current cell.
+bool editorOpen(const QAbstractItemView* grid)
+{
+    return grid->indexWidget(grid->currentIndex()) != nullptr;
+}
+
+bool isEnterKey(const QKeyEvent* e)
+{
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
+
+// Paints the colour hook's colours on the current row in place of the selection highlight, and keeps
+// typed text within the field's size. Codes other rows refer to are typed only in a new row.
+class GridDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QStringList fixedOnceSaved;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.data(Qt::BackgroundRole).isValid())
+            option->state &= ~QStyle::State_Selected;
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        const auto* model = qobject_cast<const ui::DatasetModel*>(index.model());
+        if (!model)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        const QString field = model->column(index.column()).field;
+        const Dataset* ds = model->dataset();
+        if (fixedOnceSaved.contains(field, Qt::CaseInsensitive) &&
+            !(ds->state() == Dataset::State::Insert && ds->currentRow() == index.row()))
+            return nullptr;
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && ds->hasField(field)) {
+            const Field& f = ds->field(field);
+            if (f.kind == FieldKind::Data && f.type == FieldType::Text && f.size > 0)
+                line->setMaxLength(f.size);
+        }
+        return editor;
+    }
+};
+
+GridDelegate* gridDelegate(QAbstractItemView* grid)
+{
+    QAbstractItemDelegate* current = grid->itemDelegate();
+    if (auto* own = dynamic_cast<GridDelegate*>(current))
+        return own;
+    // A delegate of the window's own is left in place.
+    if (current && current->metaObject() != &QStyledItemDelegate::staticMetaObject)
+        return nullptr;
+    auto* delegate = new GridDelegate(grid);
+    grid->setItemDelegate(delegate);
+    if (current && current->parent() == grid)
+        current->deleteLater();
+    return delegate;
+}
+
+// The shared behaviour attached to one grid; each part is attached at most once.
+class GridBehaviour : public QObject
+{
+public:
+    enum Part { Wheel = 1, Sort = 2, Stripes = 4, Enter = 8, Editing = 16 };
+
+    explicit GridBehaviour(QAbstractItemView* grid) : QObject(grid), m_grid(grid)
+    {
+        setObjectName(kGridBehaviour);
+    }
+
+    static GridBehaviour* of(QAbstractItemView* grid)
+    {
+        if (auto* b = static_cast<GridBehaviour*>(
+                grid->findChild<QObject*>(kGridBehaviour, Qt::FindDirectChildrenOnly)))
+            return b;
+        return new GridBehaviour(grid);
+    }
+
+    bool has(Part p) const { return m_parts & p; }
+
+    void addWheel()
+    {
+        if (has(Wheel))
+            return;
+        m_parts |= Wheel;
+        m_grid->viewport()->installEventFilter(this);
+    }
+
+    void addSort(QTableView* table)
+    {
+        if (has(Sort))
+            return;
+        m_parts |= Sort;
+        QHeaderView* header = table->horizontalHeader();
+        header->setSectionsClickable(true);
+        connect(header, &QHeaderView::sectionClicked, this, [this, header](int section) { titleClick(header, section); });
+    }
+
+    void addStripes()
+    {
+        ui::DatasetModel* model = modelOf(m_grid);
+        if (has(Stripes) || !model || model->hasColorHook())
+            return;
+        m_parts |= Stripes;
+        model->setColorHook([model](int row, int, bool current, ui::CellColors& colors) {
+            stripedPainting(*model->dataset(), row, current, colors);
+        });
+        useRowColors(m_grid);
+        m_grid->viewport()->update();
+    }
+
+    void addEnter()
+    {
+        if (!has(Enter)) {
+            m_parts |= Enter;
+            m_grid->installEventFilter(this);
+        }
+        followDelegate();
+    }
+
+    void addEditing(const GridEditOptions& options)
+    {
+        if (!has(Editing)) {
+            m_parts |= Editing;
+            m_grid->installEventFilter(this);
+        }
+        m_beforeDelete = options.beforeDelete;
+        if (GridDelegate* delegate = gridDelegate(m_grid))
+            delegate->fixedOnceSaved = options.fixedOnceSaved;
+        followDelegate();
+    }
+
+    // Enter in an open cell editor closes it with the "submit" hint: it moves on like Enter in the grid.
+    void followDelegate()
+    {
+        if (!has(Enter))
+            return;
+        QAbstractItemDelegate* delegate = m_grid->itemDelegate();
+        if (delegate == m_delegate)
+            return;
+        if (m_delegate)
+            disconnect(m_delegate, nullptr, this, nullptr);
+        m_delegate = delegate;
+        if (delegate)
+            connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+                    [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                        if (hint == QAbstractItemDelegate::SubmitModelCache)
+                            enterPressed();
+                    });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Wheel && has(Wheel) && watched == m_grid->viewport()) {
+            wheel(static_cast<QWheelEvent*>(event));
+            return false; // the grid's own scrolling still takes place
+        }
+        if (event->type() == QEvent::KeyPress && watched == m_grid) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (has(Editing) && editingKey(key))
+                return true;
+            if (has(Enter) && isEnterKey(key)) {
+                enterPressed();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void wheel(QWheelEvent* event)
+    {
+        Dataset* ds = datasetOf(m_grid);
+        if (!ds || !ds->isOpen())
+            return;
+        m_wheelDelta += event->angleDelta().y();
+        int rows = 0;
+        for (; m_wheelDelta >= QWheelEvent::DefaultDeltasPerStep; m_wheelDelta -= QWheelEvent::DefaultDeltasPerStep)
+            rows -= 2;
+        for (; m_wheelDelta <= -QWheelEvent::DefaultDeltasPerStep; m_wheelDelta += QWheelEvent::DefaultDeltasPerStep)
+            rows += 2;
+        if (rows == 0)
+            return;
+        ui::guarded([&] {
+            for (int i = 0; i < std::abs(rows); ++i)
+                rows > 0 ? ds->next() : ds->prior();
+        });
+        m_grid->viewport()->update();
+    }
+
+    void titleClick(QHeaderView* header, int section)
+    {
+        ui::DatasetModel* model = modelOf(m_grid);
+        if (!model || section < 0 || section >= model->columnCount())
+            return;
+        Dataset* ds = model->dataset();
+        const QString field = model->column(section).field;
+        const bool ascending = !ds->sort().contains(QLatin1String("ASC"));
+        try {
+            ds->setSort(field + (ascending ? QStringLiteral(" ASC ") : QStringLiteral(" DESC ")));
+        } catch (const std::exception&) {
+            return; // lookup and calculated columns cannot be sorted: nothing happens
+        }
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+
+    void enterPressed()
+    {
+        Dataset* ds = datasetOf(m_grid);
+        if (!ds || !ds->isOpen())
+            return;
+        ui::guarded([ds] {
+            if (ds->isEditing())
+                ds->post();
+            ds->next();
+        });
+    }
+
+    bool editingKey(QKeyEvent* key)
+    {
+        Dataset* ds = datasetOf(m_grid);
+        if (!ds || !ds->isOpen() || editorOpen(m_grid))
+            return false;
+        switch (key->key()) {
+        case Qt::Key_Insert:
+            ui::guarded([ds] { ds->append(); });
+            return true;
+        case Qt::Key_Down:
+            if (!ds->isEmpty() && ds->currentRow() < ds->rowCount() - 1)
+                return false;
+            // An untouched new row is not followed by another.
+            if (!(ds->state() == Dataset::State::Insert && !ds->isModified()))
+                ui::guarded([ds] { ds->append(); });
+            return true;
+        case Qt::Key_Delete:
+            deleteRow(ds);
+            return true;
+        case Qt::Key_Escape:
+            if (!ds->isEditing())
+                return false;
+            ds->cancel();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void deleteRow(Dataset* ds)
+    {
+        if (ds->isEmpty())
+            return;
+        if (ds->state() == Dataset::State::Insert) {
+            ds->cancel(); // a row never saved goes without a question
+            return;
+        }
+        if (m_beforeDelete && !ui::guarded([&] { m_beforeDelete(*ds); }))
+            return;
+        if (ui::ShowAppMessage(kDeleteQuestion, ui::Buttons::OkCancel, ui::Icon::Question) != ui::Answer::Ok)
+            return;
+        ui::guarded([ds] { ds->remove(); });
+    }
+
+    QAbstractItemView* m_grid;
+    int m_parts = 0;
+    int m_wheelDelta = 0;
+    QPointer<QAbstractItemDelegate> m_delegate;
+    std::function<void(Dataset&)> m_beforeDelete;
+};
+
+// Text boxes select their text when entered and take the focus on a click; memos only the latter.
+class BoxBehaviour : public QObject
+{
+public:
+    BoxBehaviour(QWidget* box, bool selectOnEnter) : QObject(box), m_box(box), m_selectOnEnter(selectOnEnter)
+    {
+        setObjectName(kBoxBehaviour);
+        box->installEventFilter(this);
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(box))
+            memo->viewport()->installEventFilter(this);
+    }
+
+    static void attach(QWidget* box, bool selectOnEnter)
+    {
+        if (!box->findChild<QObject*>(kBoxBehaviour, Qt::FindDirectChildrenOnly))
+            new BoxBehaviour(box, selectOnEnter);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (m_selectOnEnter)
+                if (auto* edit = qobject_cast<QLineEdit*>(m_box); edit && edit->isEnabled() && !edit->isReadOnly())
+                    edit->selectAll();
+            break;
+        case QEvent::MouseButtonPress:
+            if (m_box->isEnabled() && !m_box->hasFocus())
+                m_box->setFocus(Qt::MouseFocusReason);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_box;
+    bool m_selectOnEnter;
+};
+
+void prepareGrid(QTableView* grid)
+{
+    const QVariant tag = grid->property("Tag");
+    if (tag.isValid() && tag.toInt() != 0)
+        return;
+    GridBehaviour* b = GridBehaviour::of(grid);
+    b->addWheel();
+    if (!grid->property(OwnTitleClickProperty).toBool())
+        b->addSort(grid);
+    b->addStripes();
+    if (!grid->property(OwnKeyDownProperty).toBool())
+        b->addEnter();
+}
+
+void applyTahoma(QWidget* window)
+{
+    QFont font = window->font();
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families << font.family();
+    if (families.contains(QLatin1String("Tahoma"), Qt::CaseInsensitive))
+        return;
+    // Where Tahoma is not installed the font keeps its own family.
+    families.prepend(QStringLiteral("Tahoma"));
+    font.setFamilies(families);
+    window->setFont(font);
+}
+
+} // namespace
 
 StripeColors& stripeColors()
 {
@@ -8,10 +388,90 @@ StripeColors& stripeColors()
     return colors;
 }
 
-// PrepareFormControls, attachGridWheel, stripedPainting and PaintStripedRow are being written.
-void PrepareFormControls(QWidget*) {}
-void attachGridWheel(QAbstractItemView*) {}
-void stripedPainting(const Dataset&, int, bool, ui::CellColors&) {}
-void PaintStripedRow(const Dataset&, int, bool, ui::CellColors&) {}
+void PrepareFormControls(QWidget* container)
+{
+    if (!container)
+        return;
+    if (container->isWindow())
+        applyTahoma(container);
+    const QObjectList children = container->children();
+    for (QObject* child : children) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow())
+            continue;
+        if (auto* grid = qobject_cast<QTableView*>(w); grid && modelOf(grid))
+            prepareGrid(grid);
+        else if (qobject_cast<QLineEdit*>(w))
+            BoxBehaviour::attach(w, true);
+        else if (qobject_cast<QPlainTextEdit*>(w))
+            BoxBehaviour::attach(w, false);
+        if (!qobject_cast<QAbstractSpinBox*>(w))
+            PrepareFormControls(w);
+    }
+}
+
+void attachGridWheel(QAbstractItemView* grid)
+{
+    if (grid)
+        GridBehaviour::of(grid)->addWheel();
+}
+
+void attachGridEnter(QAbstractItemView* grid)
+{
+    if (grid)
+        GridBehaviour::of(grid)->addEnter();
+}
+
+void stripedPainting(const Dataset& ds, int row, bool current, ui::CellColors& colors)
+{
+    Q_UNUSED(ds);
+    const StripeColors& c = stripeColors();
+    if (current) {
+        colors.background = c.currentBackground;
+        colors.foreground = c.currentText;
+        return;
+    }
+    const bool even = (row + 1) % 2 == 0;
+    colors.background = even ? c.evenBackground : c.oddBackground;
+    colors.foreground = even ? c.evenText : c.oddText;
+}
+
+void PaintStripedRow(const Dataset& ds, int row, bool current, ui::CellColors& colors)
+{
+    Q_UNUSED(ds);
+    if (current) {
+        colors.background = QColor(0xA2, 0xA0, 0xA2);
+        colors.foreground = Qt::white;
+        return;
+    }
+    colors.background = (row + 1) % 2 == 0 ? QColor(Qt::white) : QColor(0xFA, 0xF6, 0xFA);
+}
+
+void useRowColors(QAbstractItemView* grid)
+{
+    if (grid)
+        gridDelegate(grid);
+}
+
+void attachGridEditing(QTableView* grid, const GridEditOptions& options)
+{
+    if (!grid)
+        return;
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    GridBehaviour::of(grid)->addEditing(options);
+}
+
+void commitGridEditor(QAbstractItemView* grid)
+{
+    if (!grid)
+        return;
+    QWidget* editor = grid->indexWidget(grid->currentIndex());
+    QAbstractItemDelegate* delegate = grid->itemDelegate();
+    if (!editor || !delegate)
+        return;
+    Q_EMIT delegate->commitData(editor);
+    Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
 
 } // namespace velmora

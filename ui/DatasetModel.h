@@ -43,6 +43,7 @@ public:
     const QVector<GridColumn>& columns() const { return m_columns; }
     const GridColumn& column(int c) const { return m_columns[c]; }
     void setColorHook(ColorHook hook) { m_colorHook = std::move(hook); }
+    bool hasColorHook() const { return bool(m_colorHook); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -174,7 +175,7 @@ public:
     explicit PageArea(TPrevisualizar* window) : QScrollArea(window), m_window(window)
     {
         setObjectName(QStringLiteral("pageArea"));
-        setAlignment(Qt::AlignCenter);
+        setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         setFocusPolicy(Qt::StrongFocus);
         setBackgroundRole(QPalette::Dark);
         m_canvas = new Canvas(this);
@@ -289,7 +290,9 @@ TPrevisualizar::TPrevisualizar(DocumentPtr document, QWidget* parent)
     buildToolBar();
     m_area->updateCanvas();
     updateIndicator();
-    resize(1000, 760);
+    // Without a window manager a maximised state changes nothing: start at the screen's size.
+    if (QScreen* s = screen())
+        resize(s->availableGeometry().size());
 }
 
 TPrevisualizar::~TPrevisualizar() = default;

@@ -13,6 +13,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -110,6 +111,8 @@ private Q_SLOTS:
     void zoomLimits_data();
     void zoomLimits();
     void clickAlternatesWholePageAndWidth();
+    void arrowsAndWheelScroll_data();
+    void arrowsAndWheelScroll();
     void oddAndEvenPagesPrintOneJobPerPage_data();
     void oddAndEvenPagesPrintOneJobPerPage();
     void printAllAsksForTheRange_data();
@@ -272,6 +275,43 @@ void TestPrevisualizar::clickAlternatesWholePageAndWidth()
     QCOMPARE(w->zoom(), width);
     QTest::mouseClick(canvas(w), Qt::LeftButton);
     QCOMPARE(w->zoom(), whole);
+}
+
+void TestPrevisualizar::arrowsAndWheelScroll_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<int>("dy");
+    QTest::newRow("down") << "Down" << 0 << 25;
+    QTest::newRow("up") << "Up" << 0 << -25;
+    QTest::newRow("right") << "Right" << 25 << 0;
+    QTest::newRow("left") << "Left" << -25 << 0;
+    QTest::newRow("wheel down") << "wheel-" << 0 << 25;
+    QTest::newRow("wheel up") << "wheel+" << 0 << -25;
+}
+
+void TestPrevisualizar::arrowsAndWheelScroll()
+{
+    QFETCH(QString, input);
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    TPrevisualizar* w = open(report(2));
+    w->setZoom(300);
+    auto* area = static_cast<QScrollArea*>(w->pageArea());
+    area->horizontalScrollBar()->setValue(100);
+    area->verticalScrollBar()->setValue(100);
+    if (input.startsWith(u"wheel")) {
+        const QPoint pos = area->viewport()->rect().center();
+        QWheelEvent wheel(pos, area->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, input.endsWith(u'+') ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(area->viewport(), &wheel);
+    } else {
+        static const QHash<QString, Qt::Key> keys{
+            {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up}, {"Right", Qt::Key_Right}, {"Left", Qt::Key_Left}};
+        QTest::keyClick(w->pageArea(), keys.value(input));
+    }
+    QCOMPARE(area->horizontalScrollBar()->value(), 100 + dx);
+    QCOMPARE(area->verticalScrollBar()->value(), 100 + dy);
 }
 
 void TestPrevisualizar::oddAndEvenPagesPrintOneJobPerPage_data()

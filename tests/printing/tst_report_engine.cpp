@@ -192,6 +192,8 @@ void TestReportEngine::groupsSubtotalsAndReset()
     def.summary.add(sum(QStringLiteral("IMPORTE"), {20, 0, 30, 5}, ValueType::Money, QStringLiteral("#,##0.00")));
     def.summary.add(sum(QStringLiteral("CANTIDAD"), {60, 0, 20, 5}, ValueType::Integer));
     def.summary.add(aggregate(AggregateOp::Average, QStringLiteral("IMPORTE"), {90, 0, 30, 5}));
+    // Printed after the last row, the summary still reads that row (a card's notes, say).
+    def.summary.add(field(QStringLiteral("TARJETA"), {130, 0, 10, 5}, ValueType::Integer));
 
     const auto doc = generateReport(def, src, fixedTime());
     QCOMPARE(doc->pageCount(), 1);
@@ -205,7 +207,7 @@ void TestReportEngine::groupsSubtotalsAndReset()
     QCOMPARE(bandTexts(*doc, BandKind::GroupFooter),
              QStringList({"102.50|2", "1,234.50|1", "A|1,337.00", "-5.00|1", "0.00|1", "B|-5.00"}));
     // Average over the four amounts present: 1,332.00 / 4.
-    QCOMPARE(bandTexts(*doc, BandKind::Summary), QStringList({"1,332.00|10|333.00"}));
+    QCOMPARE(bandTexts(*doc, BandKind::Summary), QStringList({"1,332.00|10|333.00|3"}));
 }
 
 void TestReportEngine::wrappedTextGrowsAndMovesToNextPage()

@@ -12,14 +12,30 @@ using namespace printing;
 
 namespace {
 
-enum Field {
-    UNIDADOP, NOMBREUNIDAD, CODTARJETA, NOMBREEMPLEADO, NOMBREPUESTO, CODIGO, DESCRIPCION, LOCALIZACION,
-    CANTIDAD, COSTO, IMPORTE, RevalAcum, DeprecAcum, ImporteNeto, FECHAINGRESO, FieldCount
+enum Field
+{
+    UNIDADOP,
+    NOMBREUNIDAD,
+    CODTARJETA,
+    NOMBREEMPLEADO,
+    NOMBREPUESTO,
+    CODIGO,
+    DESCRIPCION,
+    LOCALIZACION,
+    CANTIDAD,
+    COSTO,
+    IMPORTE,
+    RevalAcum,
+    DeprecAcum,
+    ImporteNeto,
+    FECHAINGRESO,
+    FieldCount
 };
 
-const char* const FieldNames[] = {"UNIDADOP", "NOMBREUNIDAD", "CODTARJETA", "NOMBREEMPLEADO", "NOMBREPUESTO",
-                                  "CODIGO", "DESCRIPCION", "LOCALIZACION", "CANTIDAD", "COSTO", "IMPORTE",
-                                  "RevalAcum", "DeprecAcum", "ImporteNeto", "FECHAINGRESO"};
+const char* const FieldNames[] = {"UNIDADOP",     "NOMBREUNIDAD", "CODTARJETA",  "NOMBREEMPLEADO",
+                                  "NOMBREPUESTO", "CODIGO",       "DESCRIPCION", "LOCALIZACION",
+                                  "CANTIDAD",     "COSTO",        "IMPORTE",     "RevalAcum",
+                                  "DeprecAcum",   "ImporteNeto",  "FECHAINGRESO"};
 
 const QString Money = QStringLiteral("###,###,##0.00;;0.00");
 
@@ -30,11 +46,16 @@ GeneratedAssets::GeneratedAssets(int rows, int linesPerCard, int cardsPerUnit)
 {
     for (int i = 0; i < FieldCount; ++i)
         m_index.insert(QString::fromLatin1(FieldNames[i]).toCaseFolded(), i);
-    m_descriptions = {QStringLiteral("Escritorio metálico de 3 gavetas"), QStringLiteral("Silla secretarial giratoria"),
-                      QStringLiteral("Archivero de 4 gavetas tamaño oficio"), QStringLiteral("Computadora de escritorio"),
-                      QStringLiteral("Monitor LED de 22 pulgadas"), QStringLiteral("Impresora láser monocromática"),
-                      QStringLiteral("Mesa de reuniones para 8 personas"), QStringLiteral("Teléfono IP con pantalla"),
-                      QStringLiteral("Aire acondicionado tipo minisplit"), QStringLiteral("Librero de madera")};
+    m_descriptions = {QStringLiteral("Escritorio metálico de 3 gavetas"),
+                      QStringLiteral("Silla secretarial giratoria"),
+                      QStringLiteral("Archivero de 4 gavetas tamaño oficio"),
+                      QStringLiteral("Computadora de escritorio"),
+                      QStringLiteral("Monitor LED de 22 pulgadas"),
+                      QStringLiteral("Impresora láser monocromática"),
+                      QStringLiteral("Mesa de reuniones para 8 personas"),
+                      QStringLiteral("Teléfono IP con pantalla"),
+                      QStringLiteral("Aire acondicionado tipo minisplit"),
+                      QStringLiteral("Librero de madera")};
     m_places = {QStringLiteral("Oficina 101"), QStringLiteral("Recepción"), QStringLiteral("Bodega"),
                 QStringLiteral("Sala de juntas"), QStringLiteral("Contabilidad")};
     m_people = {QStringLiteral("María José Núñez Peña"), QStringLiteral("José Ángel Gutiérrez"),
@@ -61,22 +82,38 @@ QVariant GeneratedAssets::valueAt(int index) const
     const qint64 cost = 1500000 + qint64(r % 97) * 2537500; // ten-thousandths
     const int qty = 1 + r % 4;
     switch (index) {
-    case UNIDADOP: return unit + 1;
-    case NOMBREUNIDAD: return m_units.at(unit % m_units.size());
-    case CODTARJETA: return card + 1;
-    case NOMBREEMPLEADO: return m_people.at(card % m_people.size());
-    case NOMBREPUESTO: return m_positions.at(card % m_positions.size());
-    case CODIGO: return QStringLiteral("%1-%2").arg(unit + 1, 2, 10, QChar(u'0')).arg(r + 1, 6, 10, QChar(u'0'));
-    case DESCRIPCION: return m_descriptions.at(r % m_descriptions.size());
-    case LOCALIZACION: return m_places.at(r % m_places.size());
-    case CANTIDAD: return qty;
-    case COSTO: return cost;
-    case IMPORTE: return cost * qty;
-    case RevalAcum: return r % 5 == 0 ? QVariant(qint64(0)) : QVariant(qint64(r % 13) * 10000);
-    case DeprecAcum: return cost * qty / 4;
-    case ImporteNeto: return cost * qty - cost * qty / 4;
-    case FECHAINGRESO: return QDate(2010, 1, 1).addDays(r % 1500).toString(Qt::ISODate);
-    default: return {};
+    case UNIDADOP:
+        return unit + 1;
+    case NOMBREUNIDAD:
+        return m_units.at(unit % m_units.size());
+    case CODTARJETA:
+        return card + 1;
+    case NOMBREEMPLEADO:
+        return m_people.at(card % m_people.size());
+    case NOMBREPUESTO:
+        return m_positions.at(card % m_positions.size());
+    case CODIGO:
+        return QStringLiteral("%1-%2").arg(unit + 1, 2, 10, QChar(u'0')).arg(r + 1, 6, 10, QChar(u'0'));
+    case DESCRIPCION:
+        return m_descriptions.at(r % m_descriptions.size());
+    case LOCALIZACION:
+        return m_places.at(r % m_places.size());
+    case CANTIDAD:
+        return qty;
+    case COSTO:
+        return cost;
+    case IMPORTE:
+        return cost * qty;
+    case RevalAcum:
+        return r % 5 == 0 ? QVariant(qint64(0)) : QVariant(qint64(r % 13) * 10000);
+    case DeprecAcum:
+        return cost * qty / 4;
+    case ImporteNeto:
+        return cost * qty - cost * qty / 4;
+    case FECHAINGRESO:
+        return QDate(2010, 1, 1).addDays(r % 1500).toString(Qt::ISODate);
+    default:
+        return {};
     }
 }
 
@@ -112,8 +149,13 @@ void companyBlock(Band& band, double right, const QByteArray& logo)
 {
     band.add(picture(logo, {0, 0, 44, 22}));
     const double x = right - 100;
-    band.add(label(QStringLiteral("MUEBLES Y EQUIPOS DEL VALLE, S.A. DE C.V."), {x, 0, 100, 4}).bold().right().overflow());
-    band.add(label(QStringLiteral("Av. Reforma 1234, Col. Centro, Ciudad de México"), {x, 4, 100, 4}).bold().right());
+    band.add(label(QStringLiteral("MUEBLES Y EQUIPOS DEL VALLE, S.A. DE C.V."), {x, 0, 100, 4})
+                 .bold()
+                 .right()
+                 .overflow());
+    band.add(label(QStringLiteral("Av. Reforma 1234, Col. Centro, Ciudad de México"), {x, 4, 100, 4})
+                 .bold()
+                 .right());
     band.add(label(QStringLiteral("Tels. 55 1234 5678 / 55 8765 4321"), {x, 8, 100, 4}).bold().right());
     band.add(systemData(SystemKind::PrintDateTime, {x, 12, 100, 4}).right());
 }
@@ -134,14 +176,21 @@ ReportDefinition inventoryByUnit(const QByteArray& logo)
     companyBlock(ph, width, logo);
     ph.add(systemData(SystemKind::PageOfPages, {width / 2 - 30, 0, 60, 4}).center());
     ph.add(label(QStringLiteral("INVENTARIO ORDENADO POR UNIDAD OPERATIVA"), {60, 12, width - 120, 6})
-               .size(12).bold().center());
+               .size(12)
+               .bold()
+               .center());
     ph.add(label(QStringLiteral("BIENES NO FUNGIBLES"), {60, 18, width - 120, 6}).size(12).bold().center());
-    struct Heading { const char* text; double x, w; Qt::Alignment a; };
+    struct Heading
+    {
+        const char* text;
+        double x, w;
+        Qt::Alignment a;
+    };
     const Heading headings[] = {
-        {"Código", 0, 28, Qt::AlignLeft}, {"Tarjeta", 29, 14, Qt::AlignHCenter},
-        {"Descripción", 44, 70, Qt::AlignLeft}, {"Localización", 115, 40, Qt::AlignHCenter},
-        {"Cantidad", 156, 16, Qt::AlignRight}, {"Costo", 173, 24, Qt::AlignRight},
-        {"Importe", 198, 24, Qt::AlignRight}, {"Deprec. Acum.", 246, 24, Qt::AlignRight},
+        {"Código", 0, 28, Qt::AlignLeft},          {"Tarjeta", 29, 14, Qt::AlignHCenter},
+        {"Descripción", 44, 70, Qt::AlignLeft},    {"Localización", 115, 40, Qt::AlignHCenter},
+        {"Cantidad", 156, 16, Qt::AlignRight},     {"Costo", 173, 24, Qt::AlignRight},
+        {"Importe", 198, 24, Qt::AlignRight},      {"Deprec. Acum.", 246, 24, Qt::AlignRight},
         {"Importe neto", 271, 26, Qt::AlignRight}, {"Ingreso", 300, 20, Qt::AlignHCenter},
     };
     for (const Heading& h : headings)
@@ -151,7 +200,8 @@ ReportDefinition inventoryByUnit(const QByteArray& logo)
 
     Group& unit = def.addGroup(QStringLiteral("UNIDADOP"));
     unit.header.height = 7;
-    unit.header.add(field(QStringLiteral("UNIDADOP"), {0, 2, 10, 4.5}, ValueType::Integer).size(9).bold().underline());
+    unit.header.add(
+        field(QStringLiteral("UNIDADOP"), {0, 2, 10, 4.5}, ValueType::Integer).size(9).bold().underline());
     unit.header.add(field(QStringLiteral("NOMBREUNIDAD"), {12, 2, 120, 4.5}).size(9).bold().underline());
 
     Group& card = def.addGroup(QStringLiteral("CODTARJETA"));
@@ -167,7 +217,8 @@ ReportDefinition inventoryByUnit(const QByteArray& logo)
     d.add(field(QStringLiteral("CODTARJETA"), {29, 0, 14, 4}, ValueType::Integer).center());
     d.add(field(QStringLiteral("DESCRIPCION"), {44, 0, 70, 4}));
     d.add(field(QStringLiteral("LOCALIZACION"), {115, 0, 40, 4}).center());
-    d.add(field(QStringLiteral("CANTIDAD"), {156, 0, 16, 4}, ValueType::Integer, QStringLiteral("###,##0")).right());
+    d.add(field(QStringLiteral("CANTIDAD"), {156, 0, 16, 4}, ValueType::Integer, QStringLiteral("###,##0"))
+              .right());
     d.add(field(QStringLiteral("COSTO"), {173, 0, 24, 4}, ValueType::Money, Money).right());
     d.add(field(QStringLiteral("IMPORTE"), {198, 0, 24, 4}, ValueType::Money, Money).right());
     d.add(field(QStringLiteral("RevalAcum"), {223, 0, 22, 4}, ValueType::Money, Money).right());
@@ -186,12 +237,14 @@ ReportDefinition inventoryByUnit(const QByteArray& logo)
     card.footer.add(label(QStringLiteral("Subtotal por empleado"), {120, 1, 70, 4}).bold().right());
     sums(card.footer, 1);
     unit.footer.height = 7;
-    unit.footer.add(label(QStringLiteral("Subtotal importe por unidad operativa"), {110, 1.5, 80, 4}).bold().right());
+    unit.footer.add(
+        label(QStringLiteral("Subtotal importe por unidad operativa"), {110, 1.5, 80, 4}).bold().right());
     sums(unit.footer, 1.5);
 
     def.summary.height = 10;
     def.summary.add(hline(193, 1, 104, 0.3));
-    def.summary.add(label(QStringLiteral("Monto total del inventario"), {110, 2, 80, 4}).size(9).bold().right());
+    def.summary.add(
+        label(QStringLiteral("Monto total del inventario"), {110, 2, 80, 4}).size(9).bold().right());
     sums(def.summary, 2);
     def.summary.add(doubleRule(193, 7, 104));
     return def;
@@ -206,8 +259,14 @@ ReportDefinition responsibilityCard(const QByteArray& logo)
     ph.height = 34.4;
     ph.add(picture(logo, {2.1, 2.1, 61.6, 29.9}));
     ph.add(label(QStringLiteral("TARJETA DE RESPONSABILIDAD DE ACTIVOS FIJOS"), {57.7, 10.6, 80.2, 12})
-               .size(12).bold().center().wrap());
-    ph.add(label(QStringLiteral("MUEBLES Y EQUIPOS DEL VALLE, S.A. DE C.V."), {74.9, 2.1, 100, 4}).bold().right().overflow());
+               .size(12)
+               .bold()
+               .center()
+               .wrap());
+    ph.add(label(QStringLiteral("MUEBLES Y EQUIPOS DEL VALLE, S.A. DE C.V."), {74.9, 2.1, 100, 4})
+               .bold()
+               .right()
+               .overflow());
     ph.add(label(QStringLiteral("Av. Reforma 1234, Col. Centro"), {80.4, 6.3, 100, 4}).bold().right());
     ph.add(label(QStringLiteral("Tels. 55 1234 5678"), {79.1, 10.6, 100, 4}).bold().right());
     ph.add(systemData(SystemKind::PrintDateTime, {80.7, 14.8, 100, 4}).right());
@@ -226,9 +285,10 @@ ReportDefinition responsibilityCard(const QByteArray& logo)
         }
         t.add(value);
     }
-    t.add(label(QStringLiteral("El Mobiliario y/o Equipo que  a continuación se detallan, son propiedad de la "
-                               "empresa, comprometiéndome a darles el uso y cuidados necesarios durante el tiempo "
-                               "que se encuentren bajo mi responsabilidad"),
+    t.add(label(QStringLiteral(
+                    "El Mobiliario y/o Equipo que  a continuación se detallan, son propiedad de la "
+                    "empresa, comprometiéndome a darles el uso y cuidados necesarios durante el tiempo "
+                    "que se encuentren bajo mi responsabilidad"),
                 {4.2, 21.7, 185.2, 8})
               .wrap());
     t.add(hline(8.5, 33.9, 186.0));
@@ -256,13 +316,15 @@ ReportDefinition responsibilityCard(const QByteArray& logo)
     s.add(memo(QStringLiteral("OBSERVACIONES"), {10.6, 2.1, 180.2, 17.2}));
     s.add(hline(68.3, 34.7, 52.9));
     s.add(label(QStringLiteral("FIRMA"), {90.5, 35.2, 20, 4}));
-    s.add(label(QStringLiteral("NOTA:  En caso de recibo adicional de algún mobiliario o equipo posterior a la emisión e "
-                               "la presente tarjeta se deberá adjuntar las tarjetas de adiciones emitidas por el mismo, "
-                               "asi como también cuando exista alguna baja de algún bien.  Bajo ninguna circunstancia "
-                               "deben ser dañadas o retiradas las etiquetas que contienen la identificación del "
-                               "Mobiliario y/o Equipo  a su cargo"),
-                {5.0, 40.7, 185.2, 12})
-              .wrap());
+    s.add(
+        label(QStringLiteral(
+                  "NOTA:  En caso de recibo adicional de algún mobiliario o equipo posterior a la emisión e "
+                  "la presente tarjeta se deberá adjuntar las tarjetas de adiciones emitidas por el mismo, "
+                  "asi como también cuando exista alguna baja de algún bien.  Bajo ninguna circunstancia "
+                  "deben ser dañadas o retiradas las etiquetas que contienen la identificación del "
+                  "Mobiliario y/o Equipo  a su cargo"),
+              {5.0, 40.7, 185.2, 12})
+            .wrap());
 
     def.pageFooter.height = 9.5;
     def.pageFooter.add(systemData(SystemKind::PageNumber, {71.3, 1.3, 40, 5}).size(10).bold().center());
@@ -271,18 +333,21 @@ ReportDefinition responsibilityCard(const QByteArray& logo)
 
 MemorySource cardRows(int lines)
 {
-    MemorySource src({QStringLiteral("NOMBREEMPLEADO"), QStringLiteral("NOMBREPUESTO"), QStringLiteral("NOMBREUNIDAD"),
-                      QStringLiteral("FECHA"), QStringLiteral("OBSERVACIONES"), QStringLiteral("CANTIDAD"),
-                      QStringLiteral("CODIGOACTIVO"), QStringLiteral("DESCRIPCIONACTIVO"), QStringLiteral("LOCALIZACION")});
+    MemorySource src({QStringLiteral("NOMBREEMPLEADO"), QStringLiteral("NOMBREPUESTO"),
+                      QStringLiteral("NOMBREUNIDAD"), QStringLiteral("FECHA"),
+                      QStringLiteral("OBSERVACIONES"), QStringLiteral("CANTIDAD"),
+                      QStringLiteral("CODIGOACTIVO"), QStringLiteral("DESCRIPCIONACTIVO"),
+                      QStringLiteral("LOCALIZACION")});
     GeneratedAssets assets(lines);
     assets.first();
     for (int i = 0; i < lines; ++i, assets.next())
-        src.addRow({QStringLiteral("María José Núñez Peña"), QStringLiteral("Contadora general"),
-                    QStringLiteral("Administración y finanzas"), QStringLiteral("2014-03-05"),
-                    QStringLiteral("La silla de la oficina 101 tiene el respaldo dañado; se reportó a mantenimiento "
-                                   "el día de la entrega y queda pendiente su reparación."),
-                    assets.value(QStringLiteral("CANTIDAD")), assets.value(QStringLiteral("CODIGO")),
-                    assets.value(QStringLiteral("DESCRIPCION")), assets.value(QStringLiteral("LOCALIZACION"))});
+        src.addRow(
+            {QStringLiteral("María José Núñez Peña"), QStringLiteral("Contadora general"),
+             QStringLiteral("Administración y finanzas"), QStringLiteral("2014-03-05"),
+             QStringLiteral("La silla de la oficina 101 tiene el respaldo dañado; se reportó a mantenimiento "
+                            "el día de la entrega y queda pendiente su reparación."),
+             assets.value(QStringLiteral("CANTIDAD")), assets.value(QStringLiteral("CODIGO")),
+             assets.value(QStringLiteral("DESCRIPCION")), assets.value(QStringLiteral("LOCALIZACION"))});
     return src;
 }
 

@@ -38,7 +38,8 @@ double modelBytes(const printing::ReportDocument& doc)
 {
     double bytes = 0;
     for (const printing::Page& p : doc.pages) {
-        bytes += p.primitives.capacity() * sizeof(printing::Primitive) + p.bands.capacity() * sizeof(printing::BandRecord);
+        bytes += p.primitives.capacity() * sizeof(printing::Primitive) +
+                 p.bands.capacity() * sizeof(printing::BandRecord);
         for (const printing::Primitive& prim : p.primitives)
             if (!prim.text.isEmpty())
                 bytes += prim.text.capacity() * 2 + 16;
@@ -82,8 +83,8 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Rows of the large run."),
                                   QStringLiteral("N"), QStringLiteral("100000"));
-    QCommandLineOption exportsOption(QStringLiteral("exports"), QStringLiteral("Also time the exports into DIR."),
-                                     QStringLiteral("DIR"));
+    QCommandLineOption exportsOption(
+        QStringLiteral("exports"), QStringLiteral("Also time the exports into DIR."), QStringLiteral("DIR"));
     QCommandLineOption minOption(QStringLiteral("min-pages-per-second"), QStringLiteral("Required speed."),
                                  QStringLiteral("P"), QStringLiteral("500"));
     parser.addOptions({rowsOption, exportsOption, minOption});
@@ -110,9 +111,15 @@ int main(int argc, char** argv)
 
     if (parser.isSet(exportsOption)) {
         const QDir dir(parser.value(exportsOption));
-        struct Out { printing::ExportFormat format; const char* name; };
-        for (Out o : {Out{printing::ExportFormat::Csv, "inventario.csv"}, Out{printing::ExportFormat::Xlsx, "inventario.xlsx"},
-                      Out{printing::ExportFormat::Rtf, "inventario.rtf"}, Out{printing::ExportFormat::Pdf, "inventario.pdf"}}) {
+        struct Out
+        {
+            printing::ExportFormat format;
+            const char* name;
+        };
+        for (Out o : {Out{printing::ExportFormat::Csv, "inventario.csv"},
+                      Out{printing::ExportFormat::Xlsx, "inventario.xlsx"},
+                      Out{printing::ExportFormat::Rtf, "inventario.rtf"},
+                      Out{printing::ExportFormat::Pdf, "inventario.pdf"}}) {
             QElapsedTimer t;
             t.start();
             printing::exportReport(*large.doc, o.format, dir.filePath(QString::fromLatin1(o.name)));

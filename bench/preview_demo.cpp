@@ -18,9 +18,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption card(QStringLiteral("card"), QStringLiteral("The responsibility card instead of the inventory."));
-    QCommandLineOption rows(QStringLiteral("rows"), QStringLiteral("Rows."), QStringLiteral("N"), QStringLiteral("300"));
-    QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write a PDF and quit."), QStringLiteral("FILE"));
+    QCommandLineOption card(QStringLiteral("card"),
+                            QStringLiteral("The responsibility card instead of the inventory."));
+    QCommandLineOption rows(QStringLiteral("rows"), QStringLiteral("Rows."), QStringLiteral("N"),
+                            QStringLiteral("300"));
+    QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write a PDF and quit."),
+                           QStringLiteral("FILE"));
     QCommandLineOption quit(QStringLiteral("quit-after"), QStringLiteral("Close after MS milliseconds."),
                             QStringLiteral("MS"));
     parser.addOptions({card, rows, pdf, quit});
@@ -40,7 +43,8 @@ int main(int argc, char** argv)
         return 0;
     }
     auto* w = printing::TPrevisualizar::preview(doc);
-    QObject::connect(w, &printing::TPrevisualizar::previewClosed, &app, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(w, &printing::TPrevisualizar::previewClosed, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
     if (parser.isSet(quit))
         QTimer::singleShot(parser.value(quit).toInt(), w, &QWidget::close);
     return app.exec();

@@ -18,22 +18,21 @@ namespace {
 QFile& openForWriting(QFile& file)
 {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw PrintError(
-            QStringLiteral("No se pudo crear el archivo \"%1\": %2").arg(file.fileName(), file.errorString()));
+        throw PrintError(QStringLiteral("No se pudo crear el archivo \"%1\": %2")
+                             .arg(file.fileName(), file.errorString()));
     return file;
 }
 
 void finish(QFile& file)
 {
     if (!file.flush() || file.error() != QFileDevice::NoError)
-        throw PrintError(
-            QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(file.fileName(), file.errorString()));
+        throw PrintError(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
+                             .arg(file.fileName(), file.errorString()));
     file.close();
 }
 
 // Calls fn(page, band) for every detail band of the report, in order.
-template <typename Fn>
-void forEachDetail(const ReportDocument& doc, Fn fn)
+template <typename Fn> void forEachDetail(const ReportDocument& doc, Fn fn)
 {
     for (const Page& page : doc.pages)
         for (const BandRecord& band : page.bands)
@@ -130,7 +129,8 @@ void exportXlsx(const ReportDocument& doc, const QString& path)
             if (p.numeric && std::isfinite(p.number))
                 error = worksheet_write_number(sheet, row, col, p.number, numberFormat(decimalsOf(p.text)));
             else if (!p.text.isEmpty())
-                error = worksheet_write_string(sheet, row, col, flattenText(p.text).toUtf8().constData(), nullptr);
+                error = worksheet_write_string(sheet, row, col, flattenText(p.text).toUtf8().constData(),
+                                               nullptr);
         }
         ++row;
     });
@@ -179,8 +179,8 @@ void exportRtf(const ReportDocument& doc, const QString& path)
     out += "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n";
     out += "{\\info{\\title " + rtfEscape(doc.title) + "}}\n";
     out += "\\paperw" + twips(paper.width()) + "\\paperh" + twips(paper.height());
-    out += "\\margl" + twips(m.left()) + "\\margr" + twips(m.right()) + "\\margt" + twips(m.top()) + "\\margb" +
-           twips(m.bottom());
+    out += "\\margl" + twips(m.left()) + "\\margr" + twips(m.right()) + "\\margt" + twips(m.top()) +
+           "\\margb" + twips(m.bottom());
     if (doc.page.orientation == Orientation::Landscape)
         out += "\\landscape";
     out += "\n";
@@ -214,8 +214,9 @@ void exportRtf(const ReportDocument& doc, const QString& path)
                 lines.back().push_back(i);
             }
             for (auto& line : lines) {
-                std::sort(line.begin(), line.end(),
-                          [&](int a, int b) { return page.primitives[size_t(a)].x < page.primitives[size_t(b)].x; });
+                std::sort(line.begin(), line.end(), [&](int a, int b) {
+                    return page.primitives[size_t(a)].x < page.primitives[size_t(b)].x;
+                });
                 // A tab stop per text where it is anchored: left edge, centre or right edge.
                 QByteArray stops, body;
                 double lastStop = -1;
@@ -264,10 +265,18 @@ void exportRtf(const ReportDocument& doc, const QString& path)
 void exportReport(const ReportDocument& doc, ExportFormat format, const QString& path)
 {
     switch (format) {
-    case ExportFormat::Pdf: writePdf(doc, path); break;
-    case ExportFormat::Csv: exportCsv(doc, path); break;
-    case ExportFormat::Xlsx: exportXlsx(doc, path); break;
-    case ExportFormat::Rtf: exportRtf(doc, path); break;
+    case ExportFormat::Pdf:
+        writePdf(doc, path);
+        break;
+    case ExportFormat::Csv:
+        exportCsv(doc, path);
+        break;
+    case ExportFormat::Xlsx:
+        exportXlsx(doc, path);
+        break;
+    case ExportFormat::Rtf:
+        exportRtf(doc, path);
+        break;
     }
 }
 

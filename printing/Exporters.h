@@ -7,7 +7,13 @@
 namespace velmora::printing {
 
 // The file formats of "Exportar", in the order of the save dialog's filters.
-enum class ExportFormat { Pdf, Csv, Xlsx, Rtf };
+enum class ExportFormat
+{
+    Pdf,
+    Csv,
+    Xlsx,
+    Rtf
+};
 
 // Writes the whole report to `path`. Throws PrintError when the file cannot be written.
 void exportReport(const ReportDocument& doc, ExportFormat format, const QString& path);

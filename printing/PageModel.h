@@ -17,7 +17,13 @@ namespace velmora::printing {
 
 struct Primitive
 {
-    enum Kind : quint8 { Text, Line, Rect, Image };
+    enum Kind : quint8
+    {
+        Text,
+        Line,
+        Rect,
+        Image
+    };
 
     Kind kind = Text;
     TextFlow flow = TextFlow::Clip;

@@ -22,9 +22,15 @@ QPageLayout pageLayout(const ReportDocument& doc)
 {
     QPageSize::PageSizeId id = QPageSize::Letter;
     switch (doc.page.paper) {
-    case PaperSize::Letter: id = QPageSize::Letter; break;
-    case PaperSize::Legal: id = QPageSize::Legal; break;
-    case PaperSize::A4: id = QPageSize::A4; break;
+    case PaperSize::Letter:
+        id = QPageSize::Letter;
+        break;
+    case PaperSize::Legal:
+        id = QPageSize::Legal;
+        break;
+    case PaperSize::A4:
+        id = QPageSize::A4;
+        break;
     }
     return QPageLayout(QPageSize(id),
                        doc.page.orientation == Orientation::Landscape ? QPageLayout::Landscape
@@ -169,7 +175,8 @@ void printPages(const ReportDocument& doc, QPrinter& printer, int first, int las
         printer.setDocName(doc.title);
     QPainter painter;
     if (!painter.begin(&printer))
-        throw PrintError(QStringLiteral("No se pudo iniciar la impresión en \"%1\".").arg(printer.printerName()));
+        throw PrintError(
+            QStringLiteral("No se pudo iniciar la impresión en \"%1\".").arg(printer.printerName()));
     paintRange(painter, printer, doc, first, last, printer.resolution() / 25.4);
     painter.end();
 }
@@ -178,10 +185,12 @@ void writePdf(const ReportDocument& doc, const QString& path, int first, int las
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw PrintError(QStringLiteral("No se pudo crear el archivo \"%1\": %2").arg(path, file.errorString()));
+        throw PrintError(
+            QStringLiteral("No se pudo crear el archivo \"%1\": %2").arg(path, file.errorString()));
     writePdfTo(file, doc, first, last);
     if (!file.flush() || file.error() != QFileDevice::NoError)
-        throw PrintError(QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(path, file.errorString()));
+        throw PrintError(
+            QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(path, file.errorString()));
 }
 
 QByteArray pdfData(const ReportDocument& doc, int first, int last)
@@ -197,7 +206,8 @@ QImage pageImage(const ReportDocument& doc, int index, double dpi)
 {
     const QSizeF mm = doc.pageSize();
     const double pxPerMm = dpi / 25.4;
-    QImage img(qRound(mm.width() * pxPerMm), qRound(mm.height() * pxPerMm), QImage::Format_ARGB32_Premultiplied);
+    QImage img(qRound(mm.width() * pxPerMm), qRound(mm.height() * pxPerMm),
+               QImage::Format_ARGB32_Premultiplied);
     const int dpm = qRound(dpi / 0.0254);
     img.setDotsPerMeterX(dpm);
     img.setDotsPerMeterY(dpm);

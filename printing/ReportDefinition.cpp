@@ -6,9 +6,15 @@ QSizeF PageSetup::pageSize() const
 {
     QSizeF s;
     switch (paper) {
-    case PaperSize::Letter: s = QSizeF(215.9, 279.4); break;
-    case PaperSize::Legal: s = QSizeF(215.9, 355.6); break;
-    case PaperSize::A4: s = QSizeF(210.0, 297.0); break;
+    case PaperSize::Letter:
+        s = QSizeF(215.9, 279.4);
+        break;
+    case PaperSize::Legal:
+        s = QSizeF(215.9, 355.6);
+        break;
+    case PaperSize::A4:
+        s = QSizeF(210.0, 297.0);
+        break;
     }
     return orientation == Orientation::Landscape ? s.transposed() : s;
 }

@@ -17,8 +17,17 @@ class ReportSource;
 
 // Everything on the page is measured in millimetres; fonts in points.
 
-enum class PaperSize { Letter, Legal, A4 };
-enum class Orientation { Portrait, Landscape };
+enum class PaperSize
+{
+    Letter,
+    Legal,
+    A4
+};
+enum class Orientation
+{
+    Portrait,
+    Landscape
+};
 
 struct PageSetup
 {
@@ -43,7 +52,8 @@ struct FontSpec
     bool operator==(const FontSpec&) const = default;
 };
 
-enum class ItemKind {
+enum class ItemKind
+{
     Label,      // static text
     Field,      // a value of the current row, or of an expression over it
     Aggregate,  // sum / count / ... over the rows since its last reset
@@ -56,15 +66,25 @@ enum class ItemKind {
 };
 
 // How a stored value is read: money is ten-thousandths, dates ISO text, yes/no 0/1.
-enum class ValueType { Text, Integer, Money, Double, Date, Bool };
+enum class ValueType
+{
+    Text,
+    Integer,
+    Money,
+    Double,
+    Date,
+    Bool
+};
 
-enum class TextFlow {
+enum class TextFlow
+{
     Clip,     // cut at the box edge
     Overflow, // printed whole, past the box if needed (auto-sized labels)
     Wrap,     // broken into lines; the box and its band grow to hold them
 };
 
-enum class SystemKind {
+enum class SystemKind
+{
     PageNumber,  // "%1" = page number
     PageOfPages, // "%1" = page, "%2" = page count; default text "Página %1 de %2"
     PageCount,
@@ -74,9 +94,24 @@ enum class SystemKind {
     LongDate, // "dd 'de' mmmm 'de' yyyy"
 };
 
-enum class AggregateOp { Sum, Count, Min, Max, Average };
-enum class LineDirection { Horizontal, Vertical };
-enum class PictureFit { Stretch, KeepRatio };
+enum class AggregateOp
+{
+    Sum,
+    Count,
+    Min,
+    Max,
+    Average
+};
+enum class LineDirection
+{
+    Horizontal,
+    Vertical
+};
+enum class PictureFit
+{
+    Stretch,
+    KeepRatio
+};
 
 using Expression = std::function<QVariant(const ReportSource&)>;
 using Formatter = std::function<QString(const QVariant&)>;
@@ -117,37 +152,96 @@ struct Item
     // Vertical rules and frames that follow a band grown by wrapped text.
     bool stretchWithBand = false;
 
-    Item& named(const QString& n) { name = n; return *this; }
-    Item& withFont(const FontSpec& f) { font = f; return *this; }
-    Item& size(double pt) { font.pointSize = pt; return *this; }
-    Item& family(const QString& f) { font.family = f; return *this; }
-    Item& bold(bool on = true) { font.bold = on; return *this; }
-    Item& italic(bool on = true) { font.italic = on; return *this; }
-    Item& underline(bool on = true) { font.underline = on; return *this; }
+    Item& named(const QString& n)
+    {
+        name = n;
+        return *this;
+    }
+    Item& withFont(const FontSpec& f)
+    {
+        font = f;
+        return *this;
+    }
+    Item& size(double pt)
+    {
+        font.pointSize = pt;
+        return *this;
+    }
+    Item& family(const QString& f)
+    {
+        font.family = f;
+        return *this;
+    }
+    Item& bold(bool on = true)
+    {
+        font.bold = on;
+        return *this;
+    }
+    Item& italic(bool on = true)
+    {
+        font.italic = on;
+        return *this;
+    }
+    Item& underline(bool on = true)
+    {
+        font.underline = on;
+        return *this;
+    }
     Item& align(Qt::Alignment a);
     Item& left() { return align(Qt::AlignLeft); }
     Item& center() { return align(Qt::AlignHCenter); }
     Item& right() { return align(Qt::AlignRight); }
-    Item& wrap() { flow = TextFlow::Wrap; return *this; }
-    Item& overflow() { flow = TextFlow::Overflow; return *this; }
-    Item& withMask(const QString& m) { mask = m; return *this; }
-    Item& format(Formatter f) { formatter = std::move(f); return *this; }
-    Item& pen(double mm) { penWidth = mm; return *this; }
-    Item& stretch(bool on = true) { stretchWithBand = on; return *this; }
-    Item& keepRunning() { resetAfterPrint = false; return *this; }
+    Item& wrap()
+    {
+        flow = TextFlow::Wrap;
+        return *this;
+    }
+    Item& overflow()
+    {
+        flow = TextFlow::Overflow;
+        return *this;
+    }
+    Item& withMask(const QString& m)
+    {
+        mask = m;
+        return *this;
+    }
+    Item& format(Formatter f)
+    {
+        formatter = std::move(f);
+        return *this;
+    }
+    Item& pen(double mm)
+    {
+        penWidth = mm;
+        return *this;
+    }
+    Item& stretch(bool on = true)
+    {
+        stretchWithBand = on;
+        return *this;
+    }
+    Item& keepRunning()
+    {
+        resetAfterPrint = false;
+        return *this;
+    }
 };
 
 // Item builders. Positions are (x, y, w, h) in mm from the band's top-left corner.
 Item label(const QString& text, const QRectF& rect);
-Item field(const QString& field, const QRectF& rect, ValueType type = ValueType::Text, const QString& mask = {});
-Item field(Expression expression, const QRectF& rect, ValueType type = ValueType::Text, const QString& mask = {});
+Item field(const QString& field, const QRectF& rect, ValueType type = ValueType::Text,
+           const QString& mask = {});
+Item field(Expression expression, const QRectF& rect, ValueType type = ValueType::Text,
+           const QString& mask = {});
 // Text that wraps and makes its band grow.
 Item memo(const QString& field, const QRectF& rect);
 Item aggregate(AggregateOp op, const QString& field, const QRectF& rect, ValueType type = ValueType::Money,
                const QString& mask = {});
 Item aggregate(AggregateOp op, Expression expression, const QRectF& rect, ValueType type = ValueType::Money,
                const QString& mask = {});
-Item sum(const QString& field, const QRectF& rect, ValueType type = ValueType::Money, const QString& mask = {});
+Item sum(const QString& field, const QRectF& rect, ValueType type = ValueType::Money,
+         const QString& mask = {});
 Item lineNumber(const QRectF& rect, const QString& mask = {});
 Item systemData(SystemKind kind, const QRectF& rect, const QString& text = {});
 Item picture(const QByteArray& imageBytes, const QRectF& rect, PictureFit fit = PictureFit::KeepRatio);
@@ -158,7 +252,18 @@ Item frame(const QRectF& rect, double penWidth = 0.2);
 // Two thin rules 0.6 mm apart, the usual close of a column of totals.
 Item doubleRule(double x, double y, double length, double penWidth = 0.2);
 
-enum class BandKind { PageHeader, Title, ColumnHeader, GroupHeader, Detail, Child, GroupFooter, Summary, PageFooter };
+enum class BandKind
+{
+    PageHeader,
+    Title,
+    ColumnHeader,
+    GroupHeader,
+    Detail,
+    Child,
+    GroupFooter,
+    Summary,
+    PageFooter
+};
 
 struct Band;
 

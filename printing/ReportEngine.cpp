@@ -69,8 +69,8 @@ Printed format(const Item& item, const QVariant& v, ValueType type)
         break;
     }
     case ValueType::Bool: {
-        const bool b = v.typeId() == QMetaType::QString ? (v.toString() != u"0" && !v.toString().isEmpty())
-                                                        : v.toBool();
+        const bool b =
+            v.typeId() == QMetaType::QString ? (v.toString() != u"0" && !v.toString().isEmpty()) : v.toBool();
         const QStringList choices = (item.mask.isEmpty() ? QStringLiteral("Sí;No") : item.mask).split(u';');
         out.text = b ? choices.value(0) : choices.value(1);
         break;
@@ -104,10 +104,16 @@ struct Accumulator
         qint64 i = 0;
         double d = 0;
         switch (item.type) {
-        case ValueType::Money: i = Money::fromVariant(v).units(); break;
+        case ValueType::Money:
+            i = Money::fromVariant(v).units();
+            break;
         case ValueType::Integer:
-        case ValueType::Bool: i = v.toLongLong(); break;
-        default: d = v.toDouble(); break;
+        case ValueType::Bool:
+            i = v.toLongLong();
+            break;
+        default:
+            d = v.toDouble();
+            break;
         }
         isum += i;
         dsum += d;
@@ -120,11 +126,12 @@ struct Accumulator
     // The result in stored form (money as ten-thousandths), and the type to print it with.
     std::pair<QVariant, ValueType> result(const Item& item) const
     {
-        const bool integral = item.type == ValueType::Money || item.type == ValueType::Integer ||
-                              item.type == ValueType::Bool;
+        const bool integral =
+            item.type == ValueType::Money || item.type == ValueType::Integer || item.type == ValueType::Bool;
         const ValueType type = item.type == ValueType::Bool ? ValueType::Integer : item.type;
         switch (item.op) {
-        case AggregateOp::Count: return {QVariant::fromValue<qlonglong>(count), ValueType::Integer};
+        case AggregateOp::Count:
+            return {QVariant::fromValue<qlonglong>(count), ValueType::Integer};
         case AggregateOp::Sum:
             return {integral ? QVariant::fromValue<qlonglong>(isum) : QVariant(dsum), type};
         case AggregateOp::Min:
@@ -167,7 +174,8 @@ public:
     void capture()
     {
         for (size_t i = 0; i < m_values.size(); ++i)
-            m_values[i] = m_liveIndex[i] >= 0 ? m_live.valueAt(m_liveIndex[i]) : m_live.value(m_names.at(int(i)));
+            m_values[i] =
+                m_liveIndex[i] >= 0 ? m_live.valueAt(m_liveIndex[i]) : m_live.value(m_names.at(int(i)));
     }
 
     void first() override {}
@@ -312,7 +320,7 @@ private:
             size_t changed = groups;
             for (size_t g = 0; g < groups; ++g) {
                 const Group& group = m_def.groups[g];
-                QVariant v = group.expression ? group.expression(m_src)
+                QVariant v = group.expression            ? group.expression(m_src)
                              : m_groupFieldIndex[g] >= 0 ? m_src.valueAt(m_groupFieldIndex[g])
                                                          : m_src.value(group.field);
                 if (changed == groups && (firstRow || v != m_groupValues[g]))
@@ -350,7 +358,7 @@ private:
             const bool countRows = it.op == AggregateOp::Count && it.field.isEmpty() && !it.expression;
             QVariant v;
             if (!countRows)
-                v = it.expression ? it.expression(m_src)
+                v = it.expression         ? it.expression(m_src)
                     : ref.fieldIndex >= 0 ? m_src.valueAt(ref.fieldIndex)
                                           : m_src.value(it.field);
             m_accumulators[a].add(it, v, countRows);
@@ -448,8 +456,12 @@ private:
             if (!it.visible)
                 continue;
             switch (it.kind) {
-            case ItemKind::Label: texts[i] = Printed{it.text}; break;
-            case ItemKind::Field: texts[i] = format(it, fieldValue(rt, i, src), it.type); break;
+            case ItemKind::Label:
+                texts[i] = Printed{it.text};
+                break;
+            case ItemKind::Field:
+                texts[i] = format(it, fieldValue(rt, i, src), it.type);
+                break;
             case ItemKind::Aggregate: {
                 if (rt.aggSlot[i] < 0)
                     continue;
@@ -460,7 +472,8 @@ private:
             case ItemKind::LineNumber:
                 texts[i] = format(it, QVariant::fromValue<qlonglong>(m_lineNumber), ValueType::Integer);
                 break;
-            default: continue;
+            default:
+                continue;
             }
             if (it.flow == TextFlow::Wrap && !texts[i].text.isEmpty()) {
                 const QStringList lines = text::wrap(texts[i].text, it.font, it.rect.width());
@@ -507,11 +520,13 @@ private:
                 Primitive& p = addText(pg, it, x, y);
                 p.text = systemText(it, m_pageNumber, 0);
                 if (it.system == SystemKind::PageOfPages || it.system == SystemKind::PageCount)
-                    m_pendingCounts.push_back({int(m_doc->pages.size() - 1), int(pg.primitives.size() - 1), it,
-                                               m_pageNumber});
+                    m_pendingCounts.push_back(
+                        {int(m_doc->pages.size() - 1), int(pg.primitives.size() - 1), it, m_pageNumber});
                 break;
             }
-            case ItemKind::Picture: addPicture(pg, rt, i, src, x, y); break;
+            case ItemKind::Picture:
+                addPicture(pg, rt, i, src, x, y);
+                break;
             case ItemKind::Line: {
                 Primitive& p = addShape(pg, Primitive::Line, it, x, y);
                 if (it.direction == LineDirection::Horizontal) {
@@ -661,17 +676,29 @@ private:
             return dates::formatMask(t, it.mask.isEmpty() ? QString::fromUtf8(fallback) : it.mask);
         };
         switch (it.system) {
-        case SystemKind::PageNumber: value = QString::number(pageNumber); break;
-        case SystemKind::PageCount: value = QString::number(pageCount); break;
+        case SystemKind::PageNumber:
+            value = QString::number(pageNumber);
+            break;
+        case SystemKind::PageCount:
+            value = QString::number(pageCount);
+            break;
         case SystemKind::PageOfPages:
             value = QString::number(pageNumber);
             if (templ.isEmpty())
                 templ = QStringLiteral("Página %1 de %2");
             break;
-        case SystemKind::PrintDateTime: value = masked("dd/mm/yyyy hh:nn:ss"); break;
-        case SystemKind::PrintDate: value = masked("dd/mm/yyyy"); break;
-        case SystemKind::PrintTime: value = masked("hh:nn:ss"); break;
-        case SystemKind::LongDate: value = masked("dd 'de' mmmm 'de' yyyy"); break;
+        case SystemKind::PrintDateTime:
+            value = masked("dd/mm/yyyy hh:nn:ss");
+            break;
+        case SystemKind::PrintDate:
+            value = masked("dd/mm/yyyy");
+            break;
+        case SystemKind::PrintTime:
+            value = masked("hh:nn:ss");
+            break;
+        case SystemKind::LongDate:
+            value = masked("dd 'de' mmmm 'de' yyyy");
+            break;
         }
         if (!templ.contains(QLatin1String("%1")) && !templ.contains(QLatin1String("%2")))
             return templ + value;

@@ -17,8 +17,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -49,8 +49,25 @@ struct WaitCursor
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-enum class Glyph { First, Previous, Next, Last, ZoomIn, ZoomOut, FitWidth, FitPage, Export, Copy,
-                   PrintAll, PrintPage, PrintEven, PrintOdd, Close, Printer };
+enum class Glyph
+{
+    First,
+    Previous,
+    Next,
+    Last,
+    ZoomIn,
+    ZoomOut,
+    FitWidth,
+    FitPage,
+    Export,
+    Copy,
+    PrintAll,
+    PrintPage,
+    PrintEven,
+    PrintOdd,
+    Close,
+    Printer
+};
 
 // Small vector icons drawn here: the platform theme has none for most of these commands.
 QIcon makeIcon(Glyph g)
@@ -114,14 +131,22 @@ QIcon makeIcon(Glyph g)
         p.fillRect(QRectF(5, 6, 2.2, 12), accent);
         triangle(9, false);
         break;
-    case Glyph::Previous: triangle(8, false); break;
-    case Glyph::Next: triangle(8, true); break;
+    case Glyph::Previous:
+        triangle(8, false);
+        break;
+    case Glyph::Next:
+        triangle(8, true);
+        break;
     case Glyph::Last:
         triangle(7, true);
         p.fillRect(QRectF(16.8, 6, 2.2, 12), accent);
         break;
-    case Glyph::ZoomIn: magnifier(true); break;
-    case Glyph::ZoomOut: magnifier(false); break;
+    case Glyph::ZoomIn:
+        magnifier(true);
+        break;
+    case Glyph::ZoomOut:
+        magnifier(false);
+        break;
     case Glyph::FitWidth:
         sheet(6, 3, 12, 18);
         p.setPen(QPen(accent, 1.8));
@@ -151,11 +176,21 @@ QIcon makeIcon(Glyph g)
         sheet(3, 3, 11, 14);
         sheet(9, 7, 11, 14);
         break;
-    case Glyph::PrintAll: printer(QString()); break;
-    case Glyph::PrintPage: printer(QStringLiteral("1")); break;
-    case Glyph::PrintEven: printer(QStringLiteral("2")); break;
-    case Glyph::PrintOdd: printer(QStringLiteral("1,3")); break;
-    case Glyph::Printer: printer(QString()); break;
+    case Glyph::PrintAll:
+        printer(QString());
+        break;
+    case Glyph::PrintPage:
+        printer(QStringLiteral("1"));
+        break;
+    case Glyph::PrintEven:
+        printer(QStringLiteral("2"));
+        break;
+    case Glyph::PrintOdd:
+        printer(QStringLiteral("1,3"));
+        break;
+    case Glyph::Printer:
+        printer(QString());
+        break;
     case Glyph::Close:
         p.setPen(QPen(QColor(190, 40, 40), 2.6, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(6, 6), QPointF(18, 18));
@@ -538,9 +573,8 @@ void TPrevisualizar::refit()
         const double w = width - m_area->verticalScrollBar()->sizeHint().width();
         percent = int(std::floor(w / (mm.width() * pxPerMmAt100) * 100));
     } else {
-        percent = int(std::floor(std::min(width / (mm.width() * pxPerMmAt100),
-                                          height / (mm.height() * pxPerMmAt100)) *
-                                 100));
+        percent = int(std::floor(
+            std::min(width / (mm.width() * pxPerMmAt100), height / (mm.height() * pxPerMmAt100)) * 100));
     }
     applyZoom(percent, m_fit);
 }
@@ -575,10 +609,18 @@ bool TPrevisualizar::handleKey(QKeyEvent* event)
     const bool keypad = event->modifiers() & Qt::KeypadModifier;
     std::function<void()> action;
     switch (event->key()) {
-    case Qt::Key_Home: action = [this] { firstPage(); }; break;
-    case Qt::Key_End: action = [this] { lastPage(); }; break;
-    case Qt::Key_PageDown: action = [this] { nextPage(); }; break;
-    case Qt::Key_PageUp: action = [this] { previousPage(); }; break;
+    case Qt::Key_Home:
+        action = [this] { firstPage(); };
+        break;
+    case Qt::Key_End:
+        action = [this] { lastPage(); };
+        break;
+    case Qt::Key_PageDown:
+        action = [this] { nextPage(); };
+        break;
+    case Qt::Key_PageUp:
+        action = [this] { previousPage(); };
+        break;
     case Qt::Key_Plus:
         if (keypad)
             action = [this] { zoomIn(); };
@@ -587,11 +629,21 @@ bool TPrevisualizar::handleKey(QKeyEvent* event)
         if (keypad)
             action = [this] { zoomOut(); };
         break;
-    case Qt::Key_Escape: action = [this] { close(); }; break;
-    case Qt::Key_Down: action = [this] { m_area->scrollBy(0, ScrollStep); }; break;
-    case Qt::Key_Up: action = [this] { m_area->scrollBy(0, -ScrollStep); }; break;
-    case Qt::Key_Right: action = [this] { m_area->scrollBy(ScrollStep, 0); }; break;
-    case Qt::Key_Left: action = [this] { m_area->scrollBy(-ScrollStep, 0); }; break;
+    case Qt::Key_Escape:
+        action = [this] { close(); };
+        break;
+    case Qt::Key_Down:
+        action = [this] { m_area->scrollBy(0, ScrollStep); };
+        break;
+    case Qt::Key_Up:
+        action = [this] { m_area->scrollBy(0, -ScrollStep); };
+        break;
+    case Qt::Key_Right:
+        action = [this] { m_area->scrollBy(ScrollStep, 0); };
+        break;
+    case Qt::Key_Left:
+        action = [this] { m_area->scrollBy(-ScrollStep, 0); };
+        break;
     case Qt::Key_P:
         if (mods == Qt::ControlModifier)
             action = [this] { printWithSetup(); };
@@ -600,7 +652,8 @@ bool TPrevisualizar::handleKey(QKeyEvent* event)
         if (mods == Qt::ShiftModifier)
             action = [this] { exportReport(); };
         break;
-    default: break;
+    default:
+        break;
     }
     if (!action)
         return false;
@@ -613,7 +666,8 @@ bool TPrevisualizar::handleKey(QKeyEvent* event)
 void TPrevisualizar::exportReport()
 {
     if (!m_mayPrint) {
-        ui::ShowAppMessage(QStringLiteral("No puede GUARDAR o EXPORTAR mientras todavía se está cargando el reporte..."));
+        ui::ShowAppMessage(
+            QStringLiteral("No puede GUARDAR o EXPORTAR mientras todavía se está cargando el reporte..."));
         return;
     }
     m_exportFileName = m_doc->title;
@@ -632,7 +686,8 @@ void TPrevisualizar::exportReport()
     // The dialog appends its default suffix whatever the filter: give the file the chosen format's.
     QString path = answer.path;
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String(ExportSuffixes[index]) && (suffix.isEmpty() || suffix == QLatin1String("pdf"))) {
+    if (suffix != QLatin1String(ExportSuffixes[index]) &&
+        (suffix.isEmpty() || suffix == QLatin1String("pdf"))) {
         if (!suffix.isEmpty())
             path.chop(suffix.size() + 1);
         path += u'.' + QLatin1String(ExportSuffixes[index]);
@@ -657,7 +712,8 @@ void TPrevisualizar::copyPageToClipboard()
 bool TPrevisualizar::mayPrint()
 {
     if (!m_mayPrint)
-        ui::ShowAppMessage(QStringLiteral("No puede imprimir mientras todavía se está cargando el reporte..."));
+        ui::ShowAppMessage(
+            QStringLiteral("No puede imprimir mientras todavía se está cargando el reporte..."));
     return m_mayPrint;
 }
 
@@ -681,8 +737,8 @@ void TPrevisualizar::printAll()
         const auto from = ui::inputText(this, title, QStringLiteral("De la página"), QStringLiteral("1"));
         if (!from)
             return;
-        const auto to =
-            ui::inputText(this, title, QStringLiteral("Hasta la página"), QString::number(m_doc->pageCount()));
+        const auto to = ui::inputText(this, title, QStringLiteral("Hasta la página"),
+                                      QString::number(m_doc->pageCount()));
         if (!to)
             return;
         bool okFrom = false, okTo = false;

@@ -80,7 +80,12 @@ protected:
 
 private:
     friend class PageArea;
-    enum class Fit { None, Width, Page };
+    enum class Fit
+    {
+        None,
+        Width,
+        Page
+    };
 
     void buildToolBar();
     void fillPrinters();

@@ -75,7 +75,8 @@ QStringList wrap(const QString& s, const FontSpec& spec, double widthMm)
     QStringList lines;
     Entry& e = entry(spec);
     const double widthPx = widthMm / MmPerPixel;
-    const QStringList paragraphs = QString(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+    const QStringList paragraphs =
+        QString(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
     for (const QString& para : paragraphs) {
         if (para.isEmpty()) {
             lines << QString();

@@ -13,15 +13,33 @@ inline QString bandKinds(const printing::Page& page)
     QStringList out;
     for (const printing::BandRecord& b : page.bands) {
         switch (b.kind) {
-        case BandKind::PageHeader: out << QStringLiteral("PH"); break;
-        case BandKind::Title: out << QStringLiteral("T"); break;
-        case BandKind::ColumnHeader: out << QStringLiteral("CH"); break;
-        case BandKind::GroupHeader: out << QStringLiteral("GH%1").arg(b.level); break;
-        case BandKind::Detail: out << QStringLiteral("D"); break;
-        case BandKind::Child: out << QStringLiteral("C"); break;
-        case BandKind::GroupFooter: out << QStringLiteral("GF%1").arg(b.level); break;
-        case BandKind::Summary: out << QStringLiteral("S"); break;
-        case BandKind::PageFooter: out << QStringLiteral("PF"); break;
+        case BandKind::PageHeader:
+            out << QStringLiteral("PH");
+            break;
+        case BandKind::Title:
+            out << QStringLiteral("T");
+            break;
+        case BandKind::ColumnHeader:
+            out << QStringLiteral("CH");
+            break;
+        case BandKind::GroupHeader:
+            out << QStringLiteral("GH%1").arg(b.level);
+            break;
+        case BandKind::Detail:
+            out << QStringLiteral("D");
+            break;
+        case BandKind::Child:
+            out << QStringLiteral("C");
+            break;
+        case BandKind::GroupFooter:
+            out << QStringLiteral("GF%1").arg(b.level);
+            break;
+        case BandKind::Summary:
+            out << QStringLiteral("S");
+            break;
+        case BandKind::PageFooter:
+            out << QStringLiteral("PF");
+            break;
         }
     }
     return out.join(u' ');

@@ -79,10 +79,8 @@ QAction* action(TPrevisualizar* w, const QString& hint)
 
 void press(TPrevisualizar* w, const QString& step)
 {
-    static const QHash<QString, int> keys{{"Home", Qt::Key_Home},
-                                          {"End", Qt::Key_End},
-                                          {"PgDn", Qt::Key_PageDown},
-                                          {"PgUp", Qt::Key_PageUp}};
+    static const QHash<QString, int> keys{
+        {"Home", Qt::Key_Home}, {"End", Qt::Key_End}, {"PgDn", Qt::Key_PageDown}, {"PgUp", Qt::Key_PageUp}};
     if (keys.contains(step)) {
         QTest::keyClick(w->pageArea(), Qt::Key(keys.value(step)));
         return;
@@ -165,11 +163,12 @@ void TestPrevisualizar::showingPreparesTheWindow()
             hints << QStringLiteral("|");
         else if (!qobject_cast<QWidgetAction*>(a))
             hints << a->toolTip();
-    QCOMPARE(hints.join(u','),
-             QStringLiteral("Primera página,Página anterior,Siguiente Página,Últia Página,|,Zoom +,Zoom -,|,"
-                            "Zoom al ancho,Zoom al alto de página,|,Exportar,Copiar página al portapapeles,|,"
-                            "Imprimir todo el reporte,Imprimir página actual,Imprimir pares,Imprimir impares,|,"
-                            "Cerrar,|"));
+    QCOMPARE(
+        hints.join(u','),
+        QStringLiteral("Primera página,Página anterior,Siguiente Página,Últia Página,|,Zoom +,Zoom -,|,"
+                       "Zoom al ancho,Zoom al alto de página,|,Exportar,Copiar página al portapapeles,|,"
+                       "Imprimir todo el reporte,Imprimir página actual,Imprimir pares,Imprimir impares,|,"
+                       "Cerrar,|"));
 
     auto* printer = w->findChild<QToolButton*>(QStringLiteral("printerButton"));
     QCOMPARE(printer->toolTip(), QStringLiteral("Seleccionar Impresora"));
@@ -182,7 +181,8 @@ void TestPrevisualizar::showingPreparesTheWindow()
     QStringList menu;
     for (QAction* a : w->findChild<QMenu*>(QStringLiteral("pageMenu"))->actions())
         menu << a->text();
-    QCOMPARE(menu, QStringList({"Encajar al ancho de la página", "Encargar al alto de la página", "Zoom al 100%"}));
+    QCOMPARE(menu,
+             QStringList({"Encajar al ancho de la página", "Encargar al alto de la página", "Zoom al 100%"}));
 
     // Shown at page width: the page spans the area, with no horizontal scrolling.
     auto* area = static_cast<QScrollArea*>(w->pageArea());
@@ -203,7 +203,8 @@ void TestPrevisualizar::pageMoves_data()
     QTest::newRow("past the end") << 5 << QStringList{"Últia Página", "PgDn", "Siguiente Página"}
                                   << "Pagina 5 de 5";
     QTest::newRow("back from the end") << 5 << QStringList{"End", "PgUp"} << "Pagina 4 de 5";
-    QTest::newRow("forward and home") << 5 << QStringList{"PgDn", "Siguiente Página", "Home"} << "Pagina 1 de 5";
+    QTest::newRow("forward and home")
+        << 5 << QStringList{"PgDn", "Siguiente Página", "Home"} << "Pagina 1 de 5";
     QTest::newRow("forward twice") << 5 << QStringList{"PgDn", "Siguiente Página"} << "Pagina 3 de 5";
     QTest::newRow("first page button") << 5 << QStringList{"End", "Primera página"} << "Pagina 1 de 5";
 }
@@ -302,8 +303,9 @@ void TestPrevisualizar::arrowsAndWheelScroll()
     area->verticalScrollBar()->setValue(100);
     if (input.startsWith(u"wheel")) {
         const QPoint pos = area->viewport()->rect().center();
-        QWheelEvent wheel(pos, area->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, input.endsWith(u'+') ? 120 : -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(pos, area->viewport()->mapToGlobal(pos), QPoint(),
+                          QPoint(0, input.endsWith(u'+') ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(area->viewport(), &wheel);
     } else {
         static const QHash<QString, Qt::Key> keys{
@@ -319,9 +321,12 @@ void TestPrevisualizar::oddAndEvenPagesPrintOneJobPerPage_data()
     QTest::addColumn<int>("pages");
     QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("jobs");
-    QTest::newRow("even of 5") << 5 << "Imprimir pares" << "2-2 4-4";
-    QTest::newRow("odd of 5") << 5 << "Imprimir impares" << "1-1 3-3 5-5";
-    QTest::newRow("even of 1") << 1 << "Imprimir pares" << "";
+    QTest::newRow("even of 5") << 5 << "Imprimir pares"
+                               << "2-2 4-4";
+    QTest::newRow("odd of 5") << 5 << "Imprimir impares"
+                              << "1-1 3-3 5-5";
+    QTest::newRow("even of 1") << 1 << "Imprimir pares"
+                               << "";
 }
 
 void TestPrevisualizar::oddAndEvenPagesPrintOneJobPerPage()
@@ -345,7 +350,8 @@ void TestPrevisualizar::printAllAsksForTheRange_data()
     QTest::addColumn<QString>("jobs");
     QTest::newRow("pages 2 to 4") << QVariant(QStringLiteral("2")) << QVariant(QStringLiteral("4")) << "2-4";
     QTest::newRow("as proposed") << QVariant(QStringLiteral("1")) << QVariant(QStringLiteral("5")) << "1-5";
-    QTest::newRow("beyond the end") << QVariant(QStringLiteral("3")) << QVariant(QStringLiteral("9")) << "3-5";
+    QTest::newRow("beyond the end") << QVariant(QStringLiteral("3")) << QVariant(QStringLiteral("9"))
+                                    << "3-5";
     QTest::newRow("first box cancelled") << QVariant() << QVariant() << "";
     QTest::newRow("second box cancelled") << QVariant(QStringLiteral("2")) << QVariant() << "";
 }
@@ -436,11 +442,14 @@ void TestPrevisualizar::exportWritesTheChosenFormat_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
     QTest::addColumn<QByteArray>("magic");
-    QTest::newRow("pdf") << 0 << "salida.PDF" << "salida.PDF" << QByteArray("%PDF");
-    QTest::newRow("csv, dialog's default suffix") << 1 << "salida.PDF" << "salida.csv"
-                                                   << QByteArray("contenido de la p");
-    QTest::newRow("excel without suffix") << 2 << "salida" << "salida.xlsx" << QByteArray("PK");
-    QTest::newRow("rtf") << 3 << "salida.rtf" << "salida.rtf" << QByteArray("{\\rtf1");
+    QTest::newRow("pdf") << 0 << "salida.PDF"
+                         << "salida.PDF" << QByteArray("%PDF");
+    QTest::newRow("csv, dialog's default suffix") << 1 << "salida.PDF"
+                                                  << "salida.csv" << QByteArray("contenido de la p");
+    QTest::newRow("excel without suffix") << 2 << "salida"
+                                          << "salida.xlsx" << QByteArray("PK");
+    QTest::newRow("rtf") << 3 << "salida.rtf"
+                         << "salida.rtf" << QByteArray("{\\rtf1");
 }
 
 void TestPrevisualizar::exportWritesTheChosenFormat()
@@ -475,7 +484,8 @@ void TestPrevisualizar::exportFailureShowsErrorAndWindowStays()
 {
     QTemporaryDir dir;
     test::ScriptedModal script;
-    script.expectSaveFile(QStringLiteral("Exportar reporte"), dir.filePath(QStringLiteral("falta/salida.csv")), 1);
+    script.expectSaveFile(QStringLiteral("Exportar reporte"),
+                          dir.filePath(QStringLiteral("falta/salida.csv")), 1);
     script.expectMessage(QStringLiteral("No se pudo crear el archivo"), ui::Answer::Ok, false);
     TPrevisualizar* w = open(report(2));
     action(w, QStringLiteral("Exportar"))->trigger();

@@ -139,9 +139,12 @@ void TestReportEngine::headerAndFooterOptions_data()
     QTest::addColumn<bool>("footerOnLast");
     QTest::addColumn<QString>("firstPage");
     QTest::addColumn<QString>("lastPage");
-    QTest::newRow("both") << true << true << "PH T CH" << "S PF";
-    QTest::newRow("no header on first") << false << true << "T CH D" << "S PF";
-    QTest::newRow("no footer on last") << true << false << "PH T CH" << "D S";
+    QTest::newRow("both") << true << true << "PH T CH"
+                          << "S PF";
+    QTest::newRow("no header on first") << false << true << "T CH D"
+                                        << "S PF";
+    QTest::newRow("no footer on last") << true << false << "PH T CH"
+                                       << "D S";
 }
 
 void TestReportEngine::headerAndFooterOptions()
@@ -166,11 +169,11 @@ void TestReportEngine::groupsSubtotalsAndReset()
 {
     MemorySource src({QStringLiteral("UNIDAD"), QStringLiteral("TARJETA"), QStringLiteral("IMPORTE"),
                       QStringLiteral("CANTIDAD")});
-    src.addRow({QStringLiteral("A"), 1, qlonglong(1000000), 2});     // 100.00
-    src.addRow({QStringLiteral("A"), 1, qlonglong(25000), 1});       //   2.50
-    src.addRow({QStringLiteral("A"), 2, qlonglong(12345000), 3});    // 1,234.50
+    src.addRow({QStringLiteral("A"), 1, qlonglong(1000000), 2});         // 100.00
+    src.addRow({QStringLiteral("A"), 1, qlonglong(25000), 1});           //   2.50
+    src.addRow({QStringLiteral("A"), 2, qlonglong(12345000), 3});        // 1,234.50
     src.addRow({QStringLiteral("B"), 2, qlonglong(-50000), QVariant()}); // -5.00; same card, new unit
-    src.addRow({QStringLiteral("B"), 3, QVariant(), 4});             // empty amount
+    src.addRow({QStringLiteral("B"), 3, QVariant(), 4});                 // empty amount
 
     ReportDefinition def;
     def.detail.height = 5;
@@ -189,7 +192,8 @@ void TestReportEngine::groupsSubtotalsAndReset()
     card.footer.add(sum(QStringLiteral("IMPORTE"), {20, 0, 30, 5}));
     card.footer.add(aggregate(AggregateOp::Count, QString(), {60, 0, 20, 5}, ValueType::Integer));
     def.summary.height = 6;
-    def.summary.add(sum(QStringLiteral("IMPORTE"), {20, 0, 30, 5}, ValueType::Money, QStringLiteral("#,##0.00")));
+    def.summary.add(
+        sum(QStringLiteral("IMPORTE"), {20, 0, 30, 5}, ValueType::Money, QStringLiteral("#,##0.00")));
     def.summary.add(sum(QStringLiteral("CANTIDAD"), {60, 0, 20, 5}, ValueType::Integer));
     def.summary.add(aggregate(AggregateOp::Average, QStringLiteral("IMPORTE"), {90, 0, 30, 5}));
     // Printed after the last row, the summary still reads that row (a card's notes, say).
@@ -199,8 +203,7 @@ void TestReportEngine::groupsSubtotalsAndReset()
     QCOMPARE(doc->pageCount(), 1);
     QCOMPARE(bandKinds(doc->pages[0]),
              QStringLiteral("GH0 GH1 D D GF1 GH1 D GF1 GF0 GH0 GH1 D GF1 GH1 D GF1 GF0 S"));
-    QCOMPARE(bandTexts(*doc, BandKind::GroupHeader),
-             QStringList({"A", "1", "2", "B", "2", "3"}));
+    QCOMPARE(bandTexts(*doc, BandKind::GroupHeader), QStringList({"A", "1", "2", "B", "2", "3"}));
     QCOMPARE(bandTexts(*doc, BandKind::Detail),
              QStringList({"1|100.00", "2|2.50", "3|1,234.50", "4|-5.00", "5|"}));
     // Footers show their own group's last row and subtotal, then start again from zero.
@@ -303,25 +306,28 @@ void TestReportEngine::fieldMasks_data()
 
     const QString accounting = QStringLiteral("###,##0.00;(###,##0.00);  -  ");
     const int money = int(ValueType::Money);
-    QTest::newRow("money") << money << accounting << QVariant(qlonglong(12345000)) << "1,234.50" << true << 1234.5;
+    QTest::newRow("money") << money << accounting << QVariant(qlonglong(12345000)) << "1,234.50" << true
+                           << 1234.5;
     QTest::newRow("money negative") << money << accounting << QVariant(qlonglong(-12345000)) << "(1,234.50)"
                                     << true << -1234.5;
     QTest::newRow("money zero") << money << accounting << QVariant(qlonglong(0)) << "  -  " << true << 0.0;
     QTest::newRow("money empty") << money << accounting << QVariant() << "" << false << 0.0;
-    QTest::newRow("money default mask") << money << QString() << QVariant(qlonglong(1234567891)) << "123,456.79"
-                                        << true << 123456.7891;
-    QTest::newRow("money zero as 0.00") << money << QStringLiteral("###,###,##0.00;;0.00") << QVariant(qlonglong(0))
-                                        << "0.00" << true << 0.0;
+    QTest::newRow("money default mask")
+        << money << QString() << QVariant(qlonglong(1234567891)) << "123,456.79" << true << 123456.7891;
+    QTest::newRow("money zero as 0.00")
+        << money << QStringLiteral("###,###,##0.00;;0.00") << QVariant(qlonglong(0)) << "0.00" << true << 0.0;
     QTest::newRow("integer") << int(ValueType::Integer) << QStringLiteral("###,##0") << QVariant(1234567)
                              << "1,234,567" << true << 1234567.0;
-    QTest::newRow("double") << int(ValueType::Double) << QStringLiteral("0.00") << QVariant(2.5) << "2.50" << true
-                            << 2.5;
+    QTest::newRow("double") << int(ValueType::Double) << QStringLiteral("0.00") << QVariant(2.5) << "2.50"
+                            << true << 2.5;
     QTest::newRow("long date") << int(ValueType::Date) << QStringLiteral("dd 'de' mmmm 'de' yyyy")
-                               << QVariant(QStringLiteral("2014-03-05")) << "05 de marzo de 2014" << false << 0.0;
+                               << QVariant(QStringLiteral("2014-03-05")) << "05 de marzo de 2014" << false
+                               << 0.0;
     QTest::newRow("date default") << int(ValueType::Date) << QString()
                                   << QVariant(QStringLiteral("2014-12-31T10:20:00")) << "31/12/2014" << false
                                   << 0.0;
-    QTest::newRow("date empty") << int(ValueType::Date) << QString() << QVariant(QString()) << "" << false << 0.0;
+    QTest::newRow("date empty") << int(ValueType::Date) << QString() << QVariant(QString()) << "" << false
+                                << 0.0;
     QTest::newRow("bool yes") << int(ValueType::Bool) << QString() << QVariant(1) << "Sí" << false << 0.0;
     QTest::newRow("bool no") << int(ValueType::Bool) << QString() << QVariant(0) << "No" << false << 0.0;
     QTest::newRow("bool mask") << int(ValueType::Bool) << QStringLiteral("X;") << QVariant(1) << "X" << false
@@ -360,12 +366,12 @@ void TestReportEngine::systemDataItems_data()
 
     QTest::newRow("page number") << int(SystemKind::PageNumber) << QString() << QString()
                                  << QStringList({"1", "2", "3"});
-    QTest::newRow("page number prefix") << int(SystemKind::PageNumber) << QStringLiteral("Página ") << QString()
-                                        << QStringList({"Página 1", "Página 2", "Página 3"});
+    QTest::newRow("page number prefix") << int(SystemKind::PageNumber) << QStringLiteral("Página ")
+                                        << QString() << QStringList({"Página 1", "Página 2", "Página 3"});
     QTest::newRow("page of pages") << int(SystemKind::PageOfPages) << QString() << QString()
                                    << QStringList({"Página 1 de 3", "Página 2 de 3", "Página 3 de 3"});
-    QTest::newRow("page of pages template") << int(SystemKind::PageOfPages) << QStringLiteral("%1/%2") << QString()
-                                            << QStringList({"1/3", "2/3", "3/3"});
+    QTest::newRow("page of pages template") << int(SystemKind::PageOfPages) << QStringLiteral("%1/%2")
+                                            << QString() << QStringList({"1/3", "2/3", "3/3"});
     QTest::newRow("page count") << int(SystemKind::PageCount) << QStringLiteral("de ") << QString()
                                 << QStringList({"de 3", "de 3", "de 3"});
     const QString stamp = QStringLiteral("05/03/2014 14:30:07");

@@ -63,7 +63,8 @@ QString run(const QString& program, const QStringList& args)
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
+        return QStringLiteral("<%1 failed: %2>")
+            .arg(program, QString::fromLocal8Bit(p.readAllStandardError()));
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -141,10 +142,12 @@ void TestReportExports::pdfKeepsTextsAndPages()
 {
     const QString path = m_dir.filePath(QStringLiteral("reporte.pdf"));
     writePdf(*m_doc, path);
-    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    const QString text =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
     // pdftotext ends every page with a form feed.
     QCOMPARE(int(text.count(u'\f')), m_doc->pageCount());
-    QVERIFY2(text.contains(QStringLiteral("INVENTARIO ORDENADO POR UNIDAD OPERATIVA")), qPrintable(text.left(500)));
+    QVERIFY2(text.contains(QStringLiteral("INVENTARIO ORDENADO POR UNIDAD OPERATIVA")),
+             qPrintable(text.left(500)));
     QVERIFY(text.contains(QStringLiteral("Página %1 de %1").arg(m_doc->pageCount())));
     QVERIFY(text.contains(QStringLiteral("Archivero de Núñez {metal}")));
     QVERIFY(text.contains(QStringLiteral("1,234.50")));
@@ -181,7 +184,8 @@ void TestReportExports::xlsxHasOneRowPerDetailWithNumbers()
 {
     const QString path = m_dir.filePath(QStringLiteral("reporte.xlsx"));
     exportXlsx(*m_doc, path);
-    const QString sheet = run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
+    const QString sheet = run(QStringLiteral("unzip"),
+                              {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
     QVERIFY2(sheet.startsWith(QStringLiteral("<?xml")), qPrintable(sheet.left(300)));
     QCOMPARE(int(sheet.count(QStringLiteral("<row "))), 70);
 
@@ -197,7 +201,8 @@ void TestReportExports::xlsxHasOneRowPerDetailWithNumbers()
     QVERIFY(sheet.contains(QStringLiteral("Silla &quot;ejecutiva&quot;, negra")) ||
             sheet.contains(QStringLiteral("Silla \"ejecutiva\", negra")));
 
-    const QString book = run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/workbook.xml")});
+    const QString book =
+        run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/workbook.xml")});
     QVERIFY2(book.contains(QStringLiteral("name=\"Inventario de prueba\"")), qPrintable(book));
 }
 

@@ -102,7 +102,14 @@ GridDelegate* gridDelegate(QAbstractItemView* grid)
 class GridBehaviour : public QObject
 {
 public:
-    enum Part { Wheel = 1, Sort = 2, Stripes = 4, Enter = 8, Editing = 16 };
+    enum Part
+    {
+        Wheel = 1,
+        Sort = 2,
+        Stripes = 4,
+        Enter = 8,
+        Editing = 16
+    };
 
     explicit GridBehaviour(QAbstractItemView* grid) : QObject(grid), m_grid(grid)
     {
@@ -134,7 +141,8 @@ public:
         m_parts |= Sort;
         QHeaderView* header = table->horizontalHeader();
         header->setSectionsClickable(true);
-        connect(header, &QHeaderView::sectionClicked, this, [this, header](int section) { titleClick(header, section); });
+        connect(header, &QHeaderView::sectionClicked, this,
+                [this, header](int section) { titleClick(header, section); });
     }
 
     void addStripes()
@@ -202,7 +210,10 @@ protected:
             if (has(Editing) && editingKey(key))
                 return true;
             if (has(Enter) && isEnterKey(key)) {
-                enterPressed();
+                // Enter in an open cell editor reaches the grid too; the editor's own hand-over ends
+                // in the same move (see followDelegate), after its text is in the dataset.
+                if (!editorOpen(m_grid))
+                    enterPressed();
                 return true;
             }
         }
@@ -217,9 +228,11 @@ private:
             return;
         m_wheelDelta += event->angleDelta().y();
         int rows = 0;
-        for (; m_wheelDelta >= QWheelEvent::DefaultDeltasPerStep; m_wheelDelta -= QWheelEvent::DefaultDeltasPerStep)
+        for (; m_wheelDelta >= QWheelEvent::DefaultDeltasPerStep;
+             m_wheelDelta -= QWheelEvent::DefaultDeltasPerStep)
             rows -= 2;
-        for (; m_wheelDelta <= -QWheelEvent::DefaultDeltasPerStep; m_wheelDelta += QWheelEvent::DefaultDeltasPerStep)
+        for (; m_wheelDelta <= -QWheelEvent::DefaultDeltasPerStep;
+             m_wheelDelta += QWheelEvent::DefaultDeltasPerStep)
             rows += 2;
         if (rows == 0)
             return;
@@ -334,7 +347,8 @@ protected:
         switch (event->type()) {
         case QEvent::FocusIn:
             if (m_selectOnEnter)
-                if (auto* edit = qobject_cast<QLineEdit*>(m_box); edit && edit->isEnabled() && !edit->isReadOnly())
+                if (auto* edit = qobject_cast<QLineEdit*>(m_box);
+                    edit && edit->isEnabled() && !edit->isReadOnly())
                     edit->selectAll();
             break;
         case QEvent::MouseButtonPress:
@@ -384,7 +398,8 @@ void applyTahoma(QWidget* window)
 
 StripeColors& stripeColors()
 {
-    static StripeColors colors{QColor(0xF9, 0xEC, 0xEE), Qt::black, Qt::white, Qt::black, Qt::white, Qt::black};
+    static StripeColors colors{
+        QColor(0xF9, 0xEC, 0xEE), Qt::black, Qt::white, Qt::black, Qt::white, Qt::black};
     return colors;
 }
 

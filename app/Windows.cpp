@@ -1,12 +1,13 @@
 #include "app/Windows.h"
 
 #include "app/TFMain.h"
+#include "catalogues/CatalogueWindows.h"
 
 namespace velmora {
 
 void registerWindows(TFMain& main)
 {
-    Q_UNUSED(main);
+    registerCatalogueWindows(main);
 }
 
 } // namespace velmora

@@ -37,22 +37,27 @@ struct Fixture
     {
         const char* names[] = {"FINANZAS", "ALMACEN", "DIRECCION", "BODEGA", "COMPRAS", "ENFERMERIA"};
         for (int i = 0; i < 6; ++i)
-            file.insert(QStringLiteral("UNIDADOP"), {{QStringLiteral("CODUNIDAD"), i + 1},
-                                                     {QStringLiteral("NOMBREUNIDAD"), QString::fromLatin1(names[i])}});
+            file.insert(QStringLiteral("UNIDADOP"),
+                        {{QStringLiteral("CODUNIDAD"), i + 1},
+                         {QStringLiteral("NOMBREUNIDAD"), QString::fromLatin1(names[i])}});
         for (const char* p : {"CONTADOR", "AUXILIAR", "BODEGUERO"})
-            file.insert(QStringLiteral("PUESTOS"), {{QStringLiteral("NOMBREPUESTO"), QString::fromLatin1(p)}});
+            file.insert(QStringLiteral("PUESTOS"),
+                        {{QStringLiteral("NOMBREPUESTO"), QString::fromLatin1(p)}});
         const struct
         {
             const char* code;
             const char* name;
             int position;
-        } people[] = {{"00001", "PEREZ ANA", 3}, {"00002", "LOPEZ LUIS", 1}, {"00003", "DIAZ EVA", 2},
+        } people[] = {{"00001", "PEREZ ANA", 3},
+                      {"00002", "LOPEZ LUIS", 1},
+                      {"00003", "DIAZ EVA", 2},
                       {"00004", "RUIZ JUAN", 1}};
         for (const auto& p : people)
-            file.insert(QStringLiteral("EMPLEADOS"), {{QStringLiteral("CODEMPLEADO"), QString::fromLatin1(p.code)},
-                                                      {QStringLiteral("UNIDADOP"), 1},
-                                                      {QStringLiteral("NOMBRE"), QString::fromLatin1(p.name)},
-                                                      {QStringLiteral("PUESTO"), p.position}});
+            file.insert(QStringLiteral("EMPLEADOS"),
+                        {{QStringLiteral("CODEMPLEADO"), QString::fromLatin1(p.code)},
+                         {QStringLiteral("UNIDADOP"), 1},
+                         {QStringLiteral("NOMBRE"), QString::fromLatin1(p.name)},
+                         {QStringLiteral("PUESTO"), p.position}});
 
         units = std::make_unique<Dataset>(file.db(), QStringLiteral("UNI"));
         units->setSql(QStringLiteral("select * from UNIDADOP order by CODUNIDAD"));
@@ -73,15 +78,9 @@ struct Fixture
         window.resize(500, 400);
     }
 
-    void showUnits()
-    {
-        show(units.get(), {col("CODUNIDAD"), col("NOMBREUNIDAD")});
-    }
+    void showUnits() { show(units.get(), {col("CODUNIDAD"), col("NOMBREUNIDAD")}); }
 
-    void showEmployees()
-    {
-        show(employees.get(), {col("CODEMPLEADO"), col("NOMBRE"), col("bPUESTO")});
-    }
+    void showEmployees() { show(employees.get(), {col("CODEMPLEADO"), col("NOMBRE"), col("bPUESTO")}); }
 
     void show(Dataset* ds, QVector<ui::GridColumn> columns)
     {
@@ -116,7 +115,8 @@ struct Fixture
     QString unitName(int code)
     {
         return file.db()
-            .scalar(QStringLiteral("select NOMBREUNIDAD from UNIDADOP where CODUNIDAD = :c"), {{QStringLiteral("c"), code}})
+            .scalar(QStringLiteral("select NOMBREUNIDAD from UNIDADOP where CODUNIDAD = :c"),
+                    {{QStringLiteral("c"), code}})
             .toString();
     }
 };
@@ -150,13 +150,19 @@ void TestFormControls::titleClickSorts_data()
     QTest::addColumn<QString>("firstName");
 
     // Employee grid: CODEMPLEADO, NOMBRE, bPUESTO (a lookup).
-    QTest::newRow("first click ascending") << QList<int>{1} << "NOMBRE ASC " << "DIAZ EVA";
-    QTest::newRow("second click descending") << QList<int>{1, 1} << "NOMBRE DESC " << "RUIZ JUAN";
-    QTest::newRow("third click ascending again") << QList<int>{1, 1, 1} << "NOMBRE ASC " << "DIAZ EVA";
+    QTest::newRow("first click ascending") << QList<int>{1} << "NOMBRE ASC "
+                                           << "DIAZ EVA";
+    QTest::newRow("second click descending") << QList<int>{1, 1} << "NOMBRE DESC "
+                                             << "RUIZ JUAN";
+    QTest::newRow("third click ascending again") << QList<int>{1, 1, 1} << "NOMBRE ASC "
+                                                 << "DIAZ EVA";
     QTest::newRow("another column after ascending sorts it descending")
-        << QList<int>{1, 0} << "CODEMPLEADO DESC " << "RUIZ JUAN";
-    QTest::newRow("lookup column changes nothing") << QList<int>{2} << "" << "PEREZ ANA";
-    QTest::newRow("lookup column after a sort keeps it") << QList<int>{1, 2} << "NOMBRE ASC " << "DIAZ EVA";
+        << QList<int>{1, 0} << "CODEMPLEADO DESC "
+        << "RUIZ JUAN";
+    QTest::newRow("lookup column changes nothing") << QList<int>{2} << ""
+                                                   << "PEREZ ANA";
+    QTest::newRow("lookup column after a sort keeps it") << QList<int>{1, 2} << "NOMBRE ASC "
+                                                         << "DIAZ EVA";
 }
 
 void TestFormControls::titleClickSorts()
@@ -288,7 +294,8 @@ void TestFormControls::stripesFollowRecordNumbers()
 
     auto colours = [&](int row) {
         const QModelIndex i = f.model->index(row, 1);
-        return qMakePair(i.data(Qt::BackgroundRole).value<QColor>(), i.data(Qt::ForegroundRole).value<QColor>());
+        return qMakePair(i.data(Qt::BackgroundRole).value<QColor>(),
+                         i.data(Qt::ForegroundRole).value<QColor>());
     };
     // Record numbers are 1-based: the first row is odd.
     QCOMPARE(colours(0), qMakePair(QColor(Qt::white), QColor(Qt::black)));
@@ -345,7 +352,8 @@ void TestFormControls::fixedPainterColours()
 
     Fixture f;
     f.showUnits();
-    f.model->setColorHook([&f](int r, int, bool cur, ui::CellColors& c) { PaintStripedRow(*f.units, r, cur, c); });
+    f.model->setColorHook(
+        [&f](int r, int, bool cur, ui::CellColors& c) { PaintStripedRow(*f.units, r, cur, c); });
     PrepareFormControls(&f.window);
     f.units->setCurrentRow(current ? row : (row + 3) % 6);
 

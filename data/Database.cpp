@@ -227,12 +227,15 @@ void Database::close()
     }
     m_path.clear();
     m_txDepth = 0;
+    m_aborted = false;
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
 {
     if (!isOpen())
         throw DbError(QStringLiteral("No hay una base de datos abierta."));
+    if (m_aborted)
+        throw DbError(QStringLiteral("La operación se canceló y no se guardó nada."));
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
@@ -273,19 +276,25 @@ void Database::commit()
 {
     if (m_txDepth <= 0)
         return;
-    if (--m_txDepth == 0)
+    if (m_aborted)
+        throw DbError(QStringLiteral("La operación se canceló y no se guardó nada."));
+    // A refused COMMIT keeps the depth, so the scope's rollback still ends the transaction.
+    if (m_txDepth == 1)
         exec(QStringLiteral("COMMIT"));
+    --m_txDepth;
 }
 
 void Database::rollback()
 {
     if (m_txDepth <= 0)
         return;
-    m_txDepth = 0;
-    if (isOpen()) {
+    // An inner scope undoes the whole transaction at once; the outer scopes then refuse to go on
+    // (exec and commit throw) until the outermost one is left.
+    if (!m_aborted && isOpen()) {
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("ROLLBACK"));
     }
+    m_aborted = --m_txDepth > 0;
 }
 
 int Database::schemaVersion()

@@ -78,10 +78,12 @@ private:
     QString m_name;
     QString m_path;
     int m_txDepth = 0;
+    bool m_aborted = false; // an inner scope rolled back; the outer ones may not go on
 };
 
 // Scope of one transaction: commits on commit(), rolls back when left without it.
-// Nested scopes join the outer transaction.
+// Nested scopes join the outer transaction; an inner scope left without commit undoes all of it,
+// and the outer scopes' statements and commit then throw DbError.
 class Transaction
 {
 public:

@@ -45,6 +45,8 @@ private Q_SLOTS:
     void refusesFilesThatAreNotInventories();
     void refusedFileIsLeftUntouched();
     void transactionScope();
+    void innerScopeWithoutCommitDoomsTheWhole();
+    void refusedCommitLeavesNoTransactionOpen();
     void failingStatementReportsEngineMessage();
     void newFileIsPrivate();
     void secondConnectionSeesCommittedRows();
@@ -285,6 +287,61 @@ void TstDatabase::transactionScope()
     }
     QCOMPARE(count(), start + 2);
     QVERIFY(!db.inTransaction());
+}
+
+void TstDatabase::innerScopeWithoutCommitDoomsTheWhole()
+{
+    // Nested scopes join one transaction: when an inner one is left without commit (a rule failed
+    // and the caller caught it), the rest may not run outside the transaction nor commit in part.
+    Database& db = m_inv->db();
+    auto count = [&] { return db.scalar(QStringLiteral("select count(*) from PUESTOS")).toInt(); };
+    const int start = count();
+    {
+        Transaction outer(db);
+        db.exec(QStringLiteral("insert into PUESTOS (NOMBREPUESTO) values ('PRIMERO')"));
+        try {
+            Transaction inner(db);
+            db.exec(QStringLiteral("insert into PUESTOS (NOMBREPUESTO) values ('SEGUNDO')"));
+            throw RuleError(QStringLiteral("regla"));
+        } catch (const RuleError&) {
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("insert into PUESTOS (NOMBREPUESTO) values ('TERCERO')")));
+        QVERIFY_THROWS_EXCEPTION(DbError, outer.commit());
+    }
+    QCOMPARE(count(), start);
+    QVERIFY(!db.inTransaction());
+    // The connection is usable again afterwards.
+    {
+        Transaction t(db);
+        db.exec(QStringLiteral("insert into PUESTOS (NOMBREPUESTO) values ('CUARTO')"));
+        t.commit();
+    }
+    QCOMPARE(count(), start + 1);
+}
+
+void TstDatabase::refusedCommitLeavesNoTransactionOpen()
+{
+    // A constraint checked only at COMMIT makes the engine refuse the commit itself.
+    TempInventory inv;
+    Database& db = inv.db();
+    db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    db.exec(QStringLiteral("create temp table padre (id integer primary key)"));
+    db.exec(QStringLiteral("create temp table hijo (padre integer references padre(id) deferrable initially deferred)"));
+    {
+        Transaction t(db);
+        db.exec(QStringLiteral("insert into hijo values (5)"));
+        QVERIFY_THROWS_EXCEPTION(DbError, t.commit());
+    }
+    QVERIFY(!db.inTransaction());
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from hijo")).toInt(), 0);
+    // Not still inside the refused transaction: a new one starts and commits.
+    {
+        Transaction t(db);
+        db.exec(QStringLiteral("insert into padre values (5)"));
+        db.exec(QStringLiteral("insert into hijo values (5)"));
+        t.commit();
+    }
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from hijo")).toInt(), 1);
 }
 
 void TstDatabase::failingStatementReportsEngineMessage()

@@ -16,6 +16,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
 #include <QTabBar>
 #include <QTimer>
 #include <QUrl>
@@ -25,6 +27,40 @@ namespace velmora {
 
 namespace {
 TFMain* g_main = nullptr;
+
+// The client area behind the child windows: a soft gradient with the program's emblem centred.
+class MdiBackground : public QMdiArea
+{
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QMdiArea::paintEvent(event);
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = viewport()->rect();
+        const QPointF c = r.center();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 110));
+        p.drawRoundedRect(QRectF(c.x() - 60, c.y() - 110, 120, 120), 22, 22);
+        QFont f = font();
+        f.setPointSize(64);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(QColor(0x3a, 0x4a, 0x6b, 150));
+        p.drawText(QRectF(c.x() - 60, c.y() - 110, 120, 120), Qt::AlignCenter, QStringLiteral("V"));
+        f.setPointSize(22);
+        p.setFont(f);
+        p.drawText(QRectF(r.left(), c.y() + 20, r.width(), 40), Qt::AlignCenter, QStringLiteral("Sistema Velmora"));
+        f.setPointSize(11);
+        f.setBold(false);
+        p.setFont(f);
+        p.drawText(QRectF(r.left(), c.y() + 60, r.width(), 24), Qt::AlignCenter,
+                   QStringLiteral("Inventario de activos fijos"));
+    }
+};
 
 const QString kNoPermission = QStringLiteral("No tiene permiso para acceder...");
 
@@ -70,7 +106,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     ttb1->hide();
     layout->addWidget(ttb1);
 
-    m_mdi = new QMdiArea(central);
+    m_mdi = new MdiBackground(central);
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     QLinearGradient g(0, 0, 0, 900);
     g.setColorAt(0, QColor(0xE8, 0xEC, 0xF3));

@@ -4,6 +4,8 @@
 #include "data/DM1.h"
 #include "ui/AppMessage.h"
 
+#include <QScreen>
+
 int main(int argc, char** argv)
 {
     velmora::VelmoraApplication app(argc, argv);
@@ -13,6 +15,9 @@ int main(int argc, char** argv)
     velmora::TFMain main;
     velmora::TDM1 dm1;
     velmora::registerWindows(main);
+    // Without a window manager "maximised" means nothing: take the screen.
+    if (QScreen* screen = main.screen())
+        main.setGeometry(screen->availableGeometry());
     main.showMaximized();
     return app.exec();
 }

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void menuPermissions_data();
     void menuPermissions();
     void tabBarFollowsChildWindows();
+    void unhandledErrorReachesTheErrorBox();
 };
 
 void TestMainWindow::login_data()
@@ -379,6 +380,23 @@ void TestMainWindow::tabBarFollowsChildWindows()
     auto* d = new Child(QStringLiteral("Nueva"));
     d->bringToFront();
     QVERIFY(!p.main->ttb1->isHidden());
+}
+
+void TestMainWindow::unhandledErrorReachesTheErrorBox()
+{
+    Program p;
+    ScriptedModal script;
+    QAction failing(QStringLiteral("falla"));
+    QObject::connect(&failing, &QAction::triggered, &failing, ui::guard([] {
+        throw DbError(QStringLiteral("UNIQUE constraint failed: UNIDADOP.CODUNIDAD"));
+    }));
+    script.expectMessage(QStringLiteral("UNIQUE constraint failed: UNIDADOP.CODUNIDAD"));
+    failing.trigger();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(script.lastIcon, ui::Icon::Error);
+    QCOMPARE(script.lastCaption, QStringLiteral("SISTEMA VELMORA"));
+    // The program goes on: the main window still answers.
+    QVERIFY(p.main->isVisible());
 }
 
 QTEST_MAIN(TestMainWindow)

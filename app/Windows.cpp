@@ -1,6 +1,7 @@
 #include "app/Windows.h"
 
 #include "app/TFMain.h"
+#include "cards/CardsModule.h"
 #include "catalogues/CatalogueWindows.h"
 
 namespace velmora {
@@ -8,6 +9,7 @@ namespace velmora {
 void registerWindows(TFMain& main)
 {
     registerCatalogueWindows(main);
+    registerCards(main);
 }
 
 } // namespace velmora

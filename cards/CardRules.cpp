@@ -1,0 +1,46 @@
+#include "cards/CardRules.h"
+
+#include "data/Database.h"
+#include "data/Dates.h"
+
+namespace velmora::cardrules {
+
+QString assetCode(const QString& codClasi, const QVariant& codDetalle, const QVariant& fechaIngreso)
+{
+    QDate entry = dates::dateFromStored(fechaIngreso);
+    if (!entry.isValid())
+        entry = dates::zeroDate();
+    const QString year = QString::number(entry.year()).right(2);
+    const qlonglong line = codDetalle.isNull() ? 0 : codDetalle.toLongLong();
+    return codClasi + QString::number(line).rightJustified(6, u'0') + year;
+}
+
+Money lineAmount(const QVariant& cantidad, const QVariant& costo)
+{
+    if (cantidad.isNull() || costo.isNull())
+        return Money();
+    return Money::fromVariant(costo) * cantidad.toLongLong();
+}
+
+Money lineTotal(Money amount, const QVariant& revalAcum, const QVariant& deprecAcum,
+                const QVariant& deprecAnterior)
+{
+    return amount + Money::fromVariant(revalAcum) - Money::fromVariant(deprecAcum) -
+           Money::fromVariant(deprecAnterior);
+}
+
+int operateLines(Database& db, const QList<qlonglong>& codDetalles)
+{
+    int changed = 0;
+    Transaction t(db);
+    for (const qlonglong line : codDetalles) {
+        QSqlQuery q =
+            db.exec(QStringLiteral("update DTRESP set OPERADO = 1 where CODDETALLE = :line and OPERADO = 0"),
+                    {{QStringLiteral("line"), line}});
+        changed += q.numRowsAffected();
+    }
+    t.commit();
+    return changed;
+}
+
+} // namespace velmora::cardrules

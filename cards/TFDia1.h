@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velmora {
+
+// The quantity dialog: the user confirms or types how many units of a line to take.
+class TFDia1 : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFDia1(QWidget* parent = nullptr);
+
+    // The one quantity dialog of the program, created on first use.
+    static TFDia1* instance();
+
+    // Shown when the dialog opens; read back from the box when it closes, whatever the button
+    // (0 for an empty box).
+    int cantidad = 0;
+
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancelar = nullptr;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+} // namespace velmora

@@ -31,23 +31,46 @@ struct Unit
 };
 
 const Unit kUnits[] = {
-    {1, "GERENCIA GENERAL", 1, "OFICINAS CENTRALES, 2DO. NIVEL - GERENCIA|OFICINAS CENTRALES - SALA DE SESIONES"},
-    {2, "CONTABILIDAD Y FINANZAS", 2, "OFICINAS CENTRALES, 1ER. NIVEL - CONTABILIDAD|OFICINAS CENTRALES - ARCHIVO CONTABLE|OFICINAS CENTRALES - CAJA GENERAL"},
-    {3, "RECURSOS HUMANOS", 2, "OFICINAS CENTRALES, 1ER. NIVEL - RECURSOS HUMANOS|OFICINAS CENTRALES - CLÍNICA MÉDICA"},
-    {4, "BODEGA CENTRAL", 2, "BODEGA CENTRAL - OFICINA|BODEGA CENTRAL - PASILLO 1|BODEGA CENTRAL - PASILLO 4|BODEGA CENTRAL - ANDÉN DE CARGA"},
+    {1, "GERENCIA GENERAL", 1,
+     "OFICINAS CENTRALES, 2DO. NIVEL - GERENCIA|OFICINAS CENTRALES - SALA DE SESIONES"},
+    {2, "CONTABILIDAD Y FINANZAS", 2,
+     "OFICINAS CENTRALES, 1ER. NIVEL - CONTABILIDAD|OFICINAS CENTRALES - ARCHIVO CONTABLE|OFICINAS CENTRALES "
+     "- CAJA GENERAL"},
+    {3, "RECURSOS HUMANOS", 2,
+     "OFICINAS CENTRALES, 1ER. NIVEL - RECURSOS HUMANOS|OFICINAS CENTRALES - CLÍNICA MÉDICA"},
+    {4, "BODEGA CENTRAL", 2,
+     "BODEGA CENTRAL - OFICINA|BODEGA CENTRAL - PASILLO 1|BODEGA CENTRAL - PASILLO 4|BODEGA CENTRAL - ANDÉN "
+     "DE CARGA"},
     {5, "COMPRAS Y SUMINISTROS", 2, "OFICINAS CENTRALES, 1ER. NIVEL - COMPRAS|BODEGA CENTRAL - SUMINISTROS"},
-    {6, "INFORMÁTICA", 2, "OFICINAS CENTRALES, 2DO. NIVEL - INFORMÁTICA|OFICINAS CENTRALES - CUARTO DE SERVIDORES"},
-    {7, "PRODUCCIÓN AGRÍCOLA", 2, "FINCA SAN MIGUEL - CASA PATRONAL|FINCA SAN MIGUEL - BENEFICIO HÚMEDO|FINCA SAN MIGUEL - VIVERO|FINCA EL ROSARIO - GALERA DE CAMPO"},
-    {8, "TALLER MECÁNICO", 3, "TALLER MECÁNICO - ÁREA DE REPARACIÓN|TALLER MECÁNICO - BODEGA DE REPUESTOS|TALLER MECÁNICO - PARQUEO DE MAQUINARIA"},
+    {6, "INFORMÁTICA", 2,
+     "OFICINAS CENTRALES, 2DO. NIVEL - INFORMÁTICA|OFICINAS CENTRALES - CUARTO DE SERVIDORES"},
+    {7, "PRODUCCIÓN AGRÍCOLA", 2,
+     "FINCA SAN MIGUEL - CASA PATRONAL|FINCA SAN MIGUEL - BENEFICIO HÚMEDO|FINCA SAN MIGUEL - VIVERO|FINCA "
+     "EL ROSARIO - GALERA DE CAMPO"},
+    {8, "TALLER MECÁNICO", 3,
+     "TALLER MECÁNICO - ÁREA DE REPARACIÓN|TALLER MECÁNICO - BODEGA DE REPUESTOS|TALLER MECÁNICO - PARQUEO "
+     "DE MAQUINARIA"},
     {9, "VENTAS Y COMERCIALIZACIÓN", 2, "SALA DE VENTAS, ZONA 4|OFICINAS CENTRALES - VENTAS"},
     {10, "AUDITORÍA INTERNA", 2, "OFICINAS CENTRALES, 2DO. NIVEL - AUDITORÍA"},
 };
 
 const char* const kPositions[] = {
-    "GERENTE GENERAL",          "CONTADOR GENERAL",   "AUXILIAR DE CONTABILIDAD", "JEFE DE RECURSOS HUMANOS",
-    "JEFE DE BODEGA",           "BODEGUERO",          "ENCARGADO DE COMPRAS",     "TÉCNICO EN INFORMÁTICA",
-    "INGENIERO AGRÓNOMO",       "CAPORAL DE CAMPO",   "MECÁNICO",                 "PILOTO",
-    "VENDEDOR",                 "AUDITOR INTERNO",    "SECRETARIA EJECUTIVA",     "RECEPCIONISTA",
+    "GERENTE GENERAL",
+    "CONTADOR GENERAL",
+    "AUXILIAR DE CONTABILIDAD",
+    "JEFE DE RECURSOS HUMANOS",
+    "JEFE DE BODEGA",
+    "BODEGUERO",
+    "ENCARGADO DE COMPRAS",
+    "TÉCNICO EN INFORMÁTICA",
+    "INGENIERO AGRÓNOMO",
+    "CAPORAL DE CAMPO",
+    "MECÁNICO",
+    "PILOTO",
+    "VENDEDOR",
+    "AUDITOR INTERNO",
+    "SECRETARIA EJECUTIVA",
+    "RECEPCIONISTA",
 };
 
 struct Employee
@@ -98,8 +121,8 @@ struct Classification
     const char* name;
     double rate; // yearly depreciation, percent; 0 for consumables
     bool fungible;
-    int weight;        // relative share of the lines
-    const char* units; // ',' separated unit codes that hold them; empty: any
+    int weight;           // relative share of the lines
+    const char* units;    // ',' separated unit codes that hold them; empty: any
     const char* variants; // '|' separated suffixes (brand, colour, model)
     QVector<Item> items;
 };
@@ -107,7 +130,13 @@ struct Classification
 const QVector<Classification>& classifications()
 {
     static const QVector<Classification> all = {
-        {"0101", "MOBILIARIO DE OFICINA", 20, false, 22, "", " COLOR NEGRO| COLOR CAFÉ| COLOR GRIS| COLOR CAOBA|",
+        {"0101",
+         "MOBILIARIO DE OFICINA",
+         20,
+         false,
+         22,
+         "",
+         " COLOR NEGRO| COLOR CAFÉ| COLOR GRIS| COLOR CAOBA|",
          {{"ESCRITORIO SECRETARIAL DE METAL CON 3 GAVETAS", 850, 1900, 1},
           {"ESCRITORIO EJECUTIVO DE MADERA EN FORMA DE L", 2500, 6500, 1},
           {"SILLA SECRETARIAL GIRATORIA CON RODOS", 325, 900, 6},
@@ -119,7 +148,13 @@ const QVector<Classification>& classifications()
           {"MUEBLE PARA COMPUTADORA CON BANDEJA PARA TECLADO", 450, 1100, 1},
           {"ESTANTERÍA METÁLICA DE 5 NIVELES", 650, 1500, 8},
           {"CAJA FUERTE CON COMBINACIÓN DIGITAL", 2800, 7500, 1}}},
-        {"0102", "EQUIPO DE OFICINA", 20, false, 9, "", " MARCA CANON| MARCA SHARP| MARCA EPSON| MARCA CASIO|",
+        {"0102",
+         "EQUIPO DE OFICINA",
+         20,
+         false,
+         9,
+         "",
+         " MARCA CANON| MARCA SHARP| MARCA EPSON| MARCA CASIO|",
          {{"FOTOCOPIADORA MULTIFUNCIONAL", 9500, 32000, 1},
           {"CALCULADORA ELÉCTRICA CON CINTA DE 12 DÍGITOS", 350, 900, 3},
           {"RELOJ MARCADOR DE ASISTENCIA BIOMÉTRICO", 1800, 4200, 1},
@@ -127,7 +162,13 @@ const QVector<Classification>& classifications()
           {"AIRE ACONDICIONADO TIPO MINISPLIT 12,000 BTU", 3200, 6800, 1},
           {"OASIS PARA AGUA PURA FRÍA Y CALIENTE", 650, 1600, 1},
           {"PROYECTOR MULTIMEDIA 3,500 LÚMENES", 2900, 6200, 1}}},
-        {"0201", "EQUIPO DE CÓMPUTO", 33.33, false, 16, "", " MARCA DELL| MARCA HP| MARCA LENOVO| MARCA ACER",
+        {"0201",
+         "EQUIPO DE CÓMPUTO",
+         33.33,
+         false,
+         16,
+         "",
+         " MARCA DELL| MARCA HP| MARCA LENOVO| MARCA ACER",
          {{"COMPUTADORA DE ESCRITORIO CORE I5, 8 GB RAM, DISCO DE 512 GB", 4200, 8500, 1},
           {"COMPUTADORA PORTÁTIL CORE I7, 16 GB RAM", 6500, 13500, 1},
           {"MONITOR LED DE 24 PULGADAS", 950, 2200, 2},
@@ -136,19 +177,37 @@ const QVector<Classification>& classifications()
           {"SERVIDOR EN RACK CON 2 PROCESADORES XEON", 38000, 85000, 1},
           {"UPS DE 1,500 VA CON REGULADOR DE VOLTAJE", 900, 2700, 2},
           {"ESCÁNER DE DOCUMENTOS CON ALIMENTADOR AUTOMÁTICO", 2500, 7600, 1}}},
-        {"0202", "EQUIPO DE COMUNICACIONES", 20, false, 5, "6", " MARCA CISCO| MARCA MOTOROLA| MARCA UBIQUITI|",
+        {"0202",
+         "EQUIPO DE COMUNICACIONES",
+         20,
+         false,
+         5,
+         "6",
+         " MARCA CISCO| MARCA MOTOROLA| MARCA UBIQUITI|",
          {{"CONMUTADOR DE RED DE 24 PUERTOS", 2400, 9800, 1},
           {"RADIO PORTÁTIL DE 2 VÍAS", 1200, 2900, 6},
           {"CENTRAL TELEFÓNICA IP CON 16 EXTENSIONES", 9000, 21000, 1},
           {"TELÉFONO IP DE ESCRITORIO", 650, 1500, 4},
           {"ANTENA DE ENLACE INALÁMBRICO PUNTO A PUNTO", 1800, 5200, 2}}},
-        {"0301", "VEHÍCULOS", 20, false, 3, "1,5,7,8,9", "",
+        {"0301",
+         "VEHÍCULOS",
+         20,
+         false,
+         3,
+         "1,5,7,8,9",
+         "",
          {{"PICKUP TOYOTA HILUX 4X4 DOBLE CABINA", 185000, 340000, 1},
           {"CAMIÓN ISUZU NPR DE 4.5 TONELADAS", 240000, 420000, 1},
           {"MOTOCICLETA HONDA XR 150 CC", 14500, 21000, 1},
           {"AUTOMÓVIL NISSAN SENTRA", 135000, 210000, 1},
           {"MICROBÚS TOYOTA HIACE PARA 15 PASAJEROS", 260000, 390000, 1}}},
-        {"0302", "MAQUINARIA AGRÍCOLA", 20, false, 4, "7,8", "",
+        {"0302",
+         "MAQUINARIA AGRÍCOLA",
+         20,
+         false,
+         4,
+         "7,8",
+         "",
          {{"TRACTOR AGRÍCOLA JOHN DEERE 5075E", 310000, 480000, 1},
           {"ARADO DE DISCOS DE 3 CUERPOS", 18000, 42000, 1},
           {"BOMBA DE FUMIGAR DE MOTOR DE 25 LITROS", 3200, 7800, 3},
@@ -156,7 +215,13 @@ const QVector<Classification>& classifications()
           {"SECADORA DE CAFÉ TIPO GUARDIOLA", 95000, 180000, 1},
           {"MOTOSIERRA STIHL MS 382", 4800, 8900, 2},
           {"DESBROZADORA DE MOTOR DE 2 TIEMPOS", 2900, 5400, 4}}},
-        {"0401", "HERRAMIENTAS", 25, false, 8, "4,7,8", " MARCA TRUPER| MARCA DEWALT| MARCA STANLEY|",
+        {"0401",
+         "HERRAMIENTAS",
+         25,
+         false,
+         8,
+         "4,7,8",
+         " MARCA TRUPER| MARCA DEWALT| MARCA STANLEY|",
          {{"TALADRO PERCUTOR DE 1/2 PULGADA", 650, 1900, 2},
           {"JUEGO DE LLAVES COMBINADAS DE 25 PIEZAS", 450, 1300, 2},
           {"ESMERILADORA ANGULAR DE 4 1/2 PULGADAS", 550, 1400, 2},
@@ -164,21 +229,45 @@ const QVector<Classification>& classifications()
           {"COMPRESOR DE AIRE DE 50 LITROS", 2400, 5200, 1},
           {"GATO HIDRÁULICO DE PATÍN DE 3 TONELADAS", 1100, 2600, 1},
           {"CARRETILLA DE MANO REFORZADA", 450, 850, 6}}},
-        {"0501", "EDIFICIOS E INSTALACIONES", 5, false, 1, "1,4,7", "",
+        {"0501",
+         "EDIFICIOS E INSTALACIONES",
+         5,
+         false,
+         1,
+         "1,4,7",
+         "",
          {{"GALERA DE ESTRUCTURA METÁLICA CON TECHO DE LÁMINA", 120000, 450000, 1},
           {"TANQUE DE CAPTACIÓN DE AGUA DE 20 METROS CÚBICOS", 45000, 98000, 1},
           {"INSTALACIÓN ELÉCTRICA TRIFÁSICA CON TRANSFORMADOR", 65000, 160000, 1},
           {"MÓDULO DE SANITARIOS PARA PERSONAL DE CAMPO", 38000, 85000, 1}}},
-        {"0601", "EQUIPO DE LABORATORIO", 10, false, 2, "7", "",
+        {"0601",
+         "EQUIPO DE LABORATORIO",
+         10,
+         false,
+         2,
+         "7",
+         "",
          {{"BALANZA ANALÍTICA DE PRECISIÓN 0.1 MG", 9500, 18000, 1},
           {"MEDIDOR DE HUMEDAD PARA GRANO DE CAFÉ", 5200, 11500, 1},
           {"MEDIDOR DE PH DE MESA", 2900, 6500, 1},
           {"ESTUFA DE SECADO CON TERMOSTATO", 12000, 26000, 1}}},
-        {"0203", "LICENCIAS DE PROGRAMAS", 50, false, 2, "2,6", "",
+        {"0203",
+         "LICENCIAS DE PROGRAMAS",
+         50,
+         false,
+         2,
+         "2,6",
+         "",
          {{"LICENCIA PERPETUA DE SISTEMA OPERATIVO PARA SERVIDOR", 5800, 14500, 2},
           {"LICENCIA DE PAQUETE DE OFIMÁTICA", 1200, 3400, 10},
           {"LICENCIA DE ANTIVIRUS CORPORATIVO", 350, 900, 25}}},
-        {"0801", "MATERIALES Y SUMINISTROS", 0, true, 6, "", "",
+        {"0801",
+         "MATERIALES Y SUMINISTROS",
+         0,
+         true,
+         6,
+         "",
+         "",
          {{"RESMA DE PAPEL BOND TAMAÑO CARTA", 38, 55, 120},
           {"CARTUCHO DE TÓNER PARA IMPRESORA LÁSER", 450, 1200, 12},
           {"BOTAS DE HULE PARA TRABAJO DE CAMPO", 85, 160, 40},
@@ -191,7 +280,7 @@ const QVector<Classification>& classifications()
 }
 
 const char* const kSuppliers[] = {
-    "DISTRIBUIDORA EL SOL, S.A.", "COMERCIAL LA PAZ", "TECNOLOGÍA Y SISTEMAS, S.A.",
+    "DISTRIBUIDORA EL SOL, S.A.", "COMERCIAL LA PAZ",        "TECNOLOGÍA Y SISTEMAS, S.A.",
     "FERRETERÍA EL MARTILLO",     "AGROSERVICIO SAN MIGUEL", "IMPORTADORA CENTROAMERICANA, S.A.",
 };
 
@@ -221,7 +310,9 @@ QString address(QRandomGenerator& rng)
 
 QString phone(QRandomGenerator& rng)
 {
-    return QStringLiteral("%1-%2").arg(between(rng, 3000, 5999)).arg(between(rng, 0, 9999), 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2")
+        .arg(between(rng, 3000, 5999))
+        .arg(between(rng, 0, 9999), 4, 10, QLatin1Char('0'));
 }
 
 // A statement prepared once and run many times, with positional values.
@@ -232,7 +323,7 @@ public:
     {
         if (!m_q.prepare(sql))
             throw DbError(m_q.lastError().databaseText().isEmpty() ? m_q.lastError().text()
-                                                                    : m_q.lastError().databaseText());
+                                                                   : m_q.lastError().databaseText());
     }
     void run(const QVariantList& values)
     {
@@ -240,7 +331,7 @@ public:
             m_q.bindValue(i, values.at(i));
         if (!m_q.exec())
             throw DbError(m_q.lastError().databaseText().isEmpty() ? m_q.lastError().text()
-                                                                    : m_q.lastError().databaseText());
+                                                                   : m_q.lastError().databaseText());
     }
     QVariant lastInsertId() const { return m_q.lastInsertId(); }
 
@@ -268,17 +359,21 @@ void requireBlank(Database& db)
 
 void fillCompany(Database& db)
 {
-    const QVariantMap values{{QStringLiteral("r"), u("COOPERATIVA AGRÍCOLA SAN MIGUEL, S.A.")},
-                             {QStringLiteral("d"), u("KM. 17.5 CARRETERA AL PACÍFICO, SAN MIGUEL PETAPA, GUATEMALA")},
-                             {QStringLiteral("n"), QStringLiteral("4721583-6")},
-                             {QStringLiteral("t"), QStringLiteral("2469-3100 / 2469-3101")}};
+    const QVariantMap values{
+        {QStringLiteral("r"), u("COOPERATIVA AGRÍCOLA SAN MIGUEL, S.A.")},
+        {QStringLiteral("d"), u("KM. 17.5 CARRETERA AL PACÍFICO, SAN MIGUEL PETAPA, GUATEMALA")},
+        {QStringLiteral("n"), QStringLiteral("4721583-6")},
+        {QStringLiteral("t"), QStringLiteral("2469-3100 / 2469-3101")}};
     if (db.scalar(QStringLiteral("select count(*) from DATOS")).toInt() > 0)
-        db.exec(QStringLiteral("update DATOS set RAZONSOCIAL = :r, DIRECCION = :d, NIT = :n, TELEFONOS = :t"), values);
+        db.exec(QStringLiteral("update DATOS set RAZONSOCIAL = :r, DIRECCION = :d, NIT = :n, TELEFONOS = :t"),
+                values);
     else
-        db.exec(QStringLiteral("insert into DATOS (RAZONSOCIAL, DIRECCION, NIT, TELEFONOS) values (:r, :d, :n, :t)"),
+        db.exec(QStringLiteral(
+                    "insert into DATOS (RAZONSOCIAL, DIRECCION, NIT, TELEFONOS) values (:r, :d, :n, :t)"),
                 values);
     db.exec(QStringLiteral("update CONFIG set IMPRESORA = :i, TAMANO = :t"),
-            {{QStringLiteral("i"), QStringLiteral("ZEBRA GK420T")}, {QStringLiteral("t"), QStringLiteral("50 x 25 mm")}});
+            {{QStringLiteral("i"), QStringLiteral("ZEBRA GK420T")},
+             {QStringLiteral("t"), QStringLiteral("50 x 25 mm")}});
 }
 
 QList<int> flags(std::initializer_list<int> list)
@@ -295,9 +390,10 @@ void fillUsers(Database& db, QRandomGenerator& rng)
         flags({6, 13, 14}),
         flags({3}),
     };
-    QStringList cols{QStringLiteral("CODEMPLEADO"), QStringLiteral("Nombres"), QStringLiteral("Direccion"),
-                     QStringLiteral("Telefonos"), QStringLiteral("Comision"), QStringLiteral("Modificable"),
-                     QStringLiteral("Contrasenia"), QStringLiteral("PROGRAMADOR"), QStringLiteral("ACTIVO")};
+    QStringList cols{
+        QStringLiteral("CODEMPLEADO"), QStringLiteral("Nombres"),     QStringLiteral("Direccion"),
+        QStringLiteral("Telefonos"),   QStringLiteral("Comision"),    QStringLiteral("Modificable"),
+        QStringLiteral("Contrasenia"), QStringLiteral("PROGRAMADOR"), QStringLiteral("ACTIVO")};
     for (int i = 2; i <= 40; ++i)
         cols << QStringLiteral("PERMISO%1").arg(i);
     Prepared insert(db, QStringLiteral("insert into USUARIOS (%1) values (%2)")
@@ -307,7 +403,8 @@ void fillUsers(Database& db, QRandomGenerator& rng)
         const QString stored = passwords::hash(db, user.password);
         if (stored.isNull())
             throw DbError(QStringLiteral("Contraseña de demostración demasiado larga: %1").arg(user.code));
-        QVariantList v{user.code, user.name, address(rng), phone(rng), 0.0, 1, stored, 0, user.active ? 1 : 0};
+        QVariantList v{user.code, user.name, address(rng),       phone(rng), 0.0, 1,
+                       stored,    0,         user.active ? 1 : 0};
         for (int i = 2; i <= 40; ++i)
             v << (permissions.value(k).contains(i) ? 1 : 0);
         insert.run(v);
@@ -356,8 +453,9 @@ void fill(Database& db, int assetLines, quint32 seed)
 
     Prepared employee(db, QStringLiteral("insert into EMPLEADOS (CODEMPLEADO, UNIDADOP, NOMBRE, DIRECCION, "
                                          "TELEFONOS, PUESTO) values (?,?,?,?,?,?)"));
-    Prepared card(db, QStringLiteral("insert into TRESP (FECHA, EMPLEADO, PUESTO, UNIDADOPERATIVA, OBSERVACIONES) "
-                                     "values (?,?,?,?,?)"));
+    Prepared card(
+        db, QStringLiteral("insert into TRESP (FECHA, EMPLEADO, PUESTO, UNIDADOPERATIVA, OBSERVACIONES) "
+                           "values (?,?,?,?,?)"));
     struct Holder
     {
         int card;
@@ -380,15 +478,17 @@ void fill(Database& db, int assetLines, quint32 seed)
     fillUsers(db, rng);
 
     // Lines are numbered here, so the asset code (which contains the number) goes in with the row.
-    qlonglong next = db.scalar(QStringLiteral("select coalesce(max(CODDETALLE), 0) from DTRESP")).toLongLong();
+    qlonglong next =
+        db.scalar(QStringLiteral("select coalesce(max(CODDETALLE), 0) from DTRESP")).toLongLong();
     next = std::max(next, db.scalar(QStringLiteral("select coalesce(max(seq), 0) from sqlite_sequence "
                                                    "where name = 'DTRESP'"))
                               .toLongLong());
-    const QStringList lineColumns{
-        "CODDETALLE", "CODTARJETA",  "CODCLASI", "CODIGO",     "DESCRIPCION", "LOCALIZACION", "CANTIDAD",
-        "COSTO",      "IMPORTE",     "FUNGIBLE", "DEPRECIABLE", "OPERADO",    "PORDEPREC",    "VALORRESCATE",
-        "FECHAINGRESO", "DEPRECDESDE", "CAMBIO", "RETIRADO",   "CODIGORETIRO", "SELECCIONADO", "NOTAS",
-        "DeprecAcum", "RevalAcum",   "ImporteNeto", "DeprecTemp", "DeprecAnterior"};
+    const QStringList lineColumns{"CODDETALLE",    "CODTARJETA", "CODCLASI",  "CODIGO",       "DESCRIPCION",
+                                  "LOCALIZACION",  "CANTIDAD",   "COSTO",     "IMPORTE",      "FUNGIBLE",
+                                  "DEPRECIABLE",   "OPERADO",    "PORDEPREC", "VALORRESCATE", "FECHAINGRESO",
+                                  "DEPRECDESDE",   "CAMBIO",     "RETIRADO",  "CODIGORETIRO", "SELECCIONADO",
+                                  "NOTAS",         "DeprecAcum", "RevalAcum", "ImporteNeto",  "DeprecTemp",
+                                  "DeprecAnterior"};
     Prepared line(db, QStringLiteral("insert into DTRESP (%1) values (%2)")
                           .arg(lineColumns.join(u','), placeholders(int(lineColumns.size()))));
 
@@ -423,13 +523,15 @@ void fill(Database& db, int assetLines, quint32 seed)
 
         // Lines still to be operated are the latest entries.
         const bool operated = rng.bounded(100) >= 7;
-        const QDate entered = operated ? firstDay.addDays(between(rng, 0, span))
-                                       : lastDay.addDays(-between(rng, 0, 75));
+        const QDate entered =
+            operated ? firstDay.addDays(between(rng, 0, span)) : lastDay.addDays(-between(rng, 0, 75));
 
         QString description = u(item.description);
         if (qstrcmp(c.code, "0301") == 0) {
             const int model = entered.year() - between(rng, 0, 2);
-            QString plate = QStringLiteral("%1-%2").arg(QChar(item.maxCost < 30000 ? u'M' : u'P')).arg(between(rng, 100, 999));
+            QString plate = QStringLiteral("%1-%2")
+                                .arg(QChar(item.maxCost < 30000 ? u'M' : u'P'))
+                                .arg(between(rng, 100, 999));
             for (int i = 0; i < 3; ++i)
                 plate += QChar(u'A' + between(rng, 0, 25));
             description += QStringLiteral(" MODELO %1 PLACAS %2").arg(model).arg(plate);
@@ -437,7 +539,8 @@ void fill(Database& db, int assetLines, quint32 seed)
             description += pick(rng, variants[k]);
         }
 
-        const int quantity = item.maxQuantity > 1 && rng.bounded(3) != 0 ? between(rng, 2, item.maxQuantity) : 1;
+        const int quantity =
+            item.maxQuantity > 1 && rng.bounded(3) != 0 ? between(rng, 2, item.maxQuantity) : 1;
         // Costs in whole cents; larger items usually at a round price.
         qlonglong cents = qlonglong(between(rng, item.minCost * 10, item.maxCost * 10)) * 10;
         if (item.minCost >= 500 && rng.bounded(10) < 7)
@@ -448,7 +551,8 @@ void fill(Database& db, int assetLines, quint32 seed)
         const Money amount = cost * quantity;
 
         const qlonglong number = ++next;
-        const QString code = QString::fromLatin1(c.code) + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')) +
+        const QString code = QString::fromLatin1(c.code) +
+                             QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')) +
                              QStringLiteral("%1").arg(entered.year() % 100, 2, 10, QLatin1Char('0'));
         Money salvage;
         if (qstrcmp(c.code, "0301") == 0 || qstrcmp(c.code, "0302") == 0)

@@ -18,7 +18,7 @@ struct DemoUser
     QString name;
     QString password; // as typed at login; stored only as its hash
     bool active;
-    QString role;     // what the permissions allow, in a few words, for the printed summary
+    QString role; // what the permissions allow, in a few words, for the printed summary
 };
 
 // The users fill() creates besides the maintenance account.

@@ -166,8 +166,9 @@ int main(int argc, char** argv)
             << "  " << QStringLiteral("%1").arg(options.adminCode, -5) << "  "
             << QStringLiteral("%1").arg(password, -10) << "  cuenta de mantenimiento, todos los permisos\n";
         for (const demo::DemoUser& user : demo::users())
-            out << "  " << QStringLiteral("%1").arg(user.code, -5) << "  " << QStringLiteral("%1").arg(user.password, -10)
-                << "  " << user.name << " (" << user.role << ")\n";
+            out << "  " << QStringLiteral("%1").arg(user.code, -5) << "  "
+                << QStringLiteral("%1").arg(user.password, -10) << "  " << user.name << " (" << user.role
+                << ")\n";
         out.flush();
     } catch (const DbError& e) {
         err << "velmora-demo: " << e.message() << '\n';

@@ -71,18 +71,22 @@ void TstDatabase::textComparesWithoutCase_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("found");
-    QTest::newRow("accented lower finds upper") << "josé núñez" << "JOSÉ NÚÑEZ";
-    QTest::newRow("upper finds lower with ñ") << "MARÍA PEÑA" << "maría peña";
-    QTest::newRow("mixed case") << "áNGEL oRTIZ" << "Ángel Ortiz";
-    QTest::newRow("accent is not ignored") << "JOSE NUNEZ" << "";
+    QTest::newRow("accented lower finds upper") << "josé núñez"
+                                                << "JOSÉ NÚÑEZ";
+    QTest::newRow("upper finds lower with ñ") << "MARÍA PEÑA"
+                                              << "maría peña";
+    QTest::newRow("mixed case") << "áNGEL oRTIZ"
+                                << "Ángel Ortiz";
+    QTest::newRow("accent is not ignored") << "JOSE NUNEZ"
+                                           << "";
 }
 
 void TstDatabase::textComparesWithoutCase()
 {
     QFETCH(QString, typed);
     QFETCH(QString, found);
-    const QStringList rows = column(m_inv->db().exec(QStringLiteral("select NOMBRE from EMPLEADOS where NOMBRE = :n"),
-                                                     {{QStringLiteral("n"), typed}}));
+    const QStringList rows = column(m_inv->db().exec(
+        QStringLiteral("select NOMBRE from EMPLEADOS where NOMBRE = :n"), {{QStringLiteral("n"), typed}}));
     QCOMPARE(rows, found.isEmpty() ? QStringList() : QStringList{found});
 }
 
@@ -98,8 +102,9 @@ void TstDatabase::likeIgnoresCaseAcrossUnicode_data()
     QTest::newRow("several") << "%ó%" << QStringList{"ÉRIKA LÓPEZ"};
     QTest::newRow("a does not match á") << "%a%" << QStringList{"ana ruiz", "maría peña", "ÉRIKA LÓPEZ"};
     QTest::newRow("no match") << "%zz%" << QStringList{};
-    QTest::newRow("everything") << "%" << QStringList{"ana ruiz", "JOSÉ NÚÑEZ", "maría peña", "Ángel Ortiz",
-                                                      "ÉRIKA LÓPEZ"};
+    QTest::newRow("everything") << "%"
+                                << QStringList{"ana ruiz", "JOSÉ NÚÑEZ", "maría peña", "Ángel Ortiz",
+                                               "ÉRIKA LÓPEZ"};
 }
 
 void TstDatabase::likeIgnoresCaseAcrossUnicode()
@@ -163,7 +168,8 @@ void TstDatabase::roundMoneyIsHalfEven()
 {
     QFETCH(QVariant, units);
     QFETCH(QVariant, rounded);
-    const QVariant r = m_inv->db().scalar(QStringLiteral("select roundm(:u)"), {{QStringLiteral("u"), units}});
+    const QVariant r =
+        m_inv->db().scalar(QStringLiteral("select roundm(:u)"), {{QStringLiteral("u"), units}});
     QCOMPARE(r.isNull(), rounded.isNull());
     if (!rounded.isNull())
         QCOMPARE(r.toLongLong(), rounded.toLongLong());
@@ -220,7 +226,8 @@ void TstDatabase::refusedFileIsLeftUntouched()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("otro.db"));
     {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("untouched"));
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("untouched"));
         other.setDatabaseName(path);
         QVERIFY(other.open());
         QSqlQuery(other).exec(QStringLiteral("create table notas (texto text)"));
@@ -305,7 +312,8 @@ void TstDatabase::innerScopeWithoutCommitDoomsTheWhole()
             throw RuleError(QStringLiteral("regla"));
         } catch (const RuleError&) {
         }
-        QVERIFY_THROWS_EXCEPTION(DbError, db.exec(QStringLiteral("insert into PUESTOS (NOMBREPUESTO) values ('TERCERO')")));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, db.exec(QStringLiteral("insert into PUESTOS (NOMBREPUESTO) values ('TERCERO')")));
         QVERIFY_THROWS_EXCEPTION(DbError, outer.commit());
     }
     QCOMPARE(count(), start);
@@ -326,7 +334,8 @@ void TstDatabase::refusedCommitLeavesNoTransactionOpen()
     Database& db = inv.db();
     db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     db.exec(QStringLiteral("create temp table padre (id integer primary key)"));
-    db.exec(QStringLiteral("create temp table hijo (padre integer references padre(id) deferrable initially deferred)"));
+    db.exec(QStringLiteral(
+        "create temp table hijo (padre integer references padre(id) deferrable initially deferred)"));
     {
         Transaction t(db);
         db.exec(QStringLiteral("insert into hijo values (5)"));
@@ -350,7 +359,8 @@ void TstDatabase::failingStatementReportsEngineMessage()
         m_inv->db().exec(QStringLiteral("select NOSUCHCOLUMN from PUESTOS"));
         QFAIL("no error");
     } catch (const DbError& e) {
-        QVERIFY2(e.message().contains(QLatin1String("NOSUCHCOLUMN"), Qt::CaseInsensitive), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QLatin1String("NOSUCHCOLUMN"), Qt::CaseInsensitive),
+                 qPrintable(e.message()));
     }
 }
 
@@ -375,7 +385,8 @@ void TstDatabase::secondConnectionSeesCommittedRows()
     Database second;
     second.open(m_inv->path());
     m_inv->db().exec(QStringLiteral("insert into PUESTOS (NOMBREPUESTO) values ('VIGILANTE')"));
-    QCOMPARE(second.scalar(QStringLiteral("select count(*) from PUESTOS where NOMBREPUESTO = 'vigilante'")).toInt(),
+    QCOMPARE(second.scalar(QStringLiteral("select count(*) from PUESTOS where NOMBREPUESTO = 'vigilante'"))
+                 .toInt(),
              1);
 }
 

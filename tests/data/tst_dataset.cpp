@@ -70,8 +70,10 @@ void TstDataset::init()
     Database& d = db();
     Transaction tx(d);
     for (const char* p : {"GERENTE", "CONTADOR", "BODEGUERO"})
-        d.exec(QStringLiteral("insert into PUESTOS (NOMBREPUESTO) values (:n)"), {{"n", QString::fromUtf8(p)}});
-    const QList<QPair<int, QString>> units{{1, "GERENCIA GENERAL"}, {2, "CONTABILIDAD"}, {3, "BODEGA CENTRAL"}};
+        d.exec(QStringLiteral("insert into PUESTOS (NOMBREPUESTO) values (:n)"),
+               {{"n", QString::fromUtf8(p)}});
+    const QList<QPair<int, QString>> units{
+        {1, "GERENCIA GENERAL"}, {2, "CONTABILIDAD"}, {3, "BODEGA CENTRAL"}};
     for (const auto& u : units)
         d.exec(QStringLiteral("insert into UNIDADOP (CODUNIDAD, NOMBREUNIDAD) values (:c, :n)"),
                {{"c", u.first}, {"n", u.second}});
@@ -87,7 +89,8 @@ void TstDataset::init()
                         {"00003", 2, "CARLA NÚÑEZ", 3},
                         {"00004", 1, "DIEGO RAMOS", 99}};
     for (const Emp& e : emps)
-        d.exec(QStringLiteral("insert into EMPLEADOS (CODEMPLEADO, UNIDADOP, NOMBRE, PUESTO) values (:c, :u, :n, :p)"),
+        d.exec(QStringLiteral(
+                   "insert into EMPLEADOS (CODEMPLEADO, UNIDADOP, NOMBRE, PUESTO) values (:c, :u, :n, :p)"),
                {{"c", e.code}, {"u", e.unit}, {"n", QString::fromUtf8(e.name)}, {"p", e.position}});
     d.exec(QStringLiteral("insert into TRESP (FECHA, EMPLEADO, PUESTO, UNIDADOPERATIVA) values "
                           "('2014-03-05', '00001', 1, 1)"));
@@ -103,9 +106,10 @@ void TstDataset::init()
                           {"ARCHIVO DE 4 GAVETAS", 2, 9999925, "2013-01-15"},
                           {"computadora portátil", 1, 87500025, "2015-11-30"}};
     for (const Line& l : lines)
-        d.exec(QStringLiteral("insert into DTRESP (CODTARJETA, CODCLASI, DESCRIPCION, LOCALIZACION, CANTIDAD, COSTO, "
-                              "IMPORTE, FECHAINGRESO, DEPRECIABLE, OPERADO) "
-                              "values (1, '0101', :d, 'OFICINA', :q, :c, :i, :f, 1, 1)"),
+        d.exec(QStringLiteral(
+                   "insert into DTRESP (CODTARJETA, CODCLASI, DESCRIPCION, LOCALIZACION, CANTIDAD, COSTO, "
+                   "IMPORTE, FECHAINGRESO, DEPRECIABLE, OPERADO) "
+                   "values (1, '0101', :d, 'OFICINA', :q, :c, :i, :f, 1, 1)"),
                {{"d", QString::fromUtf8(l.description)},
                 {"q", l.quantity},
                 {"c", l.cost},
@@ -191,8 +195,9 @@ void TstDataset::beforeEditRefusalChangesNothing()
     QVERIFY(!ds.isModified());
     QCOMPARE(ds.text(QStringLiteral("NOMBRE")), QStringLiteral("BENITO ORTIZ"));
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(db().scalar(QStringLiteral("select NOMBRE from EMPLEADOS where CODEMPLEADO = '00002'")).toString(),
-             QStringLiteral("BENITO ORTIZ"));
+    QCOMPARE(
+        db().scalar(QStringLiteral("select NOMBRE from EMPLEADOS where CODEMPLEADO = '00002'")).toString(),
+        QStringLiteral("BENITO ORTIZ"));
 }
 
 void TstDataset::beforePostRefusalKeepsEditing()
@@ -205,7 +210,8 @@ void TstDataset::beforePostRefusalKeepsEditing()
         if (refuse)
             throw RuleError(QStringLiteral("La cantidad debe ser mayor que cero."));
         // A rule may also complete the row: what it sets is saved with it.
-        d.setMoney(QStringLiteral("IMPORTE"), d.money(QStringLiteral("COSTO")) * d.integer(QStringLiteral("CANTIDAD")));
+        d.setMoney(QStringLiteral("IMPORTE"),
+                   d.money(QStringLiteral("COSTO")) * d.integer(QStringLiteral("CANTIDAD")));
     };
     ds.open();
     ds.setValue(QStringLiteral("CANTIDAD"), 10);
@@ -233,7 +239,9 @@ void TstDataset::refusedDeleteKeepsTheRow()
     Dataset ds(db(), QStringLiteral("QBAct"));
     ds.setSql(kLines);
     ds.setUpdateTable(QStringLiteral("DTRESP"));
-    ds.beforeDelete = [](Dataset&) { throw DbError(QStringLiteral("No es posible eliminar ningún registro ...")); };
+    ds.beforeDelete = [](Dataset&) {
+        throw DbError(QStringLiteral("No es posible eliminar ningún registro ..."));
+    };
     ds.open();
     ds.next();
     QVERIFY_THROWS_EXCEPTION(DbError, ds.remove());
@@ -251,22 +259,24 @@ void TstDataset::refusedDeleteKeepsTheRow()
 
 void TstDataset::writeBackIsOptimistic_data()
 {
-    QTest::addColumn<QString>("firstColumn");  // changed and saved by the other workstation; empty: row deleted
+    QTest::addColumn<QString>(
+        "firstColumn"); // changed and saved by the other workstation; empty: row deleted
     QTest::addColumn<QVariant>("firstValue");
     QTest::addColumn<QString>("secondColumn"); // changed here afterwards, from the stale row
     QTest::addColumn<QVariant>("secondValue");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("same text column") << "DESCRIPCION" << QVariant("SILLA ROTA") << "DESCRIPCION"
-                                      << QVariant("SILLA GIRATORIA") << true;
+    QTest::newRow("same text column")
+        << "DESCRIPCION" << QVariant("SILLA ROTA") << "DESCRIPCION" << QVariant("SILLA GIRATORIA") << true;
     QTest::newRow("same money column") << "COSTO" << QVariant::fromValue(Money::fromWhole(300)) << "COSTO"
                                        << QVariant::fromValue(Money::fromWhole(400)) << true;
     QTest::newRow("same date column") << "FECHAINGRESO" << QVariant(QDate(2014, 3, 6)) << "FECHAINGRESO"
                                       << QVariant(QDate(2014, 3, 7)) << true;
-    QTest::newRow("change of letter case only") << "DESCRIPCION" << QVariant("Silla Secretarial") << "DESCRIPCION"
-                                                << QVariant("SILLA GIRATORIA") << true;
-    QTest::newRow("different columns both kept") << "DESCRIPCION" << QVariant("SILLA ROTA") << "LOCALIZACION"
-                                                 << QVariant("BODEGA") << false;
-    QTest::newRow("row deleted meanwhile") << "" << QVariant() << "LOCALIZACION" << QVariant("BODEGA") << true;
+    QTest::newRow("change of letter case only") << "DESCRIPCION" << QVariant("Silla Secretarial")
+                                                << "DESCRIPCION" << QVariant("SILLA GIRATORIA") << true;
+    QTest::newRow("different columns both kept")
+        << "DESCRIPCION" << QVariant("SILLA ROTA") << "LOCALIZACION" << QVariant("BODEGA") << false;
+    QTest::newRow("row deleted meanwhile")
+        << "" << QVariant() << "LOCALIZACION" << QVariant("BODEGA") << true;
 }
 
 void TstDataset::writeBackIsOptimistic()
@@ -338,8 +348,9 @@ void TstDataset::joinedColumnsAreNotWritten()
     ds.post();
     QCOMPARE(db().scalar(QStringLiteral("select DESCRIPCION from DTRESP where CODDETALLE = 1")).toString(),
              QStringLiteral("SILLA GIRATORIA"));
-    QCOMPARE(db().scalar(QStringLiteral("select NOMBRE from EMPLEADOS where CODEMPLEADO = '00001'")).toString(),
-             QStringLiteral("ANA PÉREZ"));
+    QCOMPARE(
+        db().scalar(QStringLiteral("select NOMBRE from EMPLEADOS where CODEMPLEADO = '00001'")).toString(),
+        QStringLiteral("ANA PÉREZ"));
 }
 
 void TstDataset::datesAreStoredInOneForm_data()
@@ -347,10 +358,10 @@ void TstDataset::datesAreStoredInOneForm_data()
     QTest::addColumn<QVariant>("given");
     QTest::addColumn<QVariant>("stored"); // invalid: refused
     QTest::newRow("date") << QVariant(QDate(2014, 3, 5)) << QVariant("2014-03-05");
-    QTest::newRow("midnight is the bare date") << QVariant(QDateTime(QDate(2014, 3, 5), QTime(0, 0)))
-                                               << QVariant("2014-03-05");
-    QTest::newRow("time of day kept") << QVariant(QDateTime(QDate(2014, 3, 5), QTime(10, 30)))
-                                      << QVariant("2014-03-05T10:30:00");
+    QTest::newRow("midnight is the bare date")
+        << QVariant(QDateTime(QDate(2014, 3, 5), QTime(0, 0))) << QVariant("2014-03-05");
+    QTest::newRow("time of day kept")
+        << QVariant(QDateTime(QDate(2014, 3, 5), QTime(10, 30))) << QVariant("2014-03-05T10:30:00");
     QTest::newRow("stored text") << QVariant("2014-03-05") << QVariant("2014-03-05");
     // A grid cell hands over what the user typed, as shown.
     QTest::newRow("typed as shown") << QVariant("05/03/2014") << QVariant("2014-03-05");
@@ -375,13 +386,15 @@ void TstDataset::datesAreStoredInOneForm()
     }
     ds.setValue(QStringLiteral("FECHAINGRESO"), given);
     ds.post();
-    const QVariant inFile = db().scalar(QStringLiteral("select FECHAINGRESO from DTRESP where CODDETALLE = 1"));
+    const QVariant inFile =
+        db().scalar(QStringLiteral("select FECHAINGRESO from DTRESP where CODDETALLE = 1"));
     QCOMPARE(inFile.isNull(), stored.isNull());
     if (!stored.isNull()) {
         QCOMPARE(inFile.toString(), stored.toString());
         // One form per day: the engine's date arithmetic and equality both see it.
-        QVERIFY(!db().scalar(QStringLiteral("select julianday(FECHAINGRESO) from DTRESP where CODDETALLE = 1"))
-                     .isNull());
+        QVERIFY(
+            !db().scalar(QStringLiteral("select julianday(FECHAINGRESO) from DTRESP where CODDETALLE = 1"))
+                 .isNull());
     }
 }
 
@@ -412,8 +425,8 @@ void TstDataset::insertReadsBackAutonumberAndDefaults()
     QCOMPARE(ds.money(QStringLiteral("COSTO")), *Money::parse(QStringLiteral("37.50")));
     QCOMPARE(ds.dateTime(QStringLiteral("FECHAINGRESO")).date(), QDate(2020, 2, 29));
 
-    QSqlQuery q = db().exec(
-        QStringLiteral("select DESCRIPCION, COSTO, FECHAINGRESO, OPERADO, CAMBIO from DTRESP where CODDETALLE = 5"));
+    QSqlQuery q = db().exec(QStringLiteral(
+        "select DESCRIPCION, COSTO, FECHAINGRESO, OPERADO, CAMBIO from DTRESP where CODDETALLE = 5"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("ENGRAPADORA"));
     QCOMPARE(q.value(1).toLongLong(), 375000LL);
@@ -448,8 +461,9 @@ void TstDataset::refusedInsertStaysInInsert()
     ds.setValue(QStringLiteral("CODEMPLEADO"), QStringLiteral("00005"));
     ds.post();
     QCOMPARE(ds.state(), State::Browse);
-    QCOMPARE(db().scalar(QStringLiteral("select NOMBRE from EMPLEADOS where CODEMPLEADO = '00005'")).toString(),
-             QStringLiteral("DUPLICADO"));
+    QCOMPARE(
+        db().scalar(QStringLiteral("select NOMBRE from EMPLEADOS where CODEMPLEADO = '00005'")).toString(),
+        QStringLiteral("DUPLICADO"));
     // Too long for the column: refused when typed, before anything is sent.
     QVERIFY_THROWS_EXCEPTION(DbError, ds.setValue(QStringLiteral("CODEMPLEADO"), QStringLiteral("123456")));
     QCOMPARE(ds.text(QStringLiteral("CODEMPLEADO")), QStringLiteral("00005"));
@@ -480,14 +494,16 @@ void TstDataset::detailFollowsMaster()
     emp.setValue(code, QStringLiteral("00005"));
     emp.setValue(QStringLiteral("NOMBRE"), QStringLiteral("ELENA SOTO"));
     emp.post();
-    QCOMPARE(db().scalar(QStringLiteral("select UNIDADOP from EMPLEADOS where CODEMPLEADO = '00005'")).toInt(), 3);
+    QCOMPARE(
+        db().scalar(QStringLiteral("select UNIDADOP from EMPLEADOS where CODEMPLEADO = '00005'")).toInt(), 3);
 
     uni.first();
     QCOMPARE(column(emp, code), (QStringList{"00001", "00004"}));
     uni.locate(QStringLiteral("CODUNIDAD"), 3);
     QCOMPARE(column(emp, code), (QStringList{"00005"}));
     // A master re-read re-reads the detail too.
-    db().exec(QStringLiteral("insert into EMPLEADOS (CODEMPLEADO, UNIDADOP, NOMBRE) values ('00006', 1, 'F')"));
+    db().exec(
+        QStringLiteral("insert into EMPLEADOS (CODEMPLEADO, UNIDADOP, NOMBRE) values ('00006', 1, 'F')"));
     uni.requery();
     QCOMPARE(uni.integer(QStringLiteral("CODUNIDAD")), 1);
     QCOMPARE(column(emp, code), (QStringList{"00001", "00004", "00006"}));
@@ -501,8 +517,8 @@ void TstDataset::lookupFieldShowsTheOtherDataset()
     Dataset emp(db(), QStringLiteral("EMP"));
     emp.setSql(QStringLiteral("select * from EMPLEADOS order by CODEMPLEADO"));
     emp.setUpdateTable(QStringLiteral("EMPLEADOS"));
-    emp.addLookupField(QStringLiteral("bPUESTO"), QStringLiteral("PUESTO"), &ptos, QStringLiteral("CODPUESTO"),
-                       QStringLiteral("NOMBREPUESTO"), 100);
+    emp.addLookupField(QStringLiteral("bPUESTO"), QStringLiteral("PUESTO"), &ptos,
+                       QStringLiteral("CODPUESTO"), QStringLiteral("NOMBREPUESTO"), 100);
     ptos.open();
     emp.open();
     const QString lookup = QStringLiteral("bPUESTO");
@@ -613,8 +629,8 @@ void TstDataset::sortByLookupOrCalculatedIsRefused()
     Dataset ds(db(), QStringLiteral("QBAct"));
     ds.setSql(kLines);
     ds.setUpdateTable(QStringLiteral("DTRESP"));
-    ds.addLookupField(QStringLiteral("bclasificacion"), QStringLiteral("CODCLASI"), &clas, QStringLiteral("CODIGO"),
-                      QStringLiteral("CLASIFICACION"), 125);
+    ds.addLookupField(QStringLiteral("bclasificacion"), QStringLiteral("CODCLASI"), &clas,
+                      QStringLiteral("CODIGO"), QStringLiteral("CLASIFICACION"), 125);
     ds.addCalculatedField(QStringLiteral("cno"), FieldType::Integer,
                           [](const Dataset&, int row) { return QVariant(row + 1); });
     clas.open();
@@ -675,7 +691,8 @@ void TstDataset::requeryAndRefresh()
     ds.setValue(QStringLiteral("DESCRIPCION"), QStringLiteral("NO GUARDADO"));
 
     // Another workstation adds a line: the snapshot shows it only after a re-read.
-    db().exec(QStringLiteral("insert into DTRESP (CODDETALLE, CANTIDAD, DESCRIPCION) values (10, 7, 'MESA')"));
+    db().exec(
+        QStringLiteral("insert into DTRESP (CODDETALLE, CANTIDAD, DESCRIPCION) values (10, 7, 'MESA')"));
     QCOMPARE(ds.rowCount(), 4);
     ds.requery();
     QCOMPARE(ds.rowCount(), 5);
@@ -705,8 +722,9 @@ void TstDataset::thirtyThousandRows()
     {
         Transaction tx(db());
         QSqlQuery q(db().connection());
-        QVERIFY(q.prepare(QStringLiteral("insert into DTRESP (CODTARJETA, CODCLASI, CODIGO, DESCRIPCION, CANTIDAD, "
-                                         "COSTO, IMPORTE) values (2, '0201', :codigo, :d, 1, :c, :i)")));
+        QVERIFY(q.prepare(
+            QStringLiteral("insert into DTRESP (CODTARJETA, CODCLASI, CODIGO, DESCRIPCION, CANTIDAD, "
+                           "COSTO, IMPORTE) values (2, '0201', :codigo, :d, 1, :c, :i)")));
         for (int i = 1; i <= rows; ++i) {
             q.bindValue(QStringLiteral(":codigo"), QStringLiteral("0201%1").arg(i, 6, 10, QLatin1Char('0')));
             q.bindValue(QStringLiteral(":d"), QStringLiteral("MONITOR %1").arg(i));
@@ -723,8 +741,8 @@ void TstDataset::thirtyThousandRows()
     ds.setSql(QStringLiteral("select * from DTRESP where CODTARJETA = :c order by CODDETALLE"));
     ds.setParam(QStringLiteral("c"), 2);
     ds.setUpdateTable(QStringLiteral("DTRESP"));
-    ds.addLookupField(QStringLiteral("bclasificacion"), QStringLiteral("CODCLASI"), &clas, QStringLiteral("CODIGO"),
-                      QStringLiteral("CLASIFICACION"));
+    ds.addLookupField(QStringLiteral("bclasificacion"), QStringLiteral("CODCLASI"), &clas,
+                      QStringLiteral("CODIGO"), QStringLiteral("CLASIFICACION"));
     clas.open();
     ds.open();
     QCOMPARE(ds.rowCount(), rows);
@@ -732,8 +750,11 @@ void TstDataset::thirtyThousandRows()
     Money sum;
     for (int r = 0; r < ds.rowCount(); ++r)
         sum += Money::fromVariant(ds.valueAt(r, QStringLiteral("IMPORTE")));
-    QCOMPARE(sum.units(), db().scalar(QStringLiteral("select sum(IMPORTE) from DTRESP where CODTARJETA = 2")).toLongLong());
-    QCOMPARE(ds.valueAt(rows - 1, QStringLiteral("bclasificacion")).toString(), QStringLiteral("EQUIPO DE CÓMPUTO"));
+    QCOMPARE(
+        sum.units(),
+        db().scalar(QStringLiteral("select sum(IMPORTE) from DTRESP where CODTARJETA = 2")).toLongLong());
+    QCOMPARE(ds.valueAt(rows - 1, QStringLiteral("bclasificacion")).toString(),
+             QStringLiteral("EQUIPO DE CÓMPUTO"));
 
     QVERIFY(ds.locate(QStringLiteral("CODIGO"), QStringLiteral("0201025000")));
     QCOMPARE(ds.recNo(), 25000);

@@ -30,8 +30,8 @@ void TstDates::storedRoundTrip_data()
     QTest::addColumn<QString>("stored");
     // Midnight is stored as the bare date: one text per day, whichever type held it.
     QTest::newRow("bare date") << QDateTime(QDate(2014, 3, 5), QTime(0, 0)) << "2014-03-05";
-    QTest::newRow("one second past midnight") << QDateTime(QDate(2014, 3, 5), QTime(0, 0, 1))
-                                              << "2014-03-05T00:00:01";
+    QTest::newRow("one second past midnight")
+        << QDateTime(QDate(2014, 3, 5), QTime(0, 0, 1)) << "2014-03-05T00:00:01";
     QTest::newRow("with time") << QDateTime(QDate(2014, 3, 5), QTime(13, 45, 10)) << "2014-03-05T13:45:10";
     QTest::newRow("leap day") << QDateTime(QDate(2016, 2, 29), QTime(0, 0)) << "2016-02-29";
     QTest::newRow("zero date") << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << "1899-12-30";
@@ -104,8 +104,8 @@ void TstDates::dayNumbers_data()
     QTest::newRow("before the zero date") << -1.0 << QDateTime(QDate(1899, 12, 29), QTime(0, 0));
     // Sums of fractions land a hair below midnight; that is midnight of the next day, not the last.
     QTest::newRow("a hair below midnight") << (41703.0 - 1e-10) << QDateTime(QDate(2014, 3, 5), QTime(0, 0));
-    QTest::newRow("a third plus two thirds") << (41702.0 + 1.0 / 3.0 + 2.0 / 3.0)
-                                             << QDateTime(QDate(2014, 3, 5), QTime(0, 0));
+    QTest::newRow("a third plus two thirds")
+        << (41702.0 + 1.0 / 3.0 + 2.0 / 3.0) << QDateTime(QDate(2014, 3, 5), QTime(0, 0));
 }
 
 void TstDates::dayNumbers()
@@ -122,14 +122,22 @@ void TstDates::formatMask_data()
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("shown");
     const QDateTime dt(QDate(2014, 3, 5), QTime(9, 7, 3));
-    QTest::newRow("grid date") << dt << "dd/mm/yyyy" << "05/03/2014";
-    QTest::newRow("short year") << dt << "dd/mm/yy" << "05/03/14";
-    QTest::newRow("no padding") << dt << "d/m/yyyy" << "5/3/2014";
-    QTest::newRow("date and time") << dt << "dd/mm/yyyy hh:nn:ss" << "05/03/2014 09:07:03";
-    QTest::newRow("mm after hours is minutes") << dt << "hh:mm" << "09:07";
-    QTest::newRow("month name") << dt << "dd 'de' mmmm 'de' yyyy" << "05 de marzo de 2014";
-    QTest::newRow("short month name") << dt << "dd-mmm-yyyy" << "05-mar-2014";
-    QTest::newRow("invalid shows nothing") << QDateTime() << "dd/mm/yyyy" << "";
+    QTest::newRow("grid date") << dt << "dd/mm/yyyy"
+                               << "05/03/2014";
+    QTest::newRow("short year") << dt << "dd/mm/yy"
+                                << "05/03/14";
+    QTest::newRow("no padding") << dt << "d/m/yyyy"
+                                << "5/3/2014";
+    QTest::newRow("date and time") << dt << "dd/mm/yyyy hh:nn:ss"
+                                   << "05/03/2014 09:07:03";
+    QTest::newRow("mm after hours is minutes") << dt << "hh:mm"
+                                               << "09:07";
+    QTest::newRow("month name") << dt << "dd 'de' mmmm 'de' yyyy"
+                                << "05 de marzo de 2014";
+    QTest::newRow("short month name") << dt << "dd-mmm-yyyy"
+                                      << "05-mar-2014";
+    QTest::newRow("invalid shows nothing") << QDateTime() << "dd/mm/yyyy"
+                                           << "";
 }
 
 void TstDates::formatMask()

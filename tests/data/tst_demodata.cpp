@@ -81,7 +81,8 @@ void TstDemoData::catalogues()
     QCOMPARE(count(db, QStringLiteral("select count(*) from EMPLEADOS")), 20);
 
     // Employee codes are the five-digit numbers from 00001 on, as the catalogue proposes them.
-    QSqlQuery q = db.exec(QStringLiteral("select CODEMPLEADO, UNIDADOP, PUESTO, NOMBRE from EMPLEADOS order by 1"));
+    QSqlQuery q =
+        db.exec(QStringLiteral("select CODEMPLEADO, UNIDADOP, PUESTO, NOMBRE from EMPLEADOS order by 1"));
     int expected = 1;
     while (q.next()) {
         QCOMPARE(q.value(0).toString(), QStringLiteral("%1").arg(expected++, 5, 10, QLatin1Char('0')));
@@ -107,9 +108,10 @@ void TstDemoData::everyCardBelongsToAnEmployee()
     QVERIFY(cards > 0 && cards <= 20);
     QCOMPARE(count(db, QStringLiteral("select count(distinct EMPLEADO) from TRESP")), cards);
     // The card carries the holder's position and unit.
-    QCOMPARE(count(db, QStringLiteral("select count(*) from TRESP t inner join EMPLEADOS e on e.CODEMPLEADO = "
-                                      "t.EMPLEADO and e.PUESTO = t.PUESTO and e.UNIDADOP = t.UNIDADOPERATIVA")),
-             cards);
+    QCOMPARE(
+        count(db, QStringLiteral("select count(*) from TRESP t inner join EMPLEADOS e on e.CODEMPLEADO = "
+                                 "t.EMPLEADO and e.PUESTO = t.PUESTO and e.UNIDADOP = t.UNIDADOPERATIVA")),
+        cards);
     // Every card holds assets.
     QCOMPARE(count(db, QStringLiteral("select count(*) from TRESP where CODTARJETA not in "
                                       "(select CODTARJETA from DTRESP)")),
@@ -120,13 +122,15 @@ void TstDemoData::everyLineSitsOnACardAndAClassification()
 {
     Database& db = *m_db;
     QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP")), kLines);
-    QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP d inner join TRESP t on t.CODTARJETA = "
-                                      "d.CODTARJETA inner join EMPLEADOS e on e.CODEMPLEADO = t.EMPLEADO "
-                                      "inner join PUESTOS p on p.CODPUESTO = e.PUESTO inner join CLASIFICACIONES c "
-                                      "on c.CODIGO = d.CODCLASI")),
+    QCOMPARE(count(db, QStringLiteral(
+                           "select count(*) from DTRESP d inner join TRESP t on t.CODTARJETA = "
+                           "d.CODTARJETA inner join EMPLEADOS e on e.CODEMPLEADO = t.EMPLEADO "
+                           "inner join PUESTOS p on p.CODPUESTO = e.PUESTO inner join CLASIFICACIONES c "
+                           "on c.CODIGO = d.CODCLASI")),
              kLines);
     // Spread over the cards, not piled on one.
-    QVERIFY(count(db, QStringLiteral("select max(n) from (select count(*) as n from DTRESP group by CODTARJETA)")) <
+    QVERIFY(count(db, QStringLiteral(
+                          "select max(n) from (select count(*) as n from DTRESP group by CODTARJETA)")) <
             kLines / 4);
 }
 
@@ -160,11 +164,13 @@ void TstDemoData::amountsAreExactMoney()
     QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP where typeof(COSTO) <> 'integer' or "
                                       "typeof(IMPORTE) <> 'integer' or typeof(VALORRESCATE) <> 'integer'")),
              0);
-    QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP where COSTO % 100 <> 0 or COSTO <= 0")), 0);
-    QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP where CANTIDAD < 1")), 0);
-    QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP where DeprecAcum <> 0 or RevalAcum <> 0 or "
-                                      "DeprecTemp <> 0 or DeprecAnterior <> 0 or VALORRESCATE > IMPORTE")),
+    QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP where COSTO % 100 <> 0 or COSTO <= 0")),
              0);
+    QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP where CANTIDAD < 1")), 0);
+    QCOMPARE(
+        count(db, QStringLiteral("select count(*) from DTRESP where DeprecAcum <> 0 or RevalAcum <> 0 or "
+                                 "DeprecTemp <> 0 or DeprecAnterior <> 0 or VALORRESCATE > IMPORTE")),
+        0);
 
     // The engine's sum, the sum of the card totals and the sum in Money all agree to the unit.
     Money inCode;
@@ -173,7 +179,8 @@ void TstDemoData::amountsAreExactMoney()
         inCode += Money::fromUnits(q.value(1).toLongLong()) * q.value(0).toLongLong();
     const qlonglong total = count(db, QStringLiteral("select sum(IMPORTE) from DTRESP"));
     QCOMPARE(inCode.units(), total);
-    QCOMPARE(count(db, QStringLiteral("select sum(s) from (select sum(IMPORTE) as s from DTRESP group by CODTARJETA)")),
+    QCOMPARE(count(db, QStringLiteral(
+                           "select sum(s) from (select sum(IMPORTE) as s from DTRESP group by CODTARJETA)")),
              total);
     QCOMPARE(Money::fromUnits(total).round2().units(), total);
 }
@@ -208,7 +215,9 @@ void TstDemoData::textsFitTheirColumns()
     Database& db = *m_db;
     QVERIFY(count(db, QStringLiteral("select max(length(DESCRIPCION)) from DTRESP")) <= 100);
     QVERIFY(count(db, QStringLiteral("select max(length(LOCALIZACION)) from DTRESP")) <= 100);
-    QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP where DESCRIPCION = '' or LOCALIZACION = ''")), 0);
+    QCOMPARE(
+        count(db, QStringLiteral("select count(*) from DTRESP where DESCRIPCION = '' or LOCALIZACION = ''")),
+        0);
     QVERIFY(count(db, QStringLiteral("select count(distinct DESCRIPCION) from DTRESP")) > 100);
 }
 
@@ -216,7 +225,8 @@ void TstDemoData::demoUsersLogInWithTheirPasswords()
 {
     Database& db = *m_db;
     QCOMPARE(count(db, QStringLiteral("select count(*) from USUARIOS")), demo::users().size() + 1);
-    QCOMPARE(count(db, QStringLiteral("select count(distinct Contrasenia) from USUARIOS")), demo::users().size() + 1);
+    QCOMPARE(count(db, QStringLiteral("select count(distinct Contrasenia) from USUARIOS")),
+             demo::users().size() + 1);
     for (const demo::DemoUser& user : demo::users()) {
         QVERIFY(user.password.size() <= passwords::MaxLength);
         // Typed in capitals, as a user with caps lock on would.
@@ -233,8 +243,10 @@ void TstDemoData::demoUsersLogInWithTheirPasswords()
                  0);
     }
     // Permissions vary: someone may manage users, someone may not.
-    QVERIFY(count(db, QStringLiteral("select count(*) from USUARIOS where PROGRAMADOR = 0 and PERMISO15 = 1")) > 0);
-    QVERIFY(count(db, QStringLiteral("select count(*) from USUARIOS where PROGRAMADOR = 0 and PERMISO15 = 0")) > 0);
+    QVERIFY(count(db, QStringLiteral(
+                          "select count(*) from USUARIOS where PROGRAMADOR = 0 and PERMISO15 = 1")) > 0);
+    QVERIFY(count(db, QStringLiteral(
+                          "select count(*) from USUARIOS where PROGRAMADOR = 0 and PERMISO15 = 0")) > 0);
     // The maintenance account is untouched.
     QCOMPARE(db.scalar(QStringLiteral("select CODEMPLEADO from USUARIOS where Contrasenia = :p"),
                        {{QStringLiteral("p"), passwords::hash(db, QStringLiteral("mantenim"))}})

@@ -42,19 +42,32 @@ void TstMoney::round2_data()
 {
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("rounded");
-    QTest::newRow("half down to even") << "2.345" << "2.3400";
-    QTest::newRow("half up to even") << "2.355" << "2.3600";
-    QTest::newRow("negative half to even, down") << "-2.345" << "-2.3400";
-    QTest::newRow("negative half to even, up") << "-2.355" << "-2.3600";
-    QTest::newRow("0.005 to zero") << "0.005" << "0.0000";
-    QTest::newRow("0.015 up") << "0.015" << "0.0200";
-    QTest::newRow("0.025 down") << "0.025" << "0.0200";
-    QTest::newRow("-0.005 to zero") << "-0.005" << "0.0000";
-    QTest::newRow("just above half") << "2.3451" << "2.3500";
-    QTest::newRow("just below half") << "2.3549" << "2.3500";
-    QTest::newRow("negative just above half") << "-2.3451" << "-2.3500";
-    QTest::newRow("carry into whole") << "999999999.995" << "1000000000.0000";
-    QTest::newRow("already two decimals") << "12.5" << "12.5000";
+    QTest::newRow("half down to even") << "2.345"
+                                       << "2.3400";
+    QTest::newRow("half up to even") << "2.355"
+                                     << "2.3600";
+    QTest::newRow("negative half to even, down") << "-2.345"
+                                                 << "-2.3400";
+    QTest::newRow("negative half to even, up") << "-2.355"
+                                               << "-2.3600";
+    QTest::newRow("0.005 to zero") << "0.005"
+                                   << "0.0000";
+    QTest::newRow("0.015 up") << "0.015"
+                              << "0.0200";
+    QTest::newRow("0.025 down") << "0.025"
+                                << "0.0200";
+    QTest::newRow("-0.005 to zero") << "-0.005"
+                                    << "0.0000";
+    QTest::newRow("just above half") << "2.3451"
+                                     << "2.3500";
+    QTest::newRow("just below half") << "2.3549"
+                                     << "2.3500";
+    QTest::newRow("negative just above half") << "-2.3451"
+                                              << "-2.3500";
+    QTest::newRow("carry into whole") << "999999999.995"
+                                      << "1000000000.0000";
+    QTest::newRow("already two decimals") << "12.5"
+                                          << "12.5000";
 }
 
 void TstMoney::round2()
@@ -144,30 +157,65 @@ void TstMoney::formatMoney_data()
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("acc positive") << kAccounting << "1234567.891" << "1,234,567.89";
-    QTest::newRow("acc negative in parentheses") << kAccounting << "-1234.5" << "(1,234.50)";
-    QTest::newRow("acc zero as dash") << kAccounting << "0" << "  -  ";
-    QTest::newRow("acc small") << kAccounting << "0.5" << "0.50";
-    QTest::newRow("acc shown rounds half away") << kAccounting << "0.005" << "0.01";
-    QTest::newRow("acc carry") << kAccounting << "999.995" << "1,000.00";
+    QTest::newRow("acc positive") << kAccounting << "1234567.891"
+                                  << "1,234,567.89";
+    QTest::newRow("acc negative in parentheses") << kAccounting << "-1234.5"
+                                                 << "(1,234.50)";
+    QTest::newRow("acc zero as dash") << kAccounting << "0"
+                                      << "  -  ";
+    QTest::newRow("acc small") << kAccounting << "0.5"
+                               << "0.50";
+    QTest::newRow("acc shown rounds half away") << kAccounting << "0.005"
+                                                << "0.01";
+    QTest::newRow("acc carry") << kAccounting << "999.995"
+                               << "1,000.00";
     // A remainder below the shown cents is zero on screen: the zero text, never "(0.00)".
-    QTest::newRow("acc positive below a cent") << kAccounting << "0.0040" << "  -  ";
-    QTest::newRow("acc negative below a cent") << kAccounting << "-0.0040" << "  -  ";
-    QTest::newRow("empty zero section uses the positive one")
-        << "###,##0.00;(###,##0.00);" << "0" << "0.00";
-    QTest::newRow("four decimals") << "###,##0.0000" << "37.5" << "37.5000";
-    QTest::newRow("four decimals negative") << "###,##0.0000" << "-1234.5678" << "-1,234.5678";
-    QTest::newRow("two decimals zero") << "###,##0.00" << "0" << "0.00";
-    QTest::newRow("two decimals negative") << "###,##0.00" << "-5" << "-5.00";
-    QTest::newRow("two decimals below thousand") << "###,##0.00" << "999.99" << "999.99";
-    QTest::newRow("two decimals thousand") << "###,##0.00" << "1000" << "1,000.00";
-    QTest::newRow("negative rounding to zero has no sign") << "###,##0.00" << "-0.004" << "0.00";
-    QTest::newRow("edit mask, no thousands") << "###0.00" << "1234.5" << "1234.50";
-    QTest::newRow("edit mask negative") << "###0.00" << "-0.5" << "-0.50";
-    QTest::newRow("whole") << "###,##0" << "1234567.5" << "1,234,568";
-    QTest::newRow("whole below half") << "###,##0" << "0.4" << "0";
-    QTest::newRow("whole negative below half") << "###,##0" << "-0.4" << "0";
-    QTest::newRow("largest amounts") << "###,##0.00" << "92233720368.54" << "92,233,720,368.54";
+    QTest::newRow("acc positive below a cent") << kAccounting << "0.0040"
+                                               << "  -  ";
+    QTest::newRow("acc negative below a cent") << kAccounting << "-0.0040"
+                                               << "  -  ";
+    QTest::newRow("empty zero section uses the positive one") << "###,##0.00;(###,##0.00);"
+                                                              << "0"
+                                                              << "0.00";
+    QTest::newRow("four decimals") << "###,##0.0000"
+                                   << "37.5"
+                                   << "37.5000";
+    QTest::newRow("four decimals negative") << "###,##0.0000"
+                                            << "-1234.5678"
+                                            << "-1,234.5678";
+    QTest::newRow("two decimals zero") << "###,##0.00"
+                                       << "0"
+                                       << "0.00";
+    QTest::newRow("two decimals negative") << "###,##0.00"
+                                           << "-5"
+                                           << "-5.00";
+    QTest::newRow("two decimals below thousand") << "###,##0.00"
+                                                 << "999.99"
+                                                 << "999.99";
+    QTest::newRow("two decimals thousand") << "###,##0.00"
+                                           << "1000"
+                                           << "1,000.00";
+    QTest::newRow("negative rounding to zero has no sign") << "###,##0.00"
+                                                           << "-0.004"
+                                                           << "0.00";
+    QTest::newRow("edit mask, no thousands") << "###0.00"
+                                             << "1234.5"
+                                             << "1234.50";
+    QTest::newRow("edit mask negative") << "###0.00"
+                                        << "-0.5"
+                                        << "-0.50";
+    QTest::newRow("whole") << "###,##0"
+                           << "1234567.5"
+                           << "1,234,568";
+    QTest::newRow("whole below half") << "###,##0"
+                                      << "0.4"
+                                      << "0";
+    QTest::newRow("whole negative below half") << "###,##0"
+                                               << "-0.4"
+                                               << "0";
+    QTest::newRow("largest amounts") << "###,##0.00"
+                                     << "92233720368.54"
+                                     << "92,233,720,368.54";
 }
 
 void TstMoney::formatMoney()

@@ -23,8 +23,9 @@ struct ColumnInfo
 QHash<QString, ColumnInfo> columnsOf(Database& db, const QString& table)
 {
     QHash<QString, ColumnInfo> out;
-    QSqlQuery q = db.exec(QStringLiteral("select name, type, \"notnull\", dflt_value from pragma_table_info(:t)"),
-                          {{QStringLiteral("t"), table}});
+    QSqlQuery q =
+        db.exec(QStringLiteral("select name, type, \"notnull\", dflt_value from pragma_table_info(:t)"),
+                {{QStringLiteral("t"), table}});
     while (q.next())
         out.insert(q.value(0).toString().toUpper(),
                    {q.value(1).toString().toUpper(), q.value(2).toBool(), q.value(3).toString()});
@@ -64,14 +65,16 @@ void TstSchema::initTestCase()
 
 void TstSchema::everyTableOfTheInventoryExists()
 {
-    const QStringList expected{"UNIDADOP", "EMPLEADOS", "PUESTOS",  "CLASIFICACIONES", "DATOS",
-                               "USUARIOS", "CONFIG",    "TRESP",    "DTRESP",          "CAMBIOS",
+    const QStringList expected{"UNIDADOP", "EMPLEADOS", "PUESTOS",   "CLASIFICACIONES", "DATOS",
+                               "USUARIOS", "CONFIG",    "TRESP",     "DTRESP",          "CAMBIOS",
                                "DCAMBIOS", "BAJAS",     "DeprecAdj", "DeprecAcum"};
     for (const QString& t : expected) {
-        const int n = m_inv->db()
-                          .scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = :t"),
-                                  {{QStringLiteral("t"), t}})
-                          .toInt();
+        const int n =
+            m_inv->db()
+                .scalar(
+                    QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = :t"),
+                    {{QStringLiteral("t"), t}})
+                .toInt();
         QVERIFY2(n == 1, qPrintable(t));
     }
     QCOMPARE(m_inv->db().schemaVersion(), schema::Version);
@@ -86,18 +89,42 @@ void TstSchema::columnsAreStoredAsDescribed_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("storage");
     // Money is a whole count of ten-thousandths, dates are ISO text, doubles are real.
-    QTest::newRow("cost is money") << "DTRESP" << "COSTO" << "INTEGER";
-    QTest::newRow("net amount is money") << "DTRESP" << "ImporteNeto" << "INTEGER";
-    QTest::newRow("ledger amount is money") << "DeprecAcum" << "DeprecAcum" << "INTEGER";
-    QTest::newRow("rate is double") << "DTRESP" << "PORDEPREC" << "REAL";
-    QTest::newRow("commission is double") << "USUARIOS" << "Comision" << "REAL";
-    QTest::newRow("entry date") << "DTRESP" << "FECHAINGRESO" << "TEXT";
-    QTest::newRow("ledger date is text") << "DeprecAcum" << "Fecha" << "TEXT";
-    QTest::newRow("card number is autonumber") << "TRESP" << "CODTARJETA" << "INTEGER";
-    QTest::newRow("logo is binary") << "DATOS" << "LOGO" << "BLOB";
-    QTest::newRow("employee code is text") << "EMPLEADOS" << "CODEMPLEADO" << "TEXT";
-    QTest::newRow("first flag") << "USUARIOS" << "PERMISO2" << "INTEGER";
-    QTest::newRow("last flag") << "USUARIOS" << "PERMISO40" << "INTEGER";
+    QTest::newRow("cost is money") << "DTRESP"
+                                   << "COSTO"
+                                   << "INTEGER";
+    QTest::newRow("net amount is money") << "DTRESP"
+                                         << "ImporteNeto"
+                                         << "INTEGER";
+    QTest::newRow("ledger amount is money") << "DeprecAcum"
+                                            << "DeprecAcum"
+                                            << "INTEGER";
+    QTest::newRow("rate is double") << "DTRESP"
+                                    << "PORDEPREC"
+                                    << "REAL";
+    QTest::newRow("commission is double") << "USUARIOS"
+                                          << "Comision"
+                                          << "REAL";
+    QTest::newRow("entry date") << "DTRESP"
+                                << "FECHAINGRESO"
+                                << "TEXT";
+    QTest::newRow("ledger date is text") << "DeprecAcum"
+                                         << "Fecha"
+                                         << "TEXT";
+    QTest::newRow("card number is autonumber") << "TRESP"
+                                               << "CODTARJETA"
+                                               << "INTEGER";
+    QTest::newRow("logo is binary") << "DATOS"
+                                    << "LOGO"
+                                    << "BLOB";
+    QTest::newRow("employee code is text") << "EMPLEADOS"
+                                           << "CODEMPLEADO"
+                                           << "TEXT";
+    QTest::newRow("first flag") << "USUARIOS"
+                                << "PERMISO2"
+                                << "INTEGER";
+    QTest::newRow("last flag") << "USUARIOS"
+                               << "PERMISO40"
+                               << "INTEGER";
 }
 
 void TstSchema::columnsAreStoredAsDescribed()
@@ -107,7 +134,8 @@ void TstSchema::columnsAreStoredAsDescribed()
     QFETCH(QString, storage);
     const auto cols = columnsOf(m_inv->db(), table);
     QVERIFY2(cols.contains(column.toUpper()), qPrintable(table + u'.' + column));
-    QVERIFY2(cols.value(column.toUpper()).type.startsWith(storage), qPrintable(cols.value(column.toUpper()).type));
+    QVERIFY2(cols.value(column.toUpper()).type.startsWith(storage),
+             qPrintable(cols.value(column.toUpper()).type));
 }
 
 void TstSchema::everyDefinedColumnIsInTheFile()
@@ -134,18 +162,21 @@ void TstSchema::yesNoColumnsDefaultToFalse()
         if (flags.isEmpty())
             continue;
         // A row that names none of its yes/no columns.
-        const qlonglong id =
-            db.exec(QStringLiteral("insert into \"%1\" default values").arg(t.name)).lastInsertId().toLongLong();
+        const qlonglong id = db.exec(QStringLiteral("insert into \"%1\" default values").arg(t.name))
+                                 .lastInsertId()
+                                 .toLongLong();
         for (const QString& f : flags) {
-            const QVariant v = db.scalar(QStringLiteral("select \"%1\" from \"%2\" where rowid = :id").arg(f, t.name),
-                                         {{QStringLiteral("id"), id}});
+            const QVariant v =
+                db.scalar(QStringLiteral("select \"%1\" from \"%2\" where rowid = :id").arg(f, t.name),
+                          {{QStringLiteral("id"), id}});
             QVERIFY2(!v.isNull() && v.toInt() == 0, qPrintable(t.name + u'.' + f));
             ++checked;
         }
         // And never null, even when asked.
-        QVERIFY_THROWS_EXCEPTION(
-            DbError, db.exec(QStringLiteral("update \"%1\" set \"%2\" = null where rowid = :id").arg(t.name, flags.first()),
-                             {{QStringLiteral("id"), id}}));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 db.exec(QStringLiteral("update \"%1\" set \"%2\" = null where rowid = :id")
+                                             .arg(t.name, flags.first()),
+                                         {{QStringLiteral("id"), id}}));
     }
     QVERIFY(checked >= 39 + 4 + 8); // the user flags and the asset line's flags at least
     // tx is left without commit: the probe rows go away.
@@ -156,18 +187,21 @@ void TstSchema::identifyingColumnsRefuseDuplicates_data()
     QTest::addColumn<QString>("insert");
     QTest::addColumn<QVariant>("first");
     QTest::addColumn<QVariant>("second");
-    QTest::newRow("unit code") << "insert into UNIDADOP (CODUNIDAD, NOMBREUNIDAD) values (:v, 'X')" << QVariant(7)
-                               << QVariant(7);
+    QTest::newRow("unit code") << "insert into UNIDADOP (CODUNIDAD, NOMBREUNIDAD) values (:v, 'X')"
+                               << QVariant(7) << QVariant(7);
     QTest::newRow("employee code") << "insert into EMPLEADOS (CODEMPLEADO, NOMBRE) values (:v, 'X')"
                                    << QVariant("00042") << QVariant("00042");
-    QTest::newRow("employee code in other case") << "insert into EMPLEADOS (CODEMPLEADO, NOMBRE) values (:v, 'X')"
-                                                 << QVariant("ab001") << QVariant("AB001");
-    QTest::newRow("classification code") << "insert into CLASIFICACIONES (CODIGO, CLASIFICACION) values (:v, 'X')"
-                                         << QVariant("0101") << QVariant("0101");
+    QTest::newRow("employee code in other case")
+        << "insert into EMPLEADOS (CODEMPLEADO, NOMBRE) values (:v, 'X')" << QVariant("ab001")
+        << QVariant("AB001");
+    QTest::newRow("classification code")
+        << "insert into CLASIFICACIONES (CODIGO, CLASIFICACION) values (:v, 'X')" << QVariant("0101")
+        << QVariant("0101");
     QTest::newRow("user code") << "insert into USUARIOS (CODEMPLEADO, Nombres) values (:v, 'X')"
                                << QVariant("JLP") << QVariant("jlp");
     QTest::newRow("user code of the maintenance account")
-        << "insert into USUARIOS (CODEMPLEADO, Nombres) values (:v, 'X')" << QVariant("ZZZ") << QVariant("ADMIN");
+        << "insert into USUARIOS (CODEMPLEADO, Nombres) values (:v, 'X')" << QVariant("ZZZ")
+        << QVariant("ADMIN");
 }
 
 void TstSchema::identifyingColumnsRefuseDuplicates()
@@ -215,7 +249,8 @@ void TstSchema::depreciationQueryExists()
 {
     Database& db = m_inv->db();
     Transaction tx(db);
-    db.exec(QStringLiteral("insert into DTRESP (CODDETALLE, IMPORTE, DeprecTemp) values (1, 1000000, 25000)"));
+    db.exec(
+        QStringLiteral("insert into DTRESP (CODDETALLE, IMPORTE, DeprecTemp) values (1, 1000000, 25000)"));
     db.exec(QStringLiteral("insert into DTRESP (CODDETALLE, IMPORTE, DeprecTemp) values (2, 500000, 0)"));
     QSqlQuery q = db.exec(QStringLiteral("select CODDETALLE, IMPORTE, DP1 from ParaDeprecb"));
     QVERIFY(q.next());
@@ -251,11 +286,16 @@ void TstSchema::passwordHash_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
-    QTest::newRow("other letter case") << "Clave" << "cLAVE" << true;
-    QTest::newRow("accented letter case") << "ñandú" << "ÑANDÚ" << true;
-    QTest::newRow("different text") << "clave1" << "clave2" << false;
-    QTest::newRow("trailing space matters") << "clave" << "clave " << false;
-    QTest::newRow("ten characters is allowed") << "abcdefghij" << "ABCDEFGHIJ" << true;
+    QTest::newRow("other letter case") << "Clave"
+                                       << "cLAVE" << true;
+    QTest::newRow("accented letter case") << "ñandú"
+                                          << "ÑANDÚ" << true;
+    QTest::newRow("different text") << "clave1"
+                                    << "clave2" << false;
+    QTest::newRow("trailing space matters") << "clave"
+                                            << "clave " << false;
+    QTest::newRow("ten characters is allowed") << "abcdefghij"
+                                               << "ABCDEFGHIJ" << true;
 }
 
 void TstSchema::passwordHash()

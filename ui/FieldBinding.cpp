@@ -250,7 +250,8 @@ void FieldBinding::refresh()
             edit->setText(t);
         if (m_ds->hasField(m_field)) {
             const Field& f = m_ds->field(m_field);
-            if (f.size > 0 && f.type == FieldType::Text)
+            // Setting the length again resets the text and drops the selection being typed over.
+            if (f.size > 0 && f.type == FieldType::Text && edit->maxLength() != f.size)
                 edit->setMaxLength(f.size);
         }
         break;

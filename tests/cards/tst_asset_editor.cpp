@@ -1,0 +1,350 @@
+#include "CardFixture.h"
+
+#include "cards/TFDia1.h"
+#include "cards/TFEdAc.h"
+#include "data/Dates.h"
+#include "tests/support/ScriptedModal.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+void chooseClassification(TFEdAc* editor, const QString& name)
+{
+    const int index = editor->cbCLASIFICACION->findText(name);
+    QVERIFY(index >= 0);
+    editor->cbCLASIFICACION->setCurrentIndex(index);
+    Q_EMIT editor->cbCLASIFICACION->activated(index);
+}
+
+// Runs the asset editor from the card's "&Artículos" with `play` as the user.
+void editLine(TFTarjeta* card, const std::function<int(TFEdAc*)>& play,
+              const std::function<void(ScriptedModal&)>& more = {})
+{
+    ScriptedModal script;
+    script.expectDialog(QStringLiteral("TFEdAc"), [&](QDialog* d) { return play(static_cast<TFEdAc*>(d)); });
+    if (more)
+        more(script);
+    card->btnArticulos->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+} // namespace
+
+class TstAssetEditor : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void newLinesCarryTheirOwnNumber();
+    void fungibleIsNeverDepreciable();
+    void amounts_data();
+    void amounts();
+    void generateCodeDoesNotSave();
+    void deleteLine_data();
+    void deleteLine();
+    void refusedSaveKeepsWhatWasTyped();
+    void quantityDialog_data();
+    void quantityDialog();
+};
+
+void TstAssetEditor::newLinesCarryTheirOwnNumber()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong other = addCard(db, QStringLiteral("00001"));
+    for (int i = 0; i < 11; ++i)
+        addLine(db, other, QStringLiteral("X%1").arg(i));
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00002"));
+    QVERIFY(card->DTAR->isEmpty());
+
+    editLine(card, [&](TFEdAc* ed) {
+        [&] {
+            QCOMPARE(ed->windowTitle(), QStringLiteral("Edición de activos"));
+            QCOMPARE(ed->lblNota->text(),
+                     QStringLiteral("*** Un bien FUNGIBLE NO PUDE SER DEPRECIABLE. ***"));
+            QVERIFY(ed->edDESCRIPCION->text().isEmpty());
+            ed->btnAgregar->click();
+            // Defaults of a new line.
+            QCOMPARE(ed->edCANTIDAD->text(), QStringLiteral("1"));
+            QVERIFY(ed->chkDEPRECIABLE->isChecked());
+            QVERIFY(!ed->chkFUNGIBLE->isChecked());
+            QVERIFY(!ed->chkOPERADO->isChecked());
+            QCOMPARE(ed->edFECHAINGRESO->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yy")));
+            QCOMPARE(ed->edCOSTO->text(), QStringLiteral("0.0000"));
+            QVERIFY(ed->edCODIGO->text().isEmpty());
+            QVERIFY(ed->edDEPRECDESDE->text().remove(u'/').trimmed().isEmpty());
+
+            typeOver(ed->edDESCRIPCION, QStringLiteral("escritorio"));
+            chooseClassification(ed, QStringLiteral("MUEBLES"));
+            QCOMPARE(ed->edCODCLASI->text(), QStringLiteral("0101"));
+            typeOver(ed->edFECHAINGRESO, QStringLiteral("150314"));
+            ed->btnAgregar->click();
+            QVERIFY(ed->isVisible());
+            QVERIFY(ed->edDESCRIPCION->text().isEmpty());
+            typeOver(ed->edDESCRIPCION, QStringLiteral("silla"));
+            chooseClassification(ed, QStringLiteral("MUEBLES"));
+            typeOver(ed->edFECHAINGRESO, QStringLiteral("010214"));
+            ed->btnAceptar->click();
+        }();
+        return ed->result();
+    });
+
+    QSqlQuery q =
+        db.db().exec(QStringLiteral("select CODDETALLE, CODIGO, DESCRIPCION, CANTIDAD, DEPRECIABLE, OPERADO, "
+                                    "CAMBIO, RETIRADO, IMPORTE, FECHAINGRESO from DTRESP "
+                                    "where CODTARJETA = :c order by CODDETALLE"),
+                     {{QStringLiteral("c"), card->codTarjeta()}});
+    QStringList descriptions;
+    while (q.next()) {
+        const qlonglong line = q.value(0).toLongLong();
+        QVERIFY(line > 11);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("0101") +
+                                            QStringLiteral("%1").arg(line, 6, 10, QLatin1Char('0')) +
+                                            QStringLiteral("14"));
+        descriptions << q.value(2).toString();
+        QCOMPARE(q.value(3).toInt(), 1);
+        QCOMPARE(q.value(4).toInt(), 1);
+        QCOMPARE(q.value(5).toInt(), 0);
+        QCOMPARE(q.value(6).toInt(), 0);
+        QCOMPARE(q.value(7).toInt(), 0);
+        QCOMPARE(q.value(8).toLongLong(), 0LL);
+    }
+    QCOMPARE(descriptions, (QStringList{"ESCRITORIO", "SILLA"}));
+    // Back in the card, both new lines in red.
+    QCOMPARE(card->DTAR->rowCount(), 2);
+    QCOMPARE(card->G1->model()->index(1, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+}
+
+void TstAssetEditor::fungibleIsNeverDepreciable()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    const qlonglong line = addLine(db, cardNo, QStringLiteral("A"));
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    editLine(card, [&](TFEdAc* ed) {
+        QTest::mouseClick(ed->chkFUNGIBLE, Qt::LeftButton);
+        ed->btnAceptar->click();
+        return ed->result();
+    });
+    QCOMPARE(lineValue(db, line, QStringLiteral("FUNGIBLE")).toInt(), 1);
+    QCOMPARE(lineValue(db, line, QStringLiteral("DEPRECIABLE")).toInt(), 0);
+}
+
+void TstAssetEditor::amounts_data()
+{
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("cost");
+    QTest::addColumn<qlonglong>("reval");
+    QTest::addColumn<qlonglong>("deprec");
+    QTest::addColumn<qlonglong>("earlier");
+    QTest::addColumn<QString>("amountShown");
+    QTest::addColumn<QString>("totalShown");
+    QTest::addColumn<qlonglong>("stored");
+    QTest::newRow("3 x 12.5") << "3"
+                              << "12.5" << 0LL << 0LL << 0LL << "37.5000"
+                              << "37.5000" << 375000LL;
+    QTest::newRow("total of 100") << "1"
+                                  << "100" << 100000LL << 40000LL << 10000LL << "100.0000"
+                                  << "105.0000" << 1000000LL;
+}
+
+void TstAssetEditor::amounts()
+{
+    QFETCH(QString, quantity);
+    QFETCH(QString, cost);
+    QFETCH(qlonglong, reval);
+    QFETCH(qlonglong, deprec);
+    QFETCH(qlonglong, earlier);
+    QFETCH(QString, amountShown);
+    QFETCH(QString, totalShown);
+    QFETCH(qlonglong, stored);
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    const qlonglong line =
+        addLine(db, cardNo, QStringLiteral("A"),
+                {{"RevalAcum", reval}, {"DeprecAcum", deprec}, {"DeprecAnterior", earlier}});
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    editLine(card, [&](TFEdAc* ed) {
+        [&] {
+            typeOver(ed->edCANTIDAD, quantity);
+            typeOver(ed->edCOSTO, cost);
+            QCOMPARE(ed->edIMPORTE->text(), amountShown);
+            QCOMPARE(ed->edImporteTotal->text(), totalShown);
+        }();
+        ed->btnAceptar->click();
+        return ed->result();
+    });
+    QCOMPARE(lineValue(db, line, QStringLiteral("IMPORTE")).toLongLong(), stored);
+    QCOMPARE(card->G1->model()->index(0, 6).data().toString(), amountShown.chopped(2));
+}
+
+void TstAssetEditor::generateCodeDoesNotSave()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    addLine(db, cardNo, QStringLiteral("VIEJO"),
+            {{"CODDETALLE", 5},
+             {"CODCLASI", QStringLiteral("07")},
+             {"FECHAINGRESO", QStringLiteral("1999-06-01")}});
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    editLine(card, [&](TFEdAc* ed) {
+        ed->btnGenerar->click();
+        [&] {
+            QCOMPARE(ed->btnGenerar->toolTip(), QStringLiteral("Genera el código automáticamente"));
+            QCOMPARE(ed->edCODIGO->text(), QStringLiteral("0700000599"));
+            QCOMPARE(lineValue(db, 5, QStringLiteral("CODIGO")).toString(), QStringLiteral("VIEJO"));
+            QVERIFY(ed->isVisible());
+        }();
+        ed->btnCancelar->click();
+        return ed->result();
+    });
+    QCOMPARE(lineValue(db, 5, QStringLiteral("CODIGO")).toString(), QStringLiteral("VIEJO"));
+}
+
+void TstAssetEditor::deleteLine_data()
+{
+    QTest::addColumn<bool>("operated");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("deleted");
+    const QString confirm =
+        QStringLiteral("Confirme que desea eliminar el artículo seleccionado por favor...");
+    QTest::newRow("operated line") << true << "No se puede eliminar un artículo operado..."
+                                   << int(ui::Answer::Ok) << false;
+    QTest::newRow("not confirmed") << false << confirm << int(ui::Answer::Cancel) << false;
+    QTest::newRow("confirmed") << false << confirm << int(ui::Answer::Ok) << true;
+}
+
+void TstAssetEditor::deleteLine()
+{
+    QFETCH(bool, operated);
+    QFETCH(QString, message);
+    QFETCH(int, answer);
+    QFETCH(bool, deleted);
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    const qlonglong line = addLine(db, cardNo, QStringLiteral("A"), {{"OPERADO", operated ? 1 : 0}});
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    int result = -1;
+    editLine(
+        card,
+        [&](TFEdAc* ed) {
+            ed->btnEliminar->click();
+            result = ed->result();
+            return result;
+        },
+        [&](ScriptedModal& script) { script.expectMessage(message, ui::Answer(answer)); });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(db.db().scalar(QStringLiteral("select count(*) from DTRESP")).toInt(), deleted ? 0 : 1);
+    QCOMPARE(card->DTAR->rowCount(), deleted ? 0 : 1);
+    QCOMPARE(lineValue(db, line, QStringLiteral("CODIGO")).isNull(), deleted);
+}
+
+void TstAssetEditor::refusedSaveKeepsWhatWasTyped()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    const qlonglong line = addLine(db, cardNo, QStringLiteral("A"));
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    editLine(
+        card,
+        [&](TFEdAc* ed) {
+            // Another workstation changes the line meanwhile.
+            db.db().exec(QStringLiteral("update DTRESP set DESCRIPCION = 'OTRA' where CODDETALLE = :d"),
+                         {{QStringLiteral("d"), line}});
+            // The first keystroke, which puts the line in edit, types over the selected text.
+            typeOver(ed->edDESCRIPCION, QStringLiteral("mesa nueva"));
+            ed->btnAceptar->click();
+            [&] {
+                QVERIFY(ed->isVisible());
+                QCOMPARE(ed->edDESCRIPCION->text(), QStringLiteral("MESA NUEVA"));
+                QVERIFY(ed->DTAR->isEditing());
+            }();
+            ed->btnCancelar->click();
+            return ed->result();
+        },
+        [](ScriptedModal& script) {
+            script.expectMessage(QStringLiteral("otro usuario"), ui::Answer::Ok, false);
+        });
+    QCOMPARE(lineValue(db, line, QStringLiteral("DESCRIPCION")).toString(), QStringLiteral("OTRA"));
+}
+
+void TstAssetEditor::quantityDialog_data()
+{
+    QTest::addColumn<int>("proposed");
+    QTest::addColumn<QString>("typed"); // "<" is Backspace, "!" is Delete, "*" selects all
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("cantidad");
+    QTest::newRow("letters are discarded") << 5 << "*1a2" << true << "12" << 12;
+    QTest::newRow("backspace is discarded") << 34 << "<<" << true << "34" << 34;
+    QTest::newRow("delete removes") << 34 << "*!" << false << "" << 0;
+    QTest::newRow("signs are discarded") << 8 << "*-3.5" << true << "35" << 35;
+    QTest::newRow("enter at once accepts") << 7 << "" << true << "7" << 7;
+}
+
+void TstAssetEditor::quantityDialog()
+{
+    QFETCH(int, proposed);
+    QFETCH(QString, typed);
+    QFETCH(bool, ok);
+    QFETCH(QString, shown);
+    QFETCH(int, cantidad);
+    TFDia1 dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialogo"));
+    QCOMPARE(dialog.Label1->text(), QStringLiteral("Ingrese la cantidad por favor"));
+    dialog.cantidad = proposed;
+    ScriptedModal script;
+    QString initial, seen;
+    script.expectDialog(QStringLiteral("TFDia1"), [&](QDialog*) {
+        initial = dialog.Edit1->text();
+        if (typed.isEmpty()) {
+            // The focus starts on "OK".
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+            return dialog.result();
+        }
+        dialog.Edit1->setFocus();
+        dialog.Edit1->end(false);
+        for (QChar c : typed) {
+            if (c == u'<')
+                QTest::keyClick(dialog.Edit1, Qt::Key_Backspace);
+            else if (c == u'!')
+                QTest::keyClick(dialog.Edit1, Qt::Key_Delete);
+            else if (c == u'*')
+                dialog.Edit1->selectAll();
+            else
+                QTest::keyClicks(dialog.Edit1, QString(c));
+        }
+        seen = dialog.Edit1->text();
+        (ok ? dialog.btnOK : dialog.btnCancelar)->click();
+        return dialog.result();
+    });
+    const int result = ui::execDialog(&dialog);
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(initial, QString::number(proposed));
+    QCOMPARE(result, ok ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    if (!typed.isEmpty())
+        QCOMPARE(seen, shown);
+    QCOMPARE(dialog.cantidad, cantidad);
+}
+
+QTEST_MAIN(TstAssetEditor)
+#include "tst_asset_editor.moc"

@@ -1,0 +1,455 @@
+#include "CardFixture.h"
+
+#include "cards/CardPrinting.h"
+#include "cards/TFEdAc.h"
+#include "cards/TFSFor.h"
+#include "tests/support/ScriptedModal.h"
+#include "ui/DatasetModel.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+
+#include <functional>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const QString kNoAccess = QStringLiteral("No tiene permiso para acceder...");
+
+QStringList shownCodes(TFTarjeta* card)
+{
+    QStringList codes;
+    for (int r = 0; r < card->DTAR->rowCount(); ++r)
+        codes << card->DTAR->valueAt(r, QStringLiteral("CODIGO")).toString();
+    return codes;
+}
+
+QColor textColor(QTableView* grid, int row)
+{
+    return grid->model()->index(row, 1).data(Qt::ForegroundRole).value<QColor>();
+}
+
+struct PrintCalls
+{
+    PrintCalls()
+    {
+        CardPrinting::printCard = [this](int format, int card) {
+            cards << QStringLiteral("%1/%2").arg(format).arg(card);
+        };
+        CardPrinting::printLabels = [this](int card, int line, int copies) {
+            labels << QStringLiteral("%1/%2/%3").arg(card).arg(line).arg(copies);
+        };
+    }
+    ~PrintCalls()
+    {
+        CardPrinting::printCard = nullptr;
+        CardPrinting::printLabels = nullptr;
+    }
+    QStringList cards;
+    QStringList labels;
+};
+
+} // namespace
+
+class TstCardEditor : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cardIsCreatedOnceForEmployeeWithoutOne();
+    void headerShowsEmployeesPresentPositionAndUnit();
+    void headerEditNeedsPermiso10_data();
+    void headerEditNeedsPermiso10();
+    void editCurrentLinePermissions_data();
+    void editCurrentLinePermissions();
+    void operateMarksShownLinesOnceAndOnlyThem();
+    void titleClickSortsStoredColumnsOnly();
+    void namesakesShareOneWindow();
+    void printCardThroughFormatChooser_data();
+    void printCardThroughFormatChooser();
+    void labelsNeedPermiso7AndUseOwnCard();
+    void closingDiscardsPendingHeader();
+};
+
+void TstCardEditor::cardIsCreatedOnceForEmployeeWithoutOne()
+{
+    TestDb db;
+    seedCatalogues(db);
+    LoggedInApp app(db);
+    QVERIFY(app.loggedIn);
+
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00002"));
+    QVERIFY(card);
+    QCOMPARE(card->caption(), QStringLiteral("Tarjeta de - LUIS GÓMEZ"));
+    QCOMPARE(card->lblEmpleado->text(), QStringLiteral("LUIS GÓMEZ"));
+    QSqlQuery q = db.db().exec(QStringLiteral(
+        "select EMPLEADO, PUESTO, UNIDADOPERATIVA, FECHA, OBSERVACIONES, CODTARJETA from TRESP"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("00002"));
+    QCOMPARE(q.value(1).toInt(), 2);
+    QCOMPARE(q.value(2).toInt(), 1);
+    QVERIFY(q.value(3).isNull());
+    QVERIFY(q.value(4).isNull());
+    QCOMPARE(card->edCODTARJETA->text(), q.value(5).toString());
+    QVERIFY(!q.next());
+    QVERIFY(card->lblEstado->isHidden());
+
+    // Opened again, closed or not, the same card shows.
+    QCOMPARE(openCardOf(QStringLiteral("1"), QStringLiteral("00002")), card);
+    card->closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(cardWindowCount(), 0);
+    QVERIFY(openCardOf(QStringLiteral("1"), QStringLiteral("00002")));
+    QCOMPARE(db.db().scalar(QStringLiteral("select count(*) from TRESP")).toInt(), 1);
+}
+
+void TstCardEditor::headerShowsEmployeesPresentPositionAndUnit()
+{
+    TestDb db;
+    seedCatalogues(db);
+    // The card keeps the position and unit of its day; the header shows today's.
+    addCard(db, QStringLiteral("00002"), 1, 2);
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00002"));
+    QCOMPARE(card->edbPUESTO->text(), QStringLiteral("AUXILIAR"));
+    QCOMPARE(card->edbUNIDAD->text(), QStringLiteral("CONTABILIDAD"));
+    QCOMPARE(card->edEMPLEADO->text(), QStringLiteral("00002"));
+    QCOMPARE(card->edbEMPLEADO->text(), QStringLiteral("LUIS GÓMEZ"));
+
+    TFTarjeta* ana = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    QCOMPARE(ana->mmbDIREMPLEADO->toPlainText(), QStringLiteral("Calle Real 12"));
+    QCOMPARE(ana->edbPUESTO->text(), QStringLiteral("CONTADOR"));
+}
+
+void TstCardEditor::headerEditNeedsPermiso10_data()
+{
+    QTest::addColumn<bool>("permiso10");
+    QTest::newRow("granted") << true;
+    QTest::newRow("refused") << false;
+}
+
+void TstCardEditor::headerEditNeedsPermiso10()
+{
+    QFETCH(bool, permiso10);
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    db.db().exec(QStringLiteral(
+                     "update TRESP set FECHA = '2013-01-10', OBSERVACIONES = 'vieja' where CODTARJETA = :c"),
+                 {{QStringLiteral("c"), cardNo}});
+    QList<int> flags{3, 9};
+    if (permiso10)
+        flags << 10;
+    db.addUser(QStringLiteral("U1"), QStringLiteral("USUARIA"), QStringLiteral("clave"), true, flags);
+    LoggedInApp app(db, QStringLiteral("clave"));
+    QVERIFY(app.loggedIn);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    QCOMPARE(card->edFECHA->text(), QStringLiteral("10/01/13"));
+
+    ScriptedModal script;
+    if (!permiso10)
+        script.expectMessage(QStringLiteral("No tiene permiso para modificar..."));
+    card->edFECHA->setFocus();
+    card->edFECHA->setCursorPosition(0);
+    if (permiso10)
+        card->edFECHA->selectAll();
+    QTest::keyClicks(card->edFECHA, permiso10 ? QStringLiteral("250314") : QStringLiteral("2"));
+    if (permiso10) {
+        QVERIFY(card->QTAR->isEditing());
+        QVERIFY(!card->lblEstado->isHidden());
+        QCOMPARE(card->lblEstado->text(),
+                 QStringLiteral("Registro pendiente de guardar, actualmente en edición ..."));
+        card->btnGuardar->click();
+        QVERIFY(card->lblEstado->isHidden());
+        QCOMPARE(card->lblEstado->text(), QStringLiteral(" "));
+        QCOMPARE(db.db().scalar(QStringLiteral("select FECHA from TRESP")).toString(),
+                 QStringLiteral("2014-03-25"));
+    } else {
+        QVERIFY(!card->QTAR->isEditing());
+        QVERIFY(card->lblEstado->isHidden());
+        QCOMPARE(card->edFECHA->text(), QStringLiteral("10/01/13"));
+        script.expectMessage(QStringLiteral("No tiene permiso para modificar..."));
+        QTest::keyClicks(card->mmOBSERVACIONES, QStringLiteral("x"));
+        QCOMPARE(card->mmOBSERVACIONES->toPlainText(), QStringLiteral("vieja"));
+        QCOMPARE(db.db().scalar(QStringLiteral("select FECHA from TRESP")).toString(),
+                 QStringLiteral("2013-01-10"));
+    }
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+void TstCardEditor::editCurrentLinePermissions_data()
+{
+    QTest::addColumn<bool>("permiso9");
+    QTest::addColumn<bool>("permiso16");
+    QTest::addColumn<bool>("operated");
+    QTest::addColumn<QString>("refusal"); // empty: the asset editor opens
+    const QString operatedRefusal =
+        QStringLiteral("No tiene permiso para modificar artículos ya operados ...");
+    QTest::newRow("no 9, line not operated") << false << true << false << kNoAccess;
+    QTest::newRow("no 9, operated line") << false << true << true << kNoAccess;
+    QTest::newRow("9 without 16, line not operated") << true << false << false << QString();
+    QTest::newRow("9 without 16, operated line") << true << false << true << operatedRefusal;
+    QTest::newRow("9 and 16, operated line") << true << true << true << QString();
+}
+
+void TstCardEditor::editCurrentLinePermissions()
+{
+    QFETCH(bool, permiso9);
+    QFETCH(bool, permiso16);
+    QFETCH(bool, operated);
+    QFETCH(QString, refusal);
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    addLine(db, cardNo, QStringLiteral("A"));
+    const qlonglong line = addLine(db, cardNo, QStringLiteral("B"), {{"OPERADO", operated ? 1 : 0}});
+    QList<int> flags{3};
+    if (permiso9)
+        flags << 9;
+    if (permiso16)
+        flags << 16;
+    db.addUser(QStringLiteral("U1"), QStringLiteral("USUARIA"), QStringLiteral("clave"), true, flags);
+    LoggedInApp app(db, QStringLiteral("clave"));
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    QVERIFY(card->locateLine(int(line)));
+
+    // The three ways in: the button, Enter in the grid, a double click on the line.
+    const std::function<void()> triggers[] = {
+        [&] { card->btnArticulos->click(); },
+        [&] { QTest::keyClick(card->G1, Qt::Key_Return); },
+        [&] {
+            const QRect cell = card->G1->visualRect(card->G1->model()->index(card->DTAR->currentRow(), 2));
+            QTest::mouseClick(card->G1->viewport(), Qt::LeftButton, {}, cell.center());
+            QTest::mouseDClick(card->G1->viewport(), Qt::LeftButton, {}, cell.center());
+        },
+    };
+    for (const auto& trigger : triggers) {
+        ScriptedModal script;
+        int shownLine = -1, shownCard = -1;
+        if (refusal.isEmpty())
+            script.expectDialog(QStringLiteral("TFEdAc"), [&](QDialog* d) {
+                auto* editor = static_cast<TFEdAc*>(d);
+                shownLine = editor->codigodetalle;
+                shownCard = editor->codtarjeta;
+                return int(QDialog::Rejected);
+            });
+        else
+            script.expectMessage(refusal);
+        trigger();
+        QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+        if (refusal.isEmpty()) {
+            QCOMPARE(shownLine, int(line));
+            QCOMPARE(shownCard, int(cardNo));
+        }
+        // On the same line afterwards.
+        QCOMPARE(card->DTAR->integer(QStringLiteral("CODDETALLE")), int(line));
+    }
+}
+
+void TstCardEditor::operateMarksShownLinesOnceAndOnlyThem()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    const qlonglong open1 = addLine(db, cardNo, QStringLiteral("A1"));
+    const qlonglong open2 = addLine(db, cardNo, QStringLiteral("A2"));
+    addLine(db, cardNo, QStringLiteral("A3"), {{"OPERADO", 1}});
+    const qlonglong inTransit = addLine(db, cardNo, QStringLiteral("T1"), {{"CAMBIO", 1}});
+    const qlonglong retired = addLine(db, cardNo, QStringLiteral("R1"), {{"RETIRADO", 1}});
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    QCOMPARE(shownCodes(card), (QStringList{"A1", "A2", "A3"}));
+    card->DTAR->setCurrentRow(2);
+    QCOMPARE(textColor(card->G1, 0), QColor(Qt::red));
+    QCOMPARE(textColor(card->G1, 1), QColor(Qt::red));
+    // The current row: background F1F1F1, navy text.
+    QCOMPARE(textColor(card->G1, 2), QColor(0, 0, 0x80));
+    QCOMPARE(card->G1->model()->index(2, 0).data(Qt::BackgroundRole).value<QColor>(),
+             QColor(0xF1, 0xF1, 0xF1));
+
+    const QString question =
+        QStringLiteral("Confirme por favor que realmente desea operar la tarjeta seleccionada?...");
+    {
+        ScriptedModal script;
+        script.expectMessage(question, ui::Answer::Cancel);
+        card->btnOperar->click();
+        QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+        QCOMPARE(script.lastIcon, ui::Icon::Question);
+        QCOMPARE(script.lastButtons, ui::Buttons::OkCancel);
+        QCOMPARE(lineValue(db, open1, QStringLiteral("OPERADO")).toInt(), 0);
+    }
+    for (int round = 0; round < 2; ++round) {
+        ScriptedModal script;
+        script.expectMessage(question, ui::Answer::Ok);
+        card->btnOperar->click();
+        QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+        QCOMPARE(db.db().scalar(QStringLiteral("select count(*) from DTRESP where OPERADO = 1")).toInt(), 3);
+        QCOMPARE(lineValue(db, open2, QStringLiteral("OPERADO")).toInt(), 1);
+        QCOMPARE(lineValue(db, inTransit, QStringLiteral("OPERADO")).toInt(), 0);
+        QCOMPARE(lineValue(db, retired, QStringLiteral("OPERADO")).toInt(), 0);
+        QCOMPARE(card->DTAR->currentRow(), 2);
+        QCOMPARE(textColor(card->G1, 0), QColor(Qt::black));
+        QCOMPARE(textColor(card->G1, 1), QColor(Qt::black));
+    }
+}
+
+void TstCardEditor::titleClickSortsStoredColumnsOnly()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    addLine(db, cardNo, QStringLiteral("C"), {{"CODCLASI", QStringLiteral("07")}, {"COSTO", 10 * 10000}});
+    addLine(db, cardNo, QStringLiteral("A"), {{"CODCLASI", QStringLiteral("0101")}, {"COSTO", 30 * 10000}});
+    addLine(db, cardNo, QStringLiteral("B"), {{"CODCLASI", QStringLiteral("07")}, {"COSTO", 20 * 10000}});
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    auto* header = card->G1->horizontalHeader();
+    const QStringList byNumber{"C", "A", "B"};
+    QCOMPARE(shownCodes(card), byNumber);
+    ScriptedModal script;             // no message of any kind
+    Q_EMIT header->sectionClicked(0); // "Clasificación"
+    QCOMPARE(shownCodes(card), byNumber);
+    Q_EMIT header->sectionClicked(6); // "Importe"
+    QCOMPARE(shownCodes(card), byNumber);
+    QCOMPARE(card->G1->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("Código artículo"));
+    Q_EMIT header->sectionClicked(1);
+    QCOMPARE(shownCodes(card), (QStringList{"A", "B", "C"}));
+    Q_EMIT header->sectionClicked(1); // always ascending
+    QCOMPARE(shownCodes(card), (QStringList{"A", "B", "C"}));
+    Q_EMIT header->sectionClicked(5); // "Costo"
+    QCOMPARE(shownCodes(card), (QStringList{"C", "B", "A"}));
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+void TstCardEditor::namesakesShareOneWindow()
+{
+    TestDb db;
+    seedCatalogues(db);
+    addCard(db, QStringLiteral("00001"));
+    addCard(db, QStringLiteral("00003"), 2, 2);
+    LoggedInApp app(db);
+    TFTarjeta* first = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    openCardOf(QStringLiteral("1"), QStringLiteral("00002"));
+    TFTarjeta* second = openCardOf(QStringLiteral("2"), QStringLiteral("00003"));
+    QCOMPARE(second, first);
+    QCOMPARE(first->employeeCode(), QStringLiteral("00001"));
+    QCOMPARE(cardWindowCount(), 2);
+    QCOMPARE(app.main->mdiArea()->activeSubWindow()->widget(), first);
+}
+
+void TstCardEditor::printCardThroughFormatChooser_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("format 1") << 0 << true << "0/%1";
+    QTest::newRow("more details") << 1 << true << "1/%1";
+    QTest::newRow("cancelled") << 1 << false << "";
+    QTest::newRow("nothing chosen") << -1 << true << "";
+}
+
+void TstCardEditor::printCardThroughFormatChooser()
+{
+    QFETCH(int, item);
+    QFETCH(bool, ok);
+    QFETCH(QString, printed);
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    LoggedInApp app(db);
+    PrintCalls calls;
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    ScriptedModal script;
+    script.expectDialog(QStringLiteral("TFSFor"), [&](QDialog* d) {
+        auto* chooser = static_cast<TFSFor*>(d);
+        [&] {
+            QCOMPARE(chooser->windowTitle(), QStringLiteral("Selección de formato"));
+            QCOMPARE(chooser->lbFormatos->count(), 2);
+            QCOMPARE(chooser->lbFormatos->item(0)->text(),
+                     QStringLiteral("Tarjeta de responsabilidad formato 1"));
+            QCOMPARE(chooser->lbFormatos->item(1)->text(),
+                     QStringLiteral("Tarjeta de responsabilidad con más detalles"));
+            QCOMPARE(chooser->btnCancelar->text(), QStringLiteral("Cancelar"));
+        }();
+        chooser->lbFormatos->clearSelection();
+        if (item >= 0)
+            chooser->lbFormatos->setCurrentRow(item);
+        (ok ? chooser->btnOK : chooser->btnCancelar)->click();
+        return chooser->result();
+    });
+    card->btnImprimirFicha->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(calls.cards, printed.isEmpty() ? QStringList() : QStringList{printed.arg(cardNo)});
+}
+
+void TstCardEditor::labelsNeedPermiso7AndUseOwnCard()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong anaCard = addCard(db, QStringLiteral("00001"));
+    const qlonglong luisCard = addCard(db, QStringLiteral("00002"), 2);
+    addLine(db, anaCard, QStringLiteral("A1"));
+    const qlonglong a2 = addLine(db, anaCard, QStringLiteral("A2"));
+    addLine(db, luisCard, QStringLiteral("L1"));
+    db.addUser(QStringLiteral("U1"), QStringLiteral("SIN ETIQUETAS"), QStringLiteral("sin"), true, {3});
+    {
+        LoggedInApp app(db, QStringLiteral("sin"));
+        PrintCalls calls;
+        TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+        ScriptedModal script;
+        script.expectMessage(kNoAccess).expectMessage(kNoAccess);
+        card->btnImprimirTodas->click();
+        card->btnImprimirSelec->click();
+        QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+        QVERIFY(calls.labels.isEmpty());
+    }
+    LoggedInApp app(db);
+    PrintCalls calls;
+    TFTarjeta* ana = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    TFTarjeta* luis = openCardOf(QStringLiteral("1"), QStringLiteral("00002"));
+    QVERIFY(ana != luis);
+    QCOMPARE(ana->spCopias->minimum(), 1);
+    QCOMPARE(ana->spCopias->maximum(), 1000);
+    QCOMPARE(ana->spCopias->value(), 1);
+    ana->spCopias->setValue(3);
+    ana->locateLine(int(a2));
+    ScriptedModal script;
+    ana->btnImprimirTodas->click();
+    QCOMPARE(DM1->Qeti->rowCount(), 2);
+    ana->btnImprimirSelec->click();
+    QCOMPARE(DM1->QETI1->text(QStringLiteral("CODIGO")), QStringLiteral("A2"));
+    luis->btnImprimirTodas->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(calls.labels, (QStringList{QStringLiteral("%1/0/1").arg(anaCard),
+                                        QStringLiteral("%1/%2/3").arg(anaCard).arg(a2),
+                                        QStringLiteral("%1/0/1").arg(luisCard)}));
+}
+
+void TstCardEditor::closingDiscardsPendingHeader()
+{
+    TestDb db;
+    seedCatalogues(db);
+    addCard(db, QStringLiteral("00001"));
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    QTest::keyClicks(card->mmOBSERVACIONES, QStringLiteral("sin guardar"));
+    QVERIFY(card->QTAR->isEditing());
+    ScriptedModal script;
+    card->closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(cardWindowCount(), 0);
+    QVERIFY(db.db().scalar(QStringLiteral("select OBSERVACIONES from TRESP")).isNull());
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+QTEST_MAIN(TstCardEditor)
+#include "tst_card_editor.moc"

@@ -36,7 +36,7 @@ TFDat::TFDat(TFMain& main)
         fields->addWidget(new QLabel(name, this), row * 2, 0);
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::fromLatin1(objectName));
-        edit->setMinimumWidth(380);
+        edit->setMinimumWidth(500);
         ui::bindEdit(edit, dat, name);
         fields->addWidget(edit, row * 2 + 1, 0);
         fields->setRowMinimumHeight(row * 2 + 1, 30);

@@ -141,6 +141,14 @@ bool TFEmp::execute()
     return false;
 }
 
+void TFEmp::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The unit list behind "Unidad operativa" is otherwise read only after a unit is saved.
+    if (!DM1->QUNI->isOpen())
+        DM1->QUNI->open();
+}
+
 void TFEmp::updateCodeBox()
 {
     edCodigo->setReadOnly(DM1->EMP->state() != Dataset::State::Insert);

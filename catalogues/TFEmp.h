@@ -37,6 +37,9 @@ public:
     void AgregarClick();
     void PuestosClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool save();
     void updateCodeBox();

@@ -129,7 +129,9 @@ void TestCatalogues::newEmployeeTakesFirstFreeCodeInSelectedUnit()
     script.expectDialog(QStringLiteral("TFEmp"), [](QDialog* d) {
         auto* dlg = static_cast<TFEmp*>(d);
         QTest::mouseClick(dlg->btnAgregar, Qt::LeftButton);
-        if (dlg->edCodigo->text() != QLatin1String("00010"))
+        // The new employee is shown in the selected unit.
+        if (dlg->edCodigo->text() != QLatin1String("00010") ||
+            dlg->cbUnidad->currentText() != QLatin1String("TALLER"))
             return -1;
         typeInto(dlg->edNombre, QStringLiteral("núñez rosa"));
         typeText(dlg->mmDireccion, QStringLiteral("Calle 5"));

@@ -2,6 +2,7 @@
 
 #include "app/TFMain.h"
 #include "cards/CardsModule.h"
+#include "cards/TFUnOp.h"
 #include "catalogues/CatalogueWindows.h"
 
 namespace velmora {
@@ -9,6 +10,7 @@ namespace velmora {
 void registerWindows(TFMain& main)
 {
     registerCatalogueWindows(main);
+    registerCardBrowser(main);
     registerCards(main);
 }
 

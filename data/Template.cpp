@@ -7,6 +7,10 @@ namespace velmora {
 
 void layTemplate(Database& db, const TemplateOptions& options)
 {
+    // A password that can never be typed would lock everybody out of the new file.
+    if (options.adminPassword.size() > passwords::MaxLength)
+        throw DbError(QStringLiteral("La contraseña de mantenimiento admite a lo sumo %1 caracteres.")
+                          .arg(passwords::MaxLength));
     schema::createTemplate(db);
     Transaction tx(db);
     passwords::initialize(db, options.cost);

@@ -5,12 +5,19 @@
 
 namespace velmora {
 
-void layTemplate(Database& db, const TemplateOptions& options)
+namespace {
+// A password that can never be typed would lock everybody out of the new file.
+void checkAdminPassword(const TemplateOptions& options)
 {
-    // A password that can never be typed would lock everybody out of the new file.
     if (options.adminPassword.size() > passwords::MaxLength)
         throw DbError(QStringLiteral("La contraseña de mantenimiento admite a lo sumo %1 caracteres.")
                           .arg(passwords::MaxLength));
+}
+} // namespace
+
+void layTemplate(Database& db, const TemplateOptions& options)
+{
+    checkAdminPassword(options);
     schema::createTemplate(db);
     Transaction tx(db);
     passwords::initialize(db, options.cost);
@@ -32,6 +39,7 @@ void layTemplate(Database& db, const TemplateOptions& options)
 
 void createTemplateFile(const QString& path, const TemplateOptions& options)
 {
+    checkAdminPassword(options);
     Database db;
     db.create(path);
     layTemplate(db, options);

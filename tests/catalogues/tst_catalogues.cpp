@@ -74,6 +74,7 @@ private Q_SLOTS:
     void positionAddedFromEmployeeEditorIsChoosable();
     void positionInUseIsNotDeleted();
     void classificationAddedInGrid();
+    void closingSavesTheRowBeingTyped();
     void classificationDeletionAsks_data();
     void classificationDeletionAsks();
     void classificationGridLooksAndSorts();
@@ -385,6 +386,30 @@ void TestCatalogues::classificationAddedInGrid()
              QStringLiteral("MOBILIARIO DE OFICINA"));
     QVERIFY(!DM1->CLAS->isEditing());
     QVERIFY(DM1->CLAS->findIndexed(QStringLiteral("CODIGO"), QStringLiteral("MOBI")) >= 0);
+}
+
+void TestCatalogues::closingSavesTheRowBeingTyped()
+{
+    TestDb db;
+    LoggedInApp app(db);
+
+    ScriptedModal script;
+    script.expectDialog(QStringLiteral("TFClas"), [](QDialog* d) {
+        auto* dlg = static_cast<TFClas*>(d);
+        QTest::keyClick(dlg->grid, Qt::Key_Insert);
+        dlg->grid->setCurrentIndex(dlg->model->index(0, 0));
+        typeInCell(dlg->grid, QStringLiteral("0301"), Qt::Key_Tab);
+        // The name is still in its cell editor when the window is closed.
+        typeText(dlg->grid->indexWidget(dlg->grid->currentIndex()), QStringLiteral("VEHÍCULOS"));
+        d->reject();
+        return d->result();
+    });
+    ui::execDialog(TFClas::instance());
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY(!DM1->CLAS->isEditing());
+    QCOMPARE(valueIn(db, QStringLiteral("select CLASIFICACION from CLASIFICACIONES where CODIGO = '0301'"))
+                 .toString(),
+             QStringLiteral("VEHÍCULOS"));
 }
 
 void TestCatalogues::classificationDeletionAsks_data()

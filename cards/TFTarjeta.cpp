@@ -68,6 +68,7 @@ TFTarjeta::TFTarjeta(QWidget* parent) : Tamdi(captionFor(nameOfEmployee(DM1->sEm
     buildDatasets();
     buildForm();
     ui::guarded([this] { openCard(); });
+    G1->setFocus();
     activated();
 }
 

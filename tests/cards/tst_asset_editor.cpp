@@ -50,6 +50,7 @@ private Q_SLOTS:
     void deleteLine_data();
     void deleteLine();
     void refusedSaveKeepsWhatWasTyped();
+    void newClassificationIsOfferedAtOnce();
     void quantityDialog_data();
     void quantityDialog();
 };
@@ -285,6 +286,51 @@ void TstAssetEditor::refusedSaveKeepsWhatWasTyped()
             script.expectMessage(QStringLiteral("otro usuario"), ui::Answer::Ok, false);
         });
     QCOMPARE(lineValue(db, line, QStringLiteral("DESCRIPCION")).toString(), QStringLiteral("OTRA"));
+}
+
+void TstAssetEditor::newClassificationIsOfferedAtOnce()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    const qlonglong line = addLine(db, cardNo, QStringLiteral("A"));
+    db.addUser(QStringLiteral("U1"), QStringLiteral("SIN CATEGORIAS"), QStringLiteral("sin"), true, {3, 9});
+    {
+        LoggedInApp app(db, QStringLiteral("sin"));
+        TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+        editLine(
+            card,
+            [](TFEdAc* ed) {
+                ed->btnCrearModificar->click();
+                return ed->isVisible() ? int(QDialog::Rejected) : -1;
+            },
+            [](ScriptedModal& script) {
+                script.expectMessage(QStringLiteral("No tiene permiso para acceder..."));
+            });
+    }
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    editLine(
+        card,
+        [&](TFEdAc* ed) {
+            ed->btnCrearModificar->click();
+            chooseClassification(ed, QStringLiteral("HERRAMIENTAS"));
+            [&] { QCOMPARE(ed->edCODCLASI->text(), QStringLiteral("0401")); }();
+            ed->btnAceptar->click();
+            return ed->result();
+        },
+        [](ScriptedModal& script) {
+            script.expectDialog(QStringLiteral("TFClas"), [](QDialog*) {
+                // The user adds a classification in the list.
+                DM1->CLAS->append();
+                DM1->CLAS->setValue(QStringLiteral("CODIGO"), QStringLiteral("0401"));
+                DM1->CLAS->setValue(QStringLiteral("CLASIFICACION"), QStringLiteral("HERRAMIENTAS"));
+                DM1->CLAS->post();
+                return int(QDialog::Accepted);
+            });
+        });
+    QCOMPARE(lineValue(db, line, QStringLiteral("CODIGO")).toString(),
+             QStringLiteral("0401%1").arg(line, 6, 10, QLatin1Char('0')) + QStringLiteral("14"));
 }
 
 void TstAssetEditor::quantityDialog_data()

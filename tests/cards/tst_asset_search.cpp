@@ -4,6 +4,7 @@
 #include "tests/support/ScriptedModal.h"
 #include "ui/DatasetModel.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void openingCardFromResult_data();
     void openingCardFromResult();
     void anyUserOpensOneSearchWindow();
+    void titleClickSortsAscending();
 };
 
 void TstAssetSearch::searchesByPartOfTheCode_data()
@@ -253,6 +255,29 @@ void TstAssetSearch::anyUserOpensOneSearchWindow()
     QVERIFY(again);
     QVERIFY(again->Edit1->text().isEmpty());
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+void TstAssetSearch::titleClickSortsAscending()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TfBusq* w = openSearch(app.main);
+    search(w, QString());
+    auto codesInOrder = [&] {
+        QStringList codes;
+        for (int r = 0; r < w->Q1->rowCount(); ++r)
+            codes << w->Q1->valueAt(r, QStringLiteral("CODIGO")).toString();
+        return codes;
+    };
+    const QStringList ascending{"010100000114", "010100000214", "010100000314", "070000000414",
+                                "070000000514"};
+    Q_EMIT w->G1->horizontalHeader()->sectionClicked(4);
+    QCOMPARE(codesInOrder(), ascending);
+    Q_EMIT w->G1->horizontalHeader()->sectionClicked(4);
+    QCOMPARE(codesInOrder(), ascending);
+    Q_EMIT w->G1->horizontalHeader()->sectionClicked(1); // "EMPLEADO"
+    QCOMPARE(w->Q1->valueAt(4, QStringLiteral("NOMBRE")).toString(), QStringLiteral("LUIS GÓMEZ"));
 }
 
 QTEST_MAIN(TstAssetSearch)

@@ -77,6 +77,9 @@ private Q_SLOTS:
     void printCardThroughFormatChooser();
     void labelsNeedPermiso7AndUseOwnCard();
     void closingDiscardsPendingHeader();
+    void classificationsNeedPermiso8_data();
+    void classificationsNeedPermiso8();
+    void refreshShowsOtherWorkstationsChanges();
 };
 
 void TstCardEditor::cardIsCreatedOnceForEmployeeWithoutOne()
@@ -449,6 +452,56 @@ void TstCardEditor::closingDiscardsPendingHeader()
     QCOMPARE(cardWindowCount(), 0);
     QVERIFY(db.db().scalar(QStringLiteral("select OBSERVACIONES from TRESP")).isNull());
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+void TstCardEditor::classificationsNeedPermiso8_data()
+{
+    QTest::addColumn<bool>("permiso8");
+    QTest::newRow("granted") << true;
+    QTest::newRow("refused") << false;
+}
+
+void TstCardEditor::classificationsNeedPermiso8()
+{
+    QFETCH(bool, permiso8);
+    TestDb db;
+    seedCatalogues(db);
+    addCard(db, QStringLiteral("00001"));
+    db.addUser(QStringLiteral("U1"), QStringLiteral("USUARIA"), QStringLiteral("clave"), true,
+               permiso8 ? QList<int>{3, 8} : QList<int>{3});
+    LoggedInApp app(db, QStringLiteral("clave"));
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    ScriptedModal script;
+    if (permiso8)
+        script.expectDialog(QStringLiteral("TFClas"), [](QDialog*) { return int(QDialog::Rejected); });
+    else
+        script.expectMessage(kNoAccess);
+    card->btnClasificaciones->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+void TstCardEditor::refreshShowsOtherWorkstationsChanges()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    addLine(db, cardNo, QStringLiteral("A"));
+    const qlonglong b = addLine(db, cardNo, QStringLiteral("B"));
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    card->locateLine(int(b));
+    // Meanwhile, at another workstation:
+    addLine(db, cardNo, QStringLiteral("0"));
+    db.db().exec(QStringLiteral(
+        "update EMPLEADOS set PUESTO = 2, DIRECCION = 'Avenida 5' where CODEMPLEADO = '00001'"));
+    db.db().exec(QStringLiteral("update TRESP set OBSERVACIONES = 'revisada'"));
+    QCOMPARE(shownCodes(card), (QStringList{"A", "B"}));
+    card->btnActualizar->click();
+    QCOMPARE(shownCodes(card), (QStringList{"A", "B", "0"}));
+    QCOMPARE(card->DTAR->integer(QStringLiteral("CODDETALLE")), int(b));
+    QCOMPARE(card->edbPUESTO->text(), QStringLiteral("AUXILIAR"));
+    QCOMPARE(card->mmbDIREMPLEADO->toPlainText(), QStringLiteral("Avenida 5"));
+    QCOMPARE(card->mmOBSERVACIONES->toPlainText(), QStringLiteral("revisada"));
 }
 
 QTEST_MAIN(TstCardEditor)

@@ -5,11 +5,13 @@
 #include "data/Dates.h"
 #include "tests/support/ScriptedModal.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -51,6 +53,7 @@ private Q_SLOTS:
     void deleteLine();
     void refusedSaveKeepsWhatWasTyped();
     void newClassificationIsOfferedAtOnce();
+    void calendarPicksTheDate();
     void quantityDialog_data();
     void quantityDialog();
 };
@@ -331,6 +334,30 @@ void TstAssetEditor::newClassificationIsOfferedAtOnce()
         });
     QCOMPARE(lineValue(db, line, QStringLiteral("CODIGO")).toString(),
              QStringLiteral("0401%1").arg(line, 6, 10, QLatin1Char('0')) + QStringLiteral("14"));
+}
+
+void TstAssetEditor::calendarPicksTheDate()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    const qlonglong line = addLine(db, cardNo, QStringLiteral("A"));
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    editLine(card, [&](TFEdAc* ed) {
+        ed->btnCalDEPRECDESDE->click();
+        auto* calendar = ed->findChild<QCalendarWidget*>(QStringLiteral("calendario"));
+        [&] {
+            QVERIFY(calendar && calendar->isVisible());
+            QCOMPARE(calendar->selectedDate(), QDate::currentDate());
+        }();
+        if (calendar)
+            Q_EMIT calendar->clicked(QDate(2015, 1, 31));
+        [&] { QCOMPARE(ed->edDEPRECDESDE->text(), QStringLiteral("31/01/15")); }();
+        ed->btnAceptar->click();
+        return ed->result();
+    });
+    QCOMPARE(lineValue(db, line, QStringLiteral("DEPRECDESDE")).toString(), QStringLiteral("2015-01-31"));
 }
 
 void TstAssetEditor::quantityDialog_data()

@@ -2,6 +2,7 @@
 
 #include "app/TFMain.h"
 #include "cards/CardsModule.h"
+#include "cards/TRtarjetaResp.h"
 #include "cards/TFUnOp.h"
 #include "catalogues/CatalogueWindows.h"
 
@@ -12,6 +13,7 @@ void registerWindows(TFMain& main)
     registerCatalogueWindows(main);
     registerCardBrowser(main);
     registerCards(main);
+    registerCardPrintouts();
 }
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include "cards/TRtarjetaResp.h"
 #include "printing/PageModel.h"
 #include "printing/PageRenderer.h"
+#include "printing/Exporters.h"
 #include "printing/TPrevisualizar.h"
 #include "tests/cards/CardFixture.h"
 
@@ -88,8 +89,13 @@ void TestCardPrintout::onlyOperatedLinesShownOnTheCardPrint()
 
     const auto doc = print(TRtarjetaResp::Format(format), card);
     // For a look at the page: VELMORA_DUMP_DIR=/tmp/x writes the printout as PDF there.
-    if (const QString dir = qEnvironmentVariable("VELMORA_DUMP_DIR"); !dir.isEmpty())
-        printing::writePdf(*doc, dir + QStringLiteral("/tarjeta-formato%1.pdf").arg(format + 1));
+    if (const QString dir = qEnvironmentVariable("VELMORA_DUMP_DIR"); !dir.isEmpty()) {
+        const QString base = dir + QStringLiteral("/tarjeta-formato%1").arg(format + 1);
+        printing::writePdf(*doc, base + QStringLiteral(".pdf"));
+        printing::exportReport(*doc, printing::ExportFormat::Rtf, base + QStringLiteral(".rtf"));
+        printing::exportReport(*doc, printing::ExportFormat::Xlsx, base + QStringLiteral(".xlsx"));
+        printing::exportReport(*doc, printing::ExportFormat::Csv, base + QStringLiteral(".csv"));
+    }
     const QStringList texts = allTexts(*doc);
     QVERIFY(containsText(texts, QStringLiteral("OPERADA-1")));
     QVERIFY(containsText(texts, QStringLiteral("OPERADA-2")));

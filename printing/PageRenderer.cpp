@@ -95,8 +95,8 @@ void drawPage(QPainter& painter, const ReportDocument& doc, int index, QPointF o
     int currentFont = -1;
     auto useFont = [&](int i) {
         if (!made[size_t(i)]) {
-            const FontSpec& spec = doc.fonts[size_t(i)];
-            fonts[size_t(i)] = text::qfont(spec, spec.pointSize * fontScale);
+            const FontSpec& fontSpec = doc.fonts[size_t(i)];
+            fonts[size_t(i)] = text::qfont(fontSpec, fontSpec.pointSize * fontScale);
             made[size_t(i)] = true;
         }
         if (i != currentFont) {

@@ -28,21 +28,21 @@ QImage& referenceDevice()
 
 struct Entry
 {
-    FontSpec spec;
+    FontSpec fontSpec;
     QFont font;
     std::unique_ptr<QFontMetricsF> metrics;
 };
 
-// Few distinct fonts per report: a linear list beats hashing the spec.
-Entry& entry(const FontSpec& spec)
+// Few distinct fonts per report: a linear list beats hashing the fontSpec.
+Entry& entry(const FontSpec& fontSpec)
 {
     static std::vector<std::unique_ptr<Entry>> cache;
     for (auto& e : cache)
-        if (e->spec == spec)
+        if (e->fontSpec == fontSpec)
             return *e;
     auto e = std::make_unique<Entry>();
-    e->spec = spec;
-    e->font = QFont(qfont(spec, spec.pointSize), &referenceDevice());
+    e->fontSpec = fontSpec;
+    e->font = QFont(qfont(fontSpec, fontSpec.pointSize), &referenceDevice());
     e->metrics = std::make_unique<QFontMetricsF>(e->font, &referenceDevice());
     cache.push_back(std::move(e));
     return *cache.back();
@@ -50,30 +50,30 @@ Entry& entry(const FontSpec& spec)
 
 } // namespace
 
-QFont qfont(const FontSpec& spec, double pointSize)
+QFont qfont(const FontSpec& fontSpec, double pointSize)
 {
-    QFont f(spec.family);
+    QFont f(fontSpec.family);
     f.setPointSizeF(pointSize);
-    f.setBold(spec.bold);
-    f.setItalic(spec.italic);
-    f.setUnderline(spec.underline);
+    f.setBold(fontSpec.bold);
+    f.setItalic(fontSpec.italic);
+    f.setUnderline(fontSpec.underline);
     return f;
 }
 
-double lineHeight(const FontSpec& spec)
+double lineHeight(const FontSpec& fontSpec)
 {
-    return entry(spec).metrics->lineSpacing() * MmPerPixel;
+    return entry(fontSpec).metrics->lineSpacing() * MmPerPixel;
 }
 
-double width(const QString& s, const FontSpec& spec)
+double width(const QString& s, const FontSpec& fontSpec)
 {
-    return entry(spec).metrics->horizontalAdvance(s) * MmPerPixel;
+    return entry(fontSpec).metrics->horizontalAdvance(s) * MmPerPixel;
 }
 
-QStringList wrap(const QString& s, const FontSpec& spec, double widthMm)
+QStringList wrap(const QString& s, const FontSpec& fontSpec, double widthMm)
 {
     QStringList lines;
-    Entry& e = entry(spec);
+    Entry& e = entry(fontSpec);
     const double widthPx = widthMm / MmPerPixel;
     const QStringList paragraphs =
         QString(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');

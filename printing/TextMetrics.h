@@ -11,13 +11,13 @@ namespace velmora::printing {
 // breaks chosen when the report is generated are the same on screen, paper and PDF.
 namespace text {
 
-// The QFont of a spec at `pointSize` (callers scale it to their device).
-QFont qfont(const FontSpec& spec, double pointSize);
+// The QFont of a fontSpec at `pointSize` (callers scale it to their device).
+QFont qfont(const FontSpec& fontSpec, double pointSize);
 // Distance between two lines of the font, mm.
-double lineHeight(const FontSpec& spec);
-double width(const QString& text, const FontSpec& spec);
+double lineHeight(const FontSpec& fontSpec);
+double width(const QString& text, const FontSpec& fontSpec);
 // Breaks text into lines no wider than widthMm (hard line breaks kept).
-QStringList wrap(const QString& text, const FontSpec& spec, double widthMm);
+QStringList wrap(const QString& text, const FontSpec& fontSpec, double widthMm);
 
 } // namespace text
 

@@ -24,10 +24,10 @@ QString fold(const QString& s)
     return s.toCaseFolded();
 }
 
-bool like(const QString& pattern, const QString& text)
+namespace {
+// Both texts already folded.
+bool likeFolded(QStringView p, QStringView t)
 {
-    const QString p = fold(pattern);
-    const QString t = fold(text);
     // Iterative wildcard match with backtracking on the last '%'.
     qsizetype pi = 0, ti = 0, starP = -1, starT = -1;
     while (ti < t.size()) {
@@ -47,6 +47,17 @@ bool like(const QString& pattern, const QString& text)
     while (pi < p.size() && p.at(pi) == u'%')
         ++pi;
     return pi == p.size();
+}
+} // namespace
+
+bool like(const QString& pattern, const QString& text)
+{
+    return likeFolded(fold(pattern), fold(text));
+}
+
+bool likeFoldedPattern(const QString& foldedPattern, const QString& text)
+{
+    return likeFolded(foldedPattern, fold(text));
 }
 
 } // namespace sqltext
@@ -73,8 +84,23 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    // like(pattern, text [, escape]); the escape form is not used by the program.
-    sqlite3_result_int(ctx, sqltext::like(textArg(argv[0]), textArg(argv[1])) ? 1 : 0);
+    // like(pattern, text [, escape]); the escape form is not used by the program. The folded
+    // pattern is kept with the statement, so a search over many rows folds it once.
+    auto* pattern = static_cast<QString*>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern) {
+        pattern = new QString(sqltext::fold(textArg(argv[0])));
+        sqlite3_set_auxdata(ctx, 0, pattern, [](void* p) { delete static_cast<QString*>(p); });
+        pattern = static_cast<QString*>(sqlite3_get_auxdata(ctx, 0));
+        if (!pattern) {
+            sqlite3_result_int(ctx, sqltext::like(textArg(argv[0]), textArg(argv[1])) ? 1 : 0);
+            return;
+        }
+    }
+    if (*pattern == QLatin1String("%")) {
+        sqlite3_result_int(ctx, 1);
+        return;
+    }
+    sqlite3_result_int(ctx, sqltext::likeFoldedPattern(*pattern, textArg(argv[1])) ? 1 : 0);
 }
 
 double roundHalfEven(double x, int digits)

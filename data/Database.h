@@ -101,6 +101,7 @@ namespace sqltext {
 QString fold(const QString& s);
 // SQL LIKE with % and _ (and no escape), comparing folded text.
 bool like(const QString& pattern, const QString& text);
+bool likeFoldedPattern(const QString& foldedPattern, const QString& text);
 } // namespace sqltext
 
 } // namespace velmora

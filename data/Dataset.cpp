@@ -1041,8 +1041,27 @@ void Dataset::applySort()
     const FieldType t = f.type;
     for (int i = 0; i < m_order.size(); ++i)
         m_order[i] = i;
+    const bool text = t == FieldType::Text || t == FieldType::Memo || t == FieldType::Date;
+    if (!text) {
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            const int r = compareValues(m_rows[a][c], m_rows[b][c], t);
+            return desc ? r > 0 : r < 0;
+        });
+        return;
+    }
+    // Texts are folded once, not at every comparison: large grids sort at once.
+    QVector<QString> keys(m_rows.size());
+    QVector<bool> nulls(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i) {
+        nulls[i] = m_rows[i][c].isNull();
+        keys[i] = nulls[i] ? QString() : m_rows[i][c].toString().toCaseFolded();
+    }
     std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        const int r = compareValues(m_rows[a][c], m_rows[b][c], t);
+        int r;
+        if (nulls[a] || nulls[b])
+            r = nulls[a] == nulls[b] ? 0 : (nulls[a] ? -1 : 1);
+        else
+            r = keys[a].compare(keys[b]);
         return desc ? r > 0 : r < 0;
     });
 }

@@ -4,9 +4,12 @@
 #include "cards/TFBase.h"
 #include "cards/TFUnOp.h"
 #include "tests/catalogues/CatalogueFixture.h"
+#include "ui/DatasetModel.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QWheelEvent>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -60,6 +63,22 @@ TFBase* frame(QDialog* d)
     return static_cast<TFUnOp*>(d)->FBase;
 }
 
+void clickTitle(QTableView* grid, int section)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                    header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+}
+
+void wheelDown(QTableView* grid)
+{
+    const QPointF at(grid->viewport()->width() / 2.0, grid->viewport()->height() / 2.0);
+    QWheelEvent event(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &event);
+}
+
 int close(QDialog* d)
 {
     QTest::mouseClick(static_cast<TFUnOp*>(d)->btnCerrar, Qt::LeftButton);
@@ -98,6 +117,7 @@ private Q_SLOTS:
     void editorButtons();
     void arrowKeysMoveBetweenBoxAndGrid();
     void keepsTabAndSearchBetweenShowings();
+    void showingPreparesTheGrids();
 };
 
 void TestCardBrowser::continuarChecks_data()
@@ -412,6 +432,62 @@ void TestCardBrowser::keepsTabAndSearchBetweenShowings()
     QVERIFY(kept);
     // The selection is the data module's: the second name found, LÓPEZ JUAN of unit 2.
     QCOMPARE(selection(), QStringLiteral("2/00002"));
+}
+
+void TestCardBrowser::showingPreparesTheGrids()
+{
+    TestDb db;
+    organisation(db);
+    LoggedInApp app(db);
+    select(1, QStringLiteral("00001"));
+
+    ScriptedModal script;
+    QStringList seen;
+    script.expectDialog(QStringLiteral("TFUnOp"), [&](QDialog* d) {
+        TFBase* f = frame(d);
+        auto stripe = [](QTableView* grid) {
+            // The second record is even: the program-wide stripe colour.
+            return grid->model()->index(1, 1).data(Qt::BackgroundRole).value<QColor>().name();
+        };
+        // The first tab: stripes, Enter moves on (the dialog stays), the wheel pages two rows.
+        seen << stripe(f->gridUnidades) + u' ' + stripe(f->gridEmpleados);
+        QTest::keyClick(f->gridUnidades, Qt::Key_Return);
+        seen << selection() + (d->isVisible() ? QStringLiteral(" open") : QStringLiteral(" closed"));
+        QTest::keyClick(f->gridEmpleados, Qt::Key_Return);
+        seen << selection();
+        clickTitle(f->gridEmpleados, 1);
+        seen << DM1->EMP->sort();
+        wheelDown(f->gridUnidades);
+        seen << selection();
+
+        // The result grids: stripes and title sorting too.
+        f->PageControl1->setCurrentIndex(1);
+        typeText(f->edNombre, QStringLiteral("ez"));
+        seen << stripe(f->gridNombres);
+        clickTitle(f->gridNombres, 1);
+        clickTitle(f->gridNombres, 1);
+        seen << f->Q1->sort() + u'|' + column(f->Q1, QStringLiteral("NOMBRE")).join(u',');
+        f->PageControl1->setCurrentIndex(2);
+        typeText(f->edTarjeta, QStringLiteral("1"));
+        clickTitle(f->gridTarjetas, 2);
+        seen << f->q2xcodtar->sort() + u'|' +
+                    (static_cast<ui::DatasetModel*>(f->gridTarjetas->model())->hasColorHook()
+                         ? QStringLiteral("striped")
+                         : QStringLiteral("plain"));
+        return close(d);
+    });
+    ui::execDialog(TFUnOp::instance());
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(seen, (QStringList{
+                       QStringLiteral("#f9ecee #f9ecee"),
+                       QStringLiteral("2/00002 open"),
+                       QStringLiteral("2/00004"),
+                       QStringLiteral("NOMBRE ASC "),
+                       QStringLiteral("3/"),
+                       QStringLiteral("#f9ecee"),
+                       QStringLiteral("NOMBRE DESC |RODRIGUEZ LUIS,NÚÑEZ ROSA,MARTÍNEZ ANA,LÓPEZ JUAN,GÓMEZ PEDRO"),
+                       QStringLiteral("NOMBRE ASC |striped"),
+                   }));
 }
 
 QTEST_MAIN(TestCardBrowser)

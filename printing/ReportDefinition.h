@@ -151,6 +151,9 @@ struct Item
     double penWidth = 0.2;
     // Vertical rules and frames that follow a band grown by wrapped text.
     bool stretchWithBand = false;
+    // Wrapped text kept inside its box: lines below the box's foot are dropped, the band keeps
+    // its height, and the items under the box are not printed over.
+    bool keepsHeight = false;
 
     Item& named(const QString& n)
     {
@@ -219,6 +222,11 @@ struct Item
     Item& stretch(bool on = true)
     {
         stretchWithBand = on;
+        return *this;
+    }
+    Item& keepHeight(bool on = true)
+    {
+        keepsHeight = on;
         return *this;
     }
     Item& keepRunning()

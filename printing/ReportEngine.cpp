@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <limits>
 
@@ -476,10 +477,17 @@ private:
                 continue;
             }
             if (it.flow == TextFlow::Wrap && !texts[i].text.isEmpty()) {
-                const QStringList lines = text::wrap(texts[i].text, it.font, it.rect.width());
+                QStringList lines = text::wrap(texts[i].text, it.font, it.rect.width());
+                const double lineHeight = text::lineHeight(it.font);
+                if (it.keepsHeight) {
+                    const int room = std::max(1, int(std::floor(it.rect.height() / lineHeight + Epsilon)));
+                    if (lines.size() > room)
+                        lines.erase(lines.begin() + room, lines.end());
+                }
                 texts[i].text = lines.join(QChar::LineSeparator);
                 lineCounts[i] = int(lines.size());
-                growth = std::max(growth, lines.size() * text::lineHeight(it.font) - it.rect.height());
+                if (!it.keepsHeight)
+                    growth = std::max(growth, lines.size() * lineHeight - it.rect.height());
             }
         }
         const double height = band.height + growth;

@@ -2,6 +2,7 @@
 // and masks, checked on the generated page model.
 
 #include "printing/ReportEngine.h"
+#include "printing/TextMetrics.h"
 #include "tests/printing/ReportTestUtil.h"
 
 #include <QBuffer>
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void groupsSubtotalsAndReset();
     void wrappedTextGrowsAndMovesToNextPage();
     void clippedTextKeepsItsBox();
+    void wrappedTextKeptInItsBox_data();
+    void wrappedTextKeptInItsBox();
     void emptyReportPrintsEveryBandButDetails();
     void fieldMasks_data();
     void fieldMasks();
@@ -251,6 +254,49 @@ void TestReportEngine::wrappedTextGrowsAndMovesToNextPage()
     const Primitive& rule = second.primitives[size_t(grown.first + 1)];
     QCOMPARE(rule.kind, Primitive::Line);
     QCOMPARE(rule.h, grown.height);
+}
+
+void TestReportEngine::wrappedTextKeptInItsBox_data()
+{
+    QTest::addColumn<int>("words");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("fits") << 6 << false;
+    QTest::newRow("longer than the box") << 200 << true;
+}
+
+void TestReportEngine::wrappedTextKeptInItsBox()
+{
+    QFETCH(int, words);
+    QFETCH(bool, cut);
+    QStringList parts;
+    for (int i = 1; i <= words; ++i)
+        parts << QStringLiteral("palabra%1").arg(i);
+    const QString text = parts.join(u' ');
+    ReportDefinition def;
+    def.summary.height = 30;
+    def.summary.add(memo(QStringLiteral("TEXTO"), {0, 2, 60, 10}).keepHeight());
+    def.summary.add(label(QStringLiteral("FIRMA"), {0, 20, 20, 4}));
+    MemorySource src({QStringLiteral("TEXTO")});
+    src.addRow({text});
+
+    const auto doc = generateReport(def, src, fixedTime());
+    const Page& page = doc->pages[0];
+    const BandRecord* summary = nullptr;
+    for (const BandRecord& b : page.bands)
+        if (b.kind == BandKind::Summary)
+            summary = &b;
+    QVERIFY(summary);
+    // The band keeps its height and the box does not reach the items under it.
+    QCOMPARE(summary->height, 30.f);
+    const Primitive& box = page.primitives[size_t(summary->first)];
+    QCOMPARE(box.h, 10.f);
+    const QStringList lines = box.text.split(QChar::LineSeparator);
+    QVERIFY(lines.size() * text::lineHeight(FontSpec()) <= 10.0 + 0.001);
+    QCOMPARE(lines.join(u' ') == text, !cut);
+    if (cut) {
+        QVERIFY(text.startsWith(lines.join(u' ')));
+        QVERIFY(lines.size() >= 2);
+    }
 }
 
 void TestReportEngine::clippedTextKeepsItsBox()

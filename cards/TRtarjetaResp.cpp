@@ -93,26 +93,26 @@ ReportDefinition TRtarjetaResp::definition(Format format, const QString& razonSo
                   {"UNIDAD OPERATIVA", "NOMBREUNIDAD", 10.6},
                   {"FECHA", "FECHA", 14.8}};
     for (const auto& h : holder) {
-        tb.add(label(QString::fromLatin1(h.label), QRectF(4.2, h.y, 29, 4.2)).bold());
+        tb.add(label(QString::fromLatin1(h.label), QRectF(4.2, h.y, 29, 4.2)));
         const bool isDate = qstrcmp(h.field, "FECHA") == 0;
         tb.add(field(QString::fromLatin1(h.field), QRectF(33.9, h.y, 156.9, 4.2),
                      isDate ? ValueType::Date : ValueType::Text, isDate ? QStringLiteral("dd 'de' mmmm 'de' yyyy") : QString()));
     }
     tb.add(label(kPledge, QRectF(4.2, 21.7, 185.2, 8)).wrap());
     if (f1) {
-        tb.add(label(QStringLiteral("CANTIDAD"), QRectF(8.7, 34.4, 15.8, 4.2)).bold());
-        tb.add(label(QStringLiteral("CODIGO"), QRectF(25.9, 34.4, 34, 4.2)).bold());
-        tb.add(label(QStringLiteral("DESCRIPCION"), QRectF(61.9, 34.4, 86, 4.2)).bold());
-        tb.add(label(QStringLiteral("LOCALIZACIÓN"), QRectF(160.6, 34.4, 33.8, 4.2)).bold());
+        tb.add(label(QStringLiteral("CANTIDAD"), QRectF(8.7, 34.4, 15.8, 4.2)));
+        tb.add(label(QStringLiteral("CODIGO"), QRectF(25.9, 34.4, 34, 4.2)));
+        tb.add(label(QStringLiteral("DESCRIPCION"), QRectF(61.9, 34.4, 86, 4.2)));
+        tb.add(label(QStringLiteral("LOCALIZACIÓN"), QRectF(160.6, 34.4, 33.8, 4.2)));
         tb.add(hline(8.5, 33.9, 194.5 - 8.5));
         for (double x : kRuleXs)
             tb.add(vline(x, 33.9, 6.6));
     } else {
-        tb.add(label(QStringLiteral("Cant."), QRectF(8.7, 34.4, 8.5, 4.2)).bold());
-        tb.add(label(QStringLiteral("Código"), QRectF(17.5, 34.4, 28, 4.2)).bold());
-        tb.add(label(QStringLiteral("Descripción"), QRectF(46.0, 34.4, 52, 4.2)).bold());
-        tb.add(label(QStringLiteral("Observaciones"), QRectF(99.0, 34.4, 58, 4.2)).bold());
-        tb.add(label(QStringLiteral("Localización"), QRectF(160.6, 34.4, 33.8, 4.2)).bold());
+        tb.add(label(QStringLiteral("Cant."), QRectF(8.7, 34.4, 8.5, 4.2)));
+        tb.add(label(QStringLiteral("Código"), QRectF(17.5, 34.4, 28, 4.2)));
+        tb.add(label(QStringLiteral("Descripción"), QRectF(46.0, 34.4, 52, 4.2)));
+        tb.add(label(QStringLiteral("Observaciones"), QRectF(99.0, 34.4, 58, 4.2)));
+        tb.add(label(QStringLiteral("Localización"), QRectF(160.6, 34.4, 33.8, 4.2)));
         tb.add(hline(8.5, 39.7, 186.0));
     }
 
@@ -144,7 +144,7 @@ ReportDefinition TRtarjetaResp::definition(Format format, const QString& razonSo
     s.height = 55.8;
     if (f1)
         s.add(hline(8.5, 0, 186.0));
-    s.add(memo(QStringLiteral("OBSERVACIONES"), QRectF(10.6, 2.1, 180.2, 17.2)));
+    s.add(memo(QStringLiteral("OBSERVACIONES"), QRectF(10.6, 2.1, 180.2, 17.2)).keepHeight());
     s.add(hline(68.3, 34.7, 52.9));
     s.add(label(QStringLiteral("FIRMA"), QRectF(90.5, 35.2, 12, 4.2)));
     s.add(label(kNote, QRectF(5.0, 40.7, 185.2, 12)).wrap());

@@ -40,6 +40,25 @@ struct Program
     void start() { app = std::make_unique<LoggedInApp>(db); }
 };
 
+// The first text primitive reading `text`, with the band that printed it.
+struct Found
+{
+    const printing::Primitive* item = nullptr;
+    const printing::BandRecord* band = nullptr;
+};
+
+Found findText(const printing::ReportDocument& doc, const QString& text)
+{
+    for (const printing::Page& page : doc.pages)
+        for (const printing::BandRecord& band : page.bands)
+            for (int i = band.first; i < band.first + band.count; ++i) {
+                const printing::Primitive& p = page.primitives[size_t(i)];
+                if (p.kind == printing::Primitive::Text && printing::flattenText(p.text) == text)
+                    return {&p, &band};
+            }
+    return {};
+}
+
 std::shared_ptr<const printing::ReportDocument> print(TRtarjetaResp::Format format, qlonglong card)
 {
     TRtarjetaResp& report = cardPrintout(format);
@@ -60,6 +79,10 @@ private Q_SLOTS:
     void detailedFormatPrintsNotes();
     void presentUnitAndPosition();
     void printFichaOpensThePreview();
+    void itemsWhereTheFormPutsThem_data();
+    void itemsWhereTheFormPutsThem();
+    void longRemarksStayInTheirBox_data();
+    void longRemarksStayInTheirBox();
 };
 
 void TestCardPrintout::onlyOperatedLinesShownOnTheCardPrint_data()
@@ -183,6 +206,114 @@ void TestCardPrintout::printFichaOpensThePreview()
     QCOMPARE(preview->windowTitle(), QStringLiteral("Reporte: Tarjeta de responsabilidad con más detalles"));
     QVERIFY(containsText(allTexts(preview->document()), QStringLiteral("C-1")));
     preview->close();
+}
+
+void TestCardPrintout::itemsWhereTheFormPutsThem_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("band");
+    // Position within the band, in mm from its left margin and top.
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<int>("align");
+
+    const int ph = int(printing::BandKind::PageHeader), tb = int(printing::BandKind::Title),
+              sm = int(printing::BandKind::Summary);
+    const int left = Qt::AlignLeft, centre = Qt::AlignHCenter;
+    const QString title = QStringLiteral("TARJETA DE RESPONSABILIDAD DE ACTIVOS FIJOS");
+    for (int f : {0, 1}) {
+        const QString n = f == 0 ? QStringLiteral("f1 ") : QStringLiteral("f2 ");
+        QTest::newRow(qPrintable(n + "title"))
+            << f << title << ph << (f == 0 ? 57.7 : 61.4) << (f == 0 ? 10.6 : 6.3) << 12.0 << true << centre;
+        QTest::newRow(qPrintable(n + "NOMBRE")) << f << "NOMBRE" << tb << 4.2 << 2.1 << 8.0 << false << left;
+        QTest::newRow(qPrintable(n + "PUESTO")) << f << "PUESTO" << tb << 4.2 << 6.3 << 8.0 << false << left;
+        QTest::newRow(qPrintable(n + "UNIDAD OPERATIVA"))
+            << f << "UNIDAD OPERATIVA" << tb << 4.2 << 10.6 << 8.0 << false << left;
+        QTest::newRow(qPrintable(n + "FECHA")) << f << "FECHA" << tb << 4.2 << 14.8 << 8.0 << false << left;
+        QTest::newRow(qPrintable(n + "holder"))
+            << f << "ANA PÉREZ" << tb << 33.9 << 2.1 << 8.0 << false << left;
+        QTest::newRow(qPrintable(n + "FIRMA")) << f << "FIRMA" << sm << 90.5 << 35.2 << 8.0 << false << left;
+    }
+    QTest::newRow("f1 CANTIDAD") << 0 << "CANTIDAD" << tb << 8.7 << 34.4 << 8.0 << false << left;
+    QTest::newRow("f1 CODIGO") << 0 << "CODIGO" << tb << 25.9 << 34.4 << 8.0 << false << left;
+    QTest::newRow("f1 DESCRIPCION") << 0 << "DESCRIPCION" << tb << 61.9 << 34.4 << 8.0 << false << left;
+    QTest::newRow("f1 LOCALIZACIÓN") << 0 << "LOCALIZACIÓN" << tb << 160.6 << 34.4 << 8.0 << false << left;
+    QTest::newRow("f2 Cant.") << 1 << "Cant." << tb << 8.7 << 34.4 << 8.0 << false << left;
+    QTest::newRow("f2 Código") << 1 << "Código" << tb << 17.5 << 34.4 << 8.0 << false << left;
+    QTest::newRow("f2 Descripción") << 1 << "Descripción" << tb << 46.0 << 34.4 << 8.0 << false << left;
+    QTest::newRow("f2 Observaciones") << 1 << "Observaciones" << tb << 99.0 << 34.4 << 8.0 << false << left;
+    QTest::newRow("f2 Localización") << 1 << "Localización" << tb << 160.6 << 34.4 << 8.0 << false << left;
+}
+
+void TestCardPrintout::itemsWhereTheFormPutsThem()
+{
+    QFETCH(int, format);
+    QFETCH(QString, text);
+    QFETCH(int, band);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(double, points);
+    QFETCH(bool, bold);
+    QFETCH(int, align);
+    Program p;
+    const qlonglong card = addCard(p.db, QStringLiteral("00001"));
+    addLine(p.db, card, QStringLiteral("C-1"), {{"OPERADO", 1}});
+    p.start();
+    const auto doc = print(TRtarjetaResp::Format(format), card);
+    const Found found = findText(*doc, text);
+    QVERIFY2(found.item, qPrintable(text));
+    QCOMPARE(int(found.band->kind), band);
+    const double margin = 10;
+    QVERIFY2(qAbs(found.item->x - (margin + x)) < 0.01, qPrintable(QString::number(found.item->x)));
+    QVERIFY2(qAbs(found.item->y - (found.band->top + y)) < 0.01, qPrintable(QString::number(found.item->y)));
+    const printing::FontSpec& font = doc->fonts[found.item->font];
+    QCOMPARE(font.pointSize, points);
+    QCOMPARE(font.bold, bold);
+    QCOMPARE(int(found.item->alignment & Qt::AlignHorizontal_Mask), align);
+}
+
+void TestCardPrintout::longRemarksStayInTheirBox_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("formato 1") << int(TRtarjetaResp::Formato1);
+    QTest::newRow("formato 2") << int(TRtarjetaResp::Formato2);
+}
+
+void TestCardPrintout::longRemarksStayInTheirBox()
+{
+    QFETCH(int, format);
+    Program p;
+    const qlonglong card = addCard(p.db, QStringLiteral("00001"));
+    addLine(p.db, card, QStringLiteral("C-1"), {{"OPERADO", 1}});
+    QStringList words;
+    for (int i = 1; i <= 400; ++i)
+        words << QStringLiteral("observación%1").arg(i);
+    p.db.db().exec(QStringLiteral("update TRESP set OBSERVACIONES = :o"), {{"o", words.join(u' ')}});
+    p.start();
+    const auto doc = print(TRtarjetaResp::Format(format), card);
+    QCOMPARE(doc->pageCount(), 1);
+    const printing::Page& page = doc->pages[0];
+    const printing::BandRecord* summary = nullptr;
+    for (const printing::BandRecord& b : page.bands)
+        if (b.kind == printing::BandKind::Summary)
+            summary = &b;
+    QVERIFY(summary);
+    QVERIFY(qAbs(summary->height - 55.8) < 0.01);
+    // The remarks are cut at the foot of their 17.2 mm box, above the signature rule.
+    const printing::Primitive* remarks = nullptr;
+    for (int i = summary->first; i < summary->first + summary->count; ++i)
+        if (page.primitives[size_t(i)].text.startsWith(QStringLiteral("observación1 ")))
+            remarks = &page.primitives[size_t(i)];
+    QVERIFY(remarks);
+    QVERIFY(qAbs(remarks->h - 17.2) < 0.01);
+    QVERIFY(words.join(u' ').startsWith(printing::flattenText(remarks->text)));
+    QVERIFY(!remarks->text.contains(QStringLiteral("observación400")));
+    const Found signature = findText(*doc, QStringLiteral("FIRMA"));
+    QVERIFY(signature.item);
+    QVERIFY(remarks->y + remarks->h < signature.item->y);
 }
 
 QTEST_MAIN(TestCardPrintout)

@@ -6,8 +6,10 @@
 #include "ui/DatasetModel.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
@@ -141,6 +143,8 @@ private Q_SLOTS:
     void fixedPainterColours_data();
     void fixedPainterColours();
     void textBoxesSelectOnEntering();
+    void memosTakeFocusOnClickWithoutSelecting();
+    void windowsGetTahoma();
 };
 
 void TestFormControls::titleClickSorts_data()
@@ -392,6 +396,50 @@ void TestFormControls::textBoxesSelectOnEntering()
     QTest::mouseClick(readOnly, Qt::LeftButton);
     QVERIFY(readOnly->hasFocus());
     QVERIFY(!readOnly->hasSelectedText());
+}
+
+void TestFormControls::memosTakeFocusOnClickWithoutSelecting()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* group = new QGroupBox(&window);
+    auto* inner = new QVBoxLayout(group);
+    auto* memo = new QPlainTextEdit(QStringLiteral("3A. CALLE 5-20\nZONA 1"), group);
+    inner->addWidget(memo);
+    auto* other = new QLineEdit(&window);
+    layout->addWidget(group);
+    layout->addWidget(other);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    PrepareFormControls(&window);
+
+    // A memo inside a container is reached too; entering it selects nothing.
+    other->setFocus(Qt::OtherFocusReason);
+    memo->setFocus(Qt::OtherFocusReason);
+    QVERIFY(memo->hasFocus());
+    QVERIFY(!memo->textCursor().hasSelection());
+
+    // A press on it gives it the focus even when the window moved it elsewhere.
+    other->setFocus(Qt::OtherFocusReason);
+    memo->setFocusPolicy(Qt::NoFocus);
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+    QVERIFY(memo->hasFocus());
+    QVERIFY(!memo->textCursor().hasSelection());
+}
+
+void TestFormControls::windowsGetTahoma()
+{
+    QWidget window;
+    auto* group = new QGroupBox(&window);
+    auto* box = new QLineEdit(group);
+    PrepareFormControls(&window);
+    PrepareFormControls(&window);
+    QCOMPARE(window.font().families().value(0), QStringLiteral("Tahoma"));
+    QCOMPARE(window.font().families().count(QStringLiteral("Tahoma")), 1);
+    // Only the window is set; its controls inherit it.
+    QVERIFY(!group->testAttribute(Qt::WA_SetFont));
+    QCOMPARE(box->font().families().value(0), QStringLiteral("Tahoma"));
 }
 
 QTEST_MAIN(TestFormControls)

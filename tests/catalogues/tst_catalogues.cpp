@@ -81,6 +81,8 @@ private Q_SLOTS:
     void companyDataWindowIsSingle();
     void typingIntoEmptyCompanyDataStartsItsRow();
     void failedCompanySaveIsDiscarded();
+    void companyDataKeys_data();
+    void companyDataKeys();
     void logoChange_data();
     void logoChange();
 };
@@ -572,6 +574,42 @@ void TestCatalogues::failedCompanySaveIsDiscarded()
     QCOMPARE(dat->edRazonSocial->text(), QStringLiteral("EMPRESA"));
     QCOMPARE(valueIn(db, QStringLiteral("select RAZONSOCIAL from DATOS")).toString(),
              QStringLiteral("OTRA EMPRESA"));
+}
+
+void TestCatalogues::companyDataKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("stored");
+
+    // "Guardar" is the default button and "Cancelar" answers the cancel key.
+    QTest::newRow("Enter saves") << int(Qt::Key_Return) << QStringLiteral("2222-0000");
+    QTest::newRow("Escape discards") << int(Qt::Key_Escape) << QStringLiteral("2469-3100");
+}
+
+void TestCatalogues::companyDataKeys()
+{
+    QFETCH(int, key);
+    QFETCH(QString, stored);
+
+    TestDb db;
+    db.insert(QStringLiteral("DATOS"), {{QStringLiteral("RAZONSOCIAL"), QStringLiteral("EMPRESA")},
+                                        {QStringLiteral("TELEFONOS"), QStringLiteral("2469-3100")}});
+    LoggedInApp app(db);
+    app.main->runCommand(MenuCommand::Datos);
+    auto* dat = qobject_cast<TFDat*>(app.main->findChildWindow(QStringLiteral("Datos generales empresa")));
+    QVERIFY(dat);
+
+    // Keys reach the window as a user's do: in the active main window, in the focused box.
+    app.main->show();
+    QApplication::setActiveWindow(app.main);
+    dat->edTelefonos->setFocus();
+    typeInto(dat->edTelefonos, QStringLiteral("2222-0000"));
+    QVERIFY(DM1->DAT->isEditing());
+    QTest::keyClick(dat->edTelefonos, Qt::Key(key));
+
+    QVERIFY(!DM1->DAT->isEditing());
+    QCOMPARE(dat->edTelefonos->text(), stored);
+    QCOMPARE(valueIn(db, QStringLiteral("select TELEFONOS from DATOS")).toString(), stored);
 }
 
 void TestCatalogues::logoChange_data()

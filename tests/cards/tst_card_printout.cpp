@@ -83,6 +83,8 @@ private Q_SLOTS:
     void itemsWhereTheFormPutsThem();
     void longRemarksStayInTheirBox_data();
     void longRemarksStayInTheirBox();
+    void detailBoxesCutLongValues_data();
+    void detailBoxesCutLongValues();
 };
 
 void TestCardPrintout::onlyOperatedLinesShownOnTheCardPrint_data()
@@ -314,6 +316,73 @@ void TestCardPrintout::longRemarksStayInTheirBox()
     const Found signature = findText(*doc, QStringLiteral("FIRMA"));
     QVERIFY(signature.item);
     QVERIFY(remarks->y + remarks->h < signature.item->y);
+}
+
+void TestCardPrintout::detailBoxesCutLongValues_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("w");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<int>("align");
+    const int left = Qt::AlignLeft, centre = Qt::AlignHCenter;
+    QTest::newRow("f1 code") << 0 << "WWWWWWWWWWWWWWWWWWWWWWWWW" << 25.7 << 34.4 << 8.0 << left;
+    QTest::newRow("f1 description") << 0 << "DESCRIPCION" << 61.1 << 86.0 << 8.0 << left;
+    QTest::newRow("f1 location") << 0 << "LOCALIZACION" << 148.4 << 44.7 << 8.0 << centre;
+    QTest::newRow("f2 code") << 1 << "WWWWWWWWWWWWWWWWWWWWWWWWW" << 17.5 << 27.3 << 7.0 << left;
+    QTest::newRow("f2 description") << 1 << "DESCRIPCION" << 45.8 << 51.3 << 7.0 << left;
+    QTest::newRow("f2 notes") << 1 << "NOTAS" << 99.0 << 58.2 << 7.0 << left;
+    QTest::newRow("f2 location") << 1 << "LOCALIZACION" << 158.8 << 34.1 << 7.0 << centre;
+}
+
+void TestCardPrintout::detailBoxesCutLongValues()
+{
+    QFETCH(int, format);
+    QFETCH(QString, value);
+    QFETCH(double, x);
+    QFETCH(double, w);
+    QFETCH(double, points);
+    QFETCH(int, align);
+    const QString code = QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWW");
+    const QString longText =
+        QStringLiteral("TEXTO MUY LARGO QUE NO CABE EN SU CASILLA ").repeated(2).trimmed();
+    Program p;
+    const qlonglong card = addCard(p.db, QStringLiteral("00001"));
+    // Enough lines for a second page.
+    for (int i = 0; i < 60; ++i)
+        addLine(p.db, card, i == 0 ? code : QStringLiteral("L-%1").arg(i),
+                {{"OPERADO", 1},
+                 {"DESCRIPCION", longText + QStringLiteral(" D")},
+                 {"LOCALIZACION", longText + QStringLiteral(" L")},
+                 {"NOTAS", longText + QStringLiteral(" N")}});
+    p.start();
+    const auto doc = print(TRtarjetaResp::Format(format), card);
+    if (const QString dir = qEnvironmentVariable("VELMORA_DUMP_DIR"); !dir.isEmpty())
+        printing::writePdf(*doc, dir + QStringLiteral("/tarjeta-larga-formato%1.pdf").arg(format + 1));
+    QVERIFY(doc->pageCount() >= 2);
+    // The holder block and the headings open the first page only.
+    QVERIFY(!doc->pageTexts(1).contains(QStringLiteral("NOMBRE")));
+    QVERIFY(containsText(doc->pageTexts(1), QStringLiteral("TARJETA DE RESPONSABILIDAD")));
+
+    const QString suffix = value == u"DESCRIPCION"    ? QStringLiteral(" D")
+                           : value == u"LOCALIZACION" ? QStringLiteral(" L")
+                           : value == u"NOTAS"        ? QStringLiteral(" N")
+                                                      : QString();
+    const QString expected = suffix.isEmpty() ? value : longText + suffix;
+    const Found found = findText(*doc, expected);
+    QVERIFY2(found.item, qPrintable(expected));
+    QCOMPARE(found.band->kind, printing::BandKind::Detail);
+    QCOMPARE(found.item->flow, printing::TextFlow::Clip);
+    QVERIFY(qAbs(found.item->x - (10 + x)) < 0.01);
+    QVERIFY(qAbs(found.item->w - w) < 0.01);
+    QCOMPARE(doc->fonts[found.item->font].pointSize, points);
+    QCOMPARE(int(found.item->alignment & Qt::AlignHorizontal_Mask), align);
+    // Every detail band keeps its 4.5 mm.
+    for (const printing::Page& page : doc->pages)
+        for (const printing::BandRecord& b : page.bands)
+            if (b.kind == printing::BandKind::Detail)
+                QVERIFY(qAbs(b.height - 4.5) < 0.01);
 }
 
 QTEST_MAIN(TestCardPrintout)

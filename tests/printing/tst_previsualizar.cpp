@@ -125,6 +125,7 @@ private Q_SLOTS:
     void copyPagePutsPdfAndImageOnClipboard();
     void escapeClosesOnlyThatPreview();
     void withoutPrinterPrintingWritesPdf();
+    void pointerOverThePageGivesItTheFocus();
 
 private:
     TPrevisualizar* open(DocumentPtr doc);
@@ -561,6 +562,25 @@ void TestPrevisualizar::withoutPrinterPrintingWritesPdf()
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(text.contains(QStringLiteral("contenido de la página 3")), qPrintable(text));
     QCOMPARE(int(text.count(u'\f')), 1);
+}
+
+void TestPrevisualizar::pointerOverThePageGivesItTheFocus()
+{
+    TPrevisualizar* w = open(report(3));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    // The focus elsewhere: the page keys would not reach the page area.
+    auto* printer = w->findChild<QToolButton*>(QStringLiteral("printerButton"));
+    printer->setFocusPolicy(Qt::StrongFocus);
+    printer->setFocus();
+    QVERIFY(!w->pageArea()->hasFocus());
+
+    const QPointF inside(20, 20);
+    QEnterEvent enter(inside, inside, w->pageArea()->mapToGlobal(inside));
+    QCoreApplication::sendEvent(w->pageArea(), &enter);
+    QVERIFY(w->pageArea()->hasFocus());
+    QTest::keyClick(w->pageArea(), Qt::Key_End);
+    QCOMPARE(w->pageIndicator(), QStringLiteral("Pagina 3 de 3"));
 }
 
 QTEST_MAIN(TestPrevisualizar)

@@ -3,6 +3,8 @@
 #include "app/TFMain.h"
 #include "cards/TFBase.h"
 #include "cards/TFUnOp.h"
+#include "catalogues/TFEdUnOp.h"
+#include "catalogues/TFEmp.h"
 #include "tests/catalogues/CatalogueFixture.h"
 #include "ui/DatasetModel.h"
 
@@ -118,6 +120,7 @@ private Q_SLOTS:
     void arrowKeysMoveBetweenBoxAndGrid();
     void keepsTabAndSearchBetweenShowings();
     void showingPreparesTheGrids();
+    void firstUnitAndEmployeeMadeFromTheBrowser();
 };
 
 void TestCardBrowser::continuarChecks_data()
@@ -488,6 +491,59 @@ void TestCardBrowser::showingPreparesTheGrids()
                        QStringLiteral("NOMBRE DESC |RODRIGUEZ LUIS,NÚÑEZ ROSA,MARTÍNEZ ANA,LÓPEZ JUAN,GÓMEZ PEDRO"),
                        QStringLiteral("NOMBRE ASC |striped"),
                    }));
+}
+
+void TestCardBrowser::firstUnitAndEmployeeMadeFromTheBrowser()
+{
+    TestDb db;
+    addPositions(db, {"JEFE"});
+    LoggedInApp app(db);
+    QStringList opened;
+    app.main->openCardEditor = [&opened](const QString& name) { opened << name; };
+
+    auto doubleClick = [](QTableView* grid) {
+        // The grid is empty: a double-click anywhere on it opens the editor.
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->viewport()->rect().center());
+    };
+    ScriptedModal script;
+    script.expectDialog(QStringLiteral("TFUnOp"), [&](QDialog* d) {
+        auto* dlg = static_cast<TFUnOp*>(d);
+        QTest::mouseClick(dlg->btnContinuar, Qt::LeftButton);
+        doubleClick(dlg->FBase->gridUnidades);
+        QTest::mouseClick(dlg->btnContinuar, Qt::LeftButton);
+        doubleClick(dlg->FBase->gridEmpleados);
+        QTest::mouseClick(dlg->btnContinuar, Qt::LeftButton);
+        return d->result();
+    });
+    script.expectMessage(QStringLiteral(
+        "No hay unidades operativas creadas, primero debe crear una y los empleados que la componene..."));
+    script.expectDialog(QStringLiteral("TFEdUnOp"), [](QDialog* d) {
+        auto* dlg = static_cast<TFEdUnOp*>(d);
+        // Typing into the empty list starts the first unit.
+        typeText(dlg->edNombre, QStringLiteral("bodega"));
+        QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+        return d->result();
+    });
+    script.expectMessage(QStringLiteral("No hay empleados creados para esta sección, primero debe crear uno "
+                                        "para agregarle una tarjeta de responsabilidad..."));
+    script.expectDialog(QStringLiteral("TFEmp"), [](QDialog* d) {
+        auto* dlg = static_cast<TFEmp*>(d);
+        typeText(dlg->edNombre, QStringLiteral("castro eva"));
+        chooseItem(dlg->cbPuesto, QStringLiteral("JEFE"));
+        QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+        return d->result();
+    });
+    app.main->runCommand(MenuCommand::Tarjetas);
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+
+    QCOMPARE(opened, QStringList{QStringLiteral("CASTRO EVA")});
+    QCOMPARE(selection(), QStringLiteral("1/00001"));
+    QCOMPARE(DM1->sEmp, QStringLiteral("00001"));
+    QCOMPARE(valueIn(db, QStringLiteral("select CODUNIDAD || '|' || NOMBREUNIDAD from UNIDADOP")).toString(),
+             QStringLiteral("1|BODEGA"));
+    QCOMPARE(valueIn(db, QStringLiteral("select CODEMPLEADO || '|' || UNIDADOP || '|' || NOMBRE from EMPLEADOS"))
+                 .toString(),
+             QStringLiteral("00001|1|CASTRO EVA"));
 }
 
 QTEST_MAIN(TestCardBrowser)

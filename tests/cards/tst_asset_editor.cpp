@@ -9,9 +9,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -56,6 +58,8 @@ private Q_SLOTS:
     void calendarPicksTheDate();
     void quantityDialog_data();
     void quantityDialog();
+    void keyboardPathAndCancelKey();
+    void informationBoxesTakeEightCharacters();
 };
 
 void TstAssetEditor::newLinesCarryTheirOwnNumber()
@@ -417,6 +421,73 @@ void TstAssetEditor::quantityDialog()
     if (!typed.isEmpty())
         QCOMPARE(seen, shown);
     QCOMPARE(dialog.cantidad, cantidad);
+}
+
+void TstAssetEditor::keyboardPathAndCancelKey()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    const qlonglong line = addLine(db, cardNo, QStringLiteral("A"), {{"OPERADO", 1}});
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    QList<QWidget*> path;
+    editLine(card, [&](TFEdAc* ed) {
+        QApplication::setActiveWindow(ed);
+        path << ed->focusWidget();
+        for (int i = 0; i < 24; ++i) {
+            QTest::keyClick(ed->focusWidget(), Qt::Key_Tab);
+            path << ed->focusWidget();
+        }
+        // The read-only "OPERADO" does not change by a click where the user clicks it.
+        QTest::mouseClick(ed->windowHandle(), Qt::LeftButton, {},
+                          ed->chkOPERADO->mapTo(ed, ed->chkOPERADO->rect().center()));
+        [&] {
+            QVERIFY(ed->chkOPERADO->isChecked());
+            QVERIFY(!ed->DTAR->isEditing());
+        }();
+        ed->edDESCRIPCION->setFocus();
+        typeOver(ed->edDESCRIPCION, QStringLiteral("cambiada"));
+        [&] { QVERIFY(ed->DTAR->isEditing()); }();
+        QTest::keyClick(ed->edDESCRIPCION, Qt::Key_Escape);
+        return ed->result();
+    });
+    QVERIFY(!path.isEmpty());
+    QCOMPARE(path.first(), TFEdAc::instance()->edDESCRIPCION);
+    TFEdAc* ed = TFEdAc::instance();
+    QList<QWidget*> expected;
+    expected << ed->edDESCRIPCION << ed->edLOCALIZACION << ed->cbCLASIFICACION << ed->btnCrearModificar
+             << ed->edCANTIDAD << ed->edCOSTO << ed->edIMPORTE << ed->chkFUNGIBLE << ed->chkDEPRECIABLE
+             << ed->edPORDEPREC << ed->edVALORRESCATE << ed->edFECHAINGRESO << ed->edDEPRECDESDE
+             << ed->mmNOTAS;
+    QCOMPARE(path.mid(0, expected.size()), expected);
+    // Out of the tab order: the code, the classification code, "OPERADO" and the depreciation boxes.
+    QList<QWidget*> outsiders;
+    outsiders << ed->edCODIGO << ed->edCODCLASI << ed->chkOPERADO << ed->edDeprecAcum << ed->edRevalAcum
+              << ed->edImporteNeto << ed->edDeprecAnterior << ed->edImporteTotal;
+    for (QWidget* outside : outsiders)
+        QVERIFY2(!path.contains(outside), qPrintable(outside->objectName()));
+    // The cancel key closed the dialog and dropped the change.
+    QVERIFY(!ed->isVisible());
+    QCOMPARE(ed->result(), int(QDialog::Rejected));
+    QCOMPARE(lineValue(db, line, QStringLiteral("DESCRIPCION")).toString(), QStringLiteral("SILLA A"));
+}
+
+void TstAssetEditor::informationBoxesTakeEightCharacters()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    const qlonglong line = addLine(db, cardNo, QStringLiteral("A"), {{"RevalAcum", 0}});
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    editLine(card, [&](TFEdAc* ed) {
+        typeOver(ed->edRevalAcum, QStringLiteral("123456789"));
+        [&] { QCOMPARE(ed->edRevalAcum->text(), QStringLiteral("12345678")); }();
+        ed->btnAceptar->click();
+        return ed->result();
+    });
+    QCOMPARE(lineValue(db, line, QStringLiteral("RevalAcum")).toLongLong(), 12345678LL * 10000);
 }
 
 QTEST_MAIN(TstAssetEditor)

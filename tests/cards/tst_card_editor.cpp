@@ -80,6 +80,9 @@ private Q_SLOTS:
     void classificationsNeedPermiso8_data();
     void classificationsNeedPermiso8();
     void refreshShowsOtherWorkstationsChanges();
+    void gridTitlesAndButtonsInOrder();
+    void cancelKeyDiscardsPendingHeader_data();
+    void cancelKeyDiscardsPendingHeader();
 };
 
 void TstCardEditor::cardIsCreatedOnceForEmployeeWithoutOne()
@@ -502,6 +505,79 @@ void TstCardEditor::refreshShowsOtherWorkstationsChanges()
     QCOMPARE(card->edbPUESTO->text(), QStringLiteral("AUXILIAR"));
     QCOMPARE(card->mmbDIREMPLEADO->toPlainText(), QStringLiteral("Avenida 5"));
     QCOMPARE(card->mmOBSERVACIONES->toPlainText(), QStringLiteral("revisada"));
+}
+
+void TstCardEditor::gridTitlesAndButtonsInOrder()
+{
+    TestDb db;
+    seedCatalogues(db);
+    addCard(db, QStringLiteral("00001"));
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    auto titles = [](QTableView* grid) {
+        QStringList t;
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            t << grid->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        return t;
+    };
+    QCOMPARE(titles(card->G1),
+             (QStringList{"Clasificación", "Código artículo", "Descripción", "Localización", "Cantidad",
+                          "Costo", "Importe", "Val. Rescate", "¿Fungible?", "¿Depreciable?", "¿Operado?",
+                          "% depreciación", "Fecha de Ingreso", "Depreciación desde:"}));
+    QCOMPARE(titles(card->G2),
+             (QStringList{"Código Deprec.", "Año:", "Cód. Artículo", "Importe Bruto", "Deprec. Aplicada",
+                          "Revaluaciones", "Importe Neto", "Descripción", "Digitador", "Fecha aplicación"}));
+    // The right-hand column, top to bottom.
+    QList<QPushButton*> side{card->btnClasificaciones, card->btnArticulos, card->btnActualizar,
+                             card->btnImprimirFicha,   card->btnOperar,    card->btnImprimirTodas,
+                             card->btnImprimirSelec};
+    QStringList texts;
+    for (int i = 0; i < side.size(); ++i) {
+        texts << side[i]->text();
+        if (i > 0)
+            QVERIFY(side[i]->mapTo(card, QPoint()).y() > side[i - 1]->mapTo(card, QPoint()).y());
+    }
+    QCOMPARE(texts, (QStringList{"Clasificaciones", "&Artículos", "Actualizar", "Imprimir ficha", "&Operar",
+                                 "&Imprimir todas", "Imprimir &Selec."}));
+    QCOMPARE(card->btnGuardar->text(), QStringLiteral("&Guardar"));
+    QCOMPARE(card->btnCancelar->text(), QStringLiteral("&Cancelar"));
+}
+
+void TstCardEditor::cancelKeyDiscardsPendingHeader_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("\"&Cancelar\"") << false;
+}
+
+void TstCardEditor::cancelKeyDiscardsPendingHeader()
+{
+    QFETCH(bool, byKey);
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    db.db().exec(QStringLiteral("update TRESP set OBSERVACIONES = 'vieja' where CODTARJETA = :c"),
+                 {{QStringLiteral("c"), cardNo}});
+    LoggedInApp app(db);
+    app.main->show();
+    QApplication::setActiveWindow(app.main);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    ScriptedModal script; // no message of any kind
+    card->mmOBSERVACIONES->setFocus();
+    card->mmOBSERVACIONES->moveCursor(QTextCursor::End);
+    QTest::keyClicks(card->mmOBSERVACIONES, QStringLiteral(" y nueva"));
+    QVERIFY(card->QTAR->isEditing());
+    QVERIFY(!card->lblEstado->isHidden());
+    if (byKey)
+        QTest::keyClick(card->mmOBSERVACIONES, Qt::Key_Escape);
+    else
+        card->btnCancelar->click();
+    QVERIFY(!card->QTAR->isEditing());
+    QVERIFY(card->lblEstado->isHidden());
+    QCOMPARE(card->mmOBSERVACIONES->toPlainText(), QStringLiteral("vieja"));
+    QCOMPARE(db.db().scalar(QStringLiteral("select OBSERVACIONES from TRESP")).toString(),
+             QStringLiteral("vieja"));
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
 }
 
 QTEST_MAIN(TstCardEditor)

@@ -6,6 +6,7 @@
 #include "printing/TPrevisualizar.h"
 #include "tests/support/ScriptedModal.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
@@ -126,6 +127,8 @@ private Q_SLOTS:
     void escapeClosesOnlyThatPreview();
     void withoutPrinterPrintingWritesPdf();
     void pointerOverThePageGivesItTheFocus();
+    void keysStayWithTheWindowAfterTab_data();
+    void keysStayWithTheWindowAfterTab();
 
 private:
     TPrevisualizar* open(DocumentPtr doc);
@@ -581,6 +584,41 @@ void TestPrevisualizar::pointerOverThePageGivesItTheFocus()
     QVERIFY(w->pageArea()->hasFocus());
     QTest::keyClick(w->pageArea(), Qt::Key_End);
     QCOMPARE(w->pageIndicator(), QStringLiteral("Pagina 3 de 3"));
+}
+
+void TestPrevisualizar::keysStayWithTheWindowAfterTab_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<int>("dy");
+    QTest::newRow("Down") << int(Qt::Key_Down) << 0 << 25;
+    QTest::newRow("Right") << int(Qt::Key_Right) << 25 << 0;
+}
+
+void TestPrevisualizar::keysStayWithTheWindowAfterTab()
+{
+    QFETCH(int, key);
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    TPrevisualizar* w = open(report(3));
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    w->setZoom(300);
+    w->pageArea()->setFocus();
+    // Tab finds no toolbar button to move to: the focus stays where the page keys work.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QVERIFY2(!qobject_cast<QToolButton*>(focused), qPrintable(focused->toolTip()));
+
+    auto* area = static_cast<QScrollArea*>(w->pageArea());
+    const int x = area->horizontalScrollBar()->value();
+    const int y = area->verticalScrollBar()->value();
+    QTest::keyClick(focused, Qt::Key(key));
+    QCOMPARE(area->horizontalScrollBar()->value() - x, dx);
+    QCOMPARE(area->verticalScrollBar()->value() - y, dy);
+    QCOMPARE(w->pageIndicator(), QStringLiteral("Pagina 1 de 3"));
 }
 
 QTEST_MAIN(TestPrevisualizar)

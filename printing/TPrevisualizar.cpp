@@ -244,7 +244,10 @@ protected:
 
     void wheelEvent(QWheelEvent* event) override
     {
-        const int notches = event->angleDelta().y() / 120;
+        // Fine-grained wheels and touchpads send parts of a notch: they add up to whole notches.
+        m_wheelDelta += event->angleDelta().y();
+        const int notches = m_wheelDelta / 120;
+        m_wheelDelta %= 120;
         if (notches != 0)
             scrollBy(0, -notches * ScrollStep);
         event->accept();
@@ -297,6 +300,7 @@ private:
 
     TPrevisualizar* m_window;
     Canvas* m_canvas;
+    int m_wheelDelta = 0;
 };
 
 TPrevisualizar::TPrevisualizar(DocumentPtr document, QWidget* parent)

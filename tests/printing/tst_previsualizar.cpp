@@ -129,6 +129,8 @@ private Q_SLOTS:
     void pointerOverThePageGivesItTheFocus();
     void keysStayWithTheWindowAfterTab_data();
     void keysStayWithTheWindowAfterTab();
+    void wheelPartsOfANotchAddUp_data();
+    void wheelPartsOfANotchAddUp();
 
 private:
     TPrevisualizar* open(DocumentPtr doc);
@@ -619,6 +621,34 @@ void TestPrevisualizar::keysStayWithTheWindowAfterTab()
     QCOMPARE(area->horizontalScrollBar()->value() - x, dx);
     QCOMPARE(area->verticalScrollBar()->value() - y, dy);
     QCOMPARE(w->pageIndicator(), QStringLiteral("Pagina 1 de 3"));
+}
+
+void TestPrevisualizar::wheelPartsOfANotchAddUp_data()
+{
+    QTest::addColumn<QList<int>>("deltas");
+    QTest::addColumn<int>("dy");
+    QTest::newRow("eight eighths down") << QList<int>{-15, -15, -15, -15, -15, -15, -15, -15} << 25;
+    QTest::newRow("seven eighths: nothing yet") << QList<int>{-15, -15, -15, -15, -15, -15, -15} << 0;
+    QTest::newRow("two halves up") << QList<int>{60, 60} << -25;
+    QTest::newRow("a notch and a half, then a half") << QList<int>{-180, -60} << 50;
+    QTest::newRow("down half, up half") << QList<int>{-60, 60} << 0;
+}
+
+void TestPrevisualizar::wheelPartsOfANotchAddUp()
+{
+    QFETCH(QList<int>, deltas);
+    QFETCH(int, dy);
+    TPrevisualizar* w = open(report(2));
+    w->setZoom(300);
+    auto* area = static_cast<QScrollArea*>(w->pageArea());
+    area->verticalScrollBar()->setValue(100);
+    const QPoint pos = area->viewport()->rect().center();
+    for (int delta : deltas) {
+        QWheelEvent wheel(pos, area->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(area->viewport(), &wheel);
+    }
+    QCOMPARE(area->verticalScrollBar()->value(), 100 + dy);
 }
 
 QTEST_MAIN(TestPrevisualizar)

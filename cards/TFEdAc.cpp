@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -335,6 +337,13 @@ void TFEdAc::buildForm()
 
 void TFEdAc::showEvent(QShowEvent* event)
 {
+    // Centred on the screen, wherever the main window stands.
+    if (!event->spontaneous())
+        if (QScreen* s = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
     QDialog::showEvent(event);
     ui::guarded([this] {
         DTAR->close();

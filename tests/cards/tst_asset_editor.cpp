@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QToolButton>
 #include <QWindow>
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void quantityDialog();
     void keyboardPathAndCancelKey();
     void informationBoxesTakeEightCharacters();
+    void centredOnTheScreen();
 };
 
 void TstAssetEditor::newLinesCarryTheirOwnNumber()
@@ -488,6 +490,30 @@ void TstAssetEditor::informationBoxesTakeEightCharacters()
         return ed->result();
     });
     QCOMPARE(lineValue(db, line, QStringLiteral("RevalAcum")).toLongLong(), 12345678LL * 10000);
+}
+
+void TstAssetEditor::centredOnTheScreen()
+{
+    TestDb db;
+    seedCatalogues(db);
+    addLine(db, addCard(db, QStringLiteral("00001")), QStringLiteral("A"));
+    LoggedInApp app(db);
+    app.main->show();
+    // A small main window in a corner of the screen.
+    app.main->setGeometry(0, 0, 420, 300);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    QPoint centre, screenCentre;
+    editLine(card, [&](TFEdAc* ed) {
+        centre = ed->frameGeometry().center();
+        screenCentre = ed->screen()->availableGeometry().center();
+        ed->btnCancelar->click();
+        return ed->result();
+    });
+    QVERIFY2((centre - screenCentre).manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2 / %3,%4")
+                                                                            .arg(centre.x())
+                                                                            .arg(centre.y())
+                                                                            .arg(screenCentre.x())
+                                                                            .arg(screenCentre.y())));
 }
 
 QTEST_MAIN(TstAssetEditor)

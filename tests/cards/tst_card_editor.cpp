@@ -385,6 +385,8 @@ void TstCardEditor::printCardThroughFormatChooser()
             QCOMPARE(chooser->lbFormatos->item(1)->text(),
                      QStringLiteral("Tarjeta de responsabilidad con más detalles"));
             QCOMPARE(chooser->btnCancelar->text(), QStringLiteral("Cancelar"));
+            // The list has the focus as the chooser shows.
+            QCOMPARE(chooser->focusWidget(), chooser->lbFormatos);
         }();
         chooser->lbFormatos->clearSelection();
         if (item >= 0)

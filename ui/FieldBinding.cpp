@@ -79,10 +79,8 @@ FieldBinding::FieldBinding(QWidget* control, Dataset* dataset, const QString& fi
             }
             storeText(edit->text());
         });
-        connect(edit, &QLineEdit::editingFinished, this, [this] {
-            if (!m_ds->isEditing())
-                refresh();
-        });
+        // Leaving the box shows what was stored, in the field's format ("12,345.0000").
+        connect(edit, &QLineEdit::editingFinished, this, [this] { refresh(); });
         break;
     }
     case Kind::Memo: {

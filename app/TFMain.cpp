@@ -53,7 +53,8 @@ protected:
         p.drawText(QRectF(c.x() - 60, c.y() - 110, 120, 120), Qt::AlignCenter, QStringLiteral("V"));
         f.setPointSize(22);
         p.setFont(f);
-        p.drawText(QRectF(r.left(), c.y() + 20, r.width(), 40), Qt::AlignCenter, QStringLiteral("Sistema Velmora"));
+        p.drawText(QRectF(r.left(), c.y() + 20, r.width(), 40), Qt::AlignCenter,
+                   QStringLiteral("Sistema Velmora"));
         f.setPointSize(11);
         f.setBold(false);
         p.setFont(f);
@@ -144,7 +145,8 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     layout->addWidget(foot);
     setCentralWidget(central);
 
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) { onSubWindowActivated(sub); });
+    connect(m_mdi, &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow* sub) { onSubWindowActivated(sub); });
     connect(ttb1, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index < 0)
             return;
@@ -237,26 +239,31 @@ void TFMain::buildMenu2()
         bool separatorBefore;
     };
     const Item items[] = {
-        {"Datosgenerales1", QStringLiteral("1.  Datos generales de la empresa"), nullptr, MenuCommand::Datos, false},
+        {"Datosgenerales1", QStringLiteral("1.  Datos generales de la empresa"), nullptr, MenuCommand::Datos,
+         false},
         {"Tarjetas1",
          QStringLiteral("2.  Crear / modificar tarjetas de responsabilidad, empleados y unidades operativas"),
          "Ctrl+A", MenuCommand::Tarjetas, true},
         {"Cambios1", QStringLiteral("3.  Crear cambios de responsabilidad de activos fijos"), nullptr,
          MenuCommand::Cambios, false},
-        {"Bajasdeactivosfijos1", QStringLiteral("4.  Crear bajas de activos fijos"), nullptr, MenuCommand::Bajas,
-         false},
+        {"Bajasdeactivosfijos1", QStringLiteral("4.  Crear bajas de activos fijos"), nullptr,
+         MenuCommand::Bajas, false},
         {"Impresionesdecambios1", QStringLiteral("5.  Impresiones de cambios en activos fijos"), nullptr,
          MenuCommand::ImpCambios, false},
         {"Impresionesdebajas1", QStringLiteral("6.  Impresiones de bajas en activos fijos"), nullptr,
          MenuCommand::ImpBajas, false},
         {"Impresionesdeingresos1", QStringLiteral("7.  Impresiones de ingresos en activos fijos"), nullptr,
          MenuCommand::ImpIngresos, false},
-        {"Reportesdelsistema1", QStringLiteral("8.  Reportes del sistema"), nullptr, MenuCommand::Reportes, false},
+        {"Reportesdelsistema1", QStringLiteral("8.  Reportes del sistema"), nullptr, MenuCommand::Reportes,
+         false},
         {"Modificacionenlote1", QStringLiteral("9.  Modificación en lote de valores de activos"), nullptr,
          MenuCommand::Lote, false},
-        {"Buscaractivos1", QStringLiteral("10. Buscar activos por su código"), "Ctrl+B", MenuCommand::Buscar, false},
-        {"Usuariosdelsistema1", QStringLiteral("11. Usuarios del sistema"), nullptr, MenuCommand::Usuarios, true},
-        {"Depreciaciones1", QStringLiteral("12. Depreciaciones"), nullptr, MenuCommand::Depreciaciones, false},
+        {"Buscaractivos1", QStringLiteral("10. Buscar activos por su código"), "Ctrl+B", MenuCommand::Buscar,
+         false},
+        {"Usuariosdelsistema1", QStringLiteral("11. Usuarios del sistema"), nullptr, MenuCommand::Usuarios,
+         true},
+        {"Depreciaciones1", QStringLiteral("12. Depreciaciones"), nullptr, MenuCommand::Depreciaciones,
+         false},
     };
     for (const Item& it : items) {
         if (it.separatorBefore)
@@ -300,18 +307,30 @@ void TFMain::buildMenu2()
 int TFMain::permissionOf(MenuCommand command)
 {
     switch (command) {
-    case MenuCommand::Datos: return 2;
-    case MenuCommand::Tarjetas: return 3;
-    case MenuCommand::Cambios: return 11;
-    case MenuCommand::Bajas: return 6;
-    case MenuCommand::ImpCambios: return 13;
-    case MenuCommand::ImpBajas: return 14;
-    case MenuCommand::ImpIngresos: return 14;
-    case MenuCommand::Reportes: return 6;
-    case MenuCommand::Lote: return 17;
-    case MenuCommand::Buscar: return 0;
-    case MenuCommand::Usuarios: return 15;
-    case MenuCommand::Depreciaciones: return 0;
+    case MenuCommand::Datos:
+        return 2;
+    case MenuCommand::Tarjetas:
+        return 3;
+    case MenuCommand::Cambios:
+        return 11;
+    case MenuCommand::Bajas:
+        return 6;
+    case MenuCommand::ImpCambios:
+        return 13;
+    case MenuCommand::ImpBajas:
+        return 14;
+    case MenuCommand::ImpIngresos:
+        return 14;
+    case MenuCommand::Reportes:
+        return 6;
+    case MenuCommand::Lote:
+        return 17;
+    case MenuCommand::Buscar:
+        return 0;
+    case MenuCommand::Usuarios:
+        return 15;
+    case MenuCommand::Depreciaciones:
+        return 0;
     }
     return 0;
 }
@@ -379,8 +398,8 @@ bool TFMain::Login()
         return false;
     switch (DM1->login(FCont->Contrasenia)) {
     case TDM1::LoginResult::Invalid:
-        ui::message(this, ui::appTitle(), QStringLiteral("CONTRASEÑA INVALIDA INTENTE MAS TARDE"), ui::Buttons::Ok,
-                    ui::Icon::Information);
+        ui::message(this, ui::appTitle(), QStringLiteral("CONTRASEÑA INVALIDA INTENTE MAS TARDE"),
+                    ui::Buttons::Ok, ui::Icon::Information);
         return false;
     case TDM1::LoginResult::NotActive:
         ui::ShowAppMessage(QStringLiteral("NO TIENE PERMISO PARA ACCEDER"), ui::Buttons::Ok, ui::Icon::Error);
@@ -548,7 +567,8 @@ void TFMain::closeAll()
 void TFMain::openManual()
 {
     // A missing manual or viewer is not reported.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(cCurDir + QStringLiteral("/MANUAL SISTEMA DE VELMORA.pdf")));
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(cCurDir + QStringLiteral("/MANUAL SISTEMA DE VELMORA.pdf")));
 }
 
 } // namespace velmora

@@ -19,19 +19,20 @@ class Tamdi;
 class TFCont;
 
 // The commands of the full menu that open a working window; each module registers how to open its own.
-enum class MenuCommand {
-    Datos,           // "1.  Datos generales de la empresa"
-    Tarjetas,        // "2.  Crear / modificar tarjetas ..."
-    Cambios,         // "3."
-    Bajas,           // "4."
-    ImpCambios,      // "5."
-    ImpBajas,        // "6."
-    ImpIngresos,     // "7."
-    Reportes,        // "8."
-    Lote,            // "9."
-    Buscar,          // "10."
-    Usuarios,        // "11."
-    Depreciaciones,  // "12."
+enum class MenuCommand
+{
+    Datos,          // "1.  Datos generales de la empresa"
+    Tarjetas,       // "2.  Crear / modificar tarjetas ..."
+    Cambios,        // "3."
+    Bajas,          // "4."
+    ImpCambios,     // "5."
+    ImpBajas,       // "6."
+    ImpIngresos,    // "7."
+    Reportes,       // "8."
+    Lote,           // "9."
+    Buscar,         // "10."
+    Usuarios,       // "11."
+    Depreciaciones, // "12."
 };
 
 // The main window: a multiple-document frame with the menus before and after login, the tab bar of
@@ -98,8 +99,7 @@ public:
     void openManual();
 
     // A single-instance working window: brought to the front if it exists, otherwise created.
-    template <typename T>
-    T* showSingle(QPointer<T>& ref, const std::function<T*()>& create)
+    template <typename T> T* showSingle(QPointer<T>& ref, const std::function<T*()>& create)
     {
         if (!ref)
             ref = create();

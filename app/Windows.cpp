@@ -2,8 +2,8 @@
 
 #include "app/TFMain.h"
 #include "cards/CardsModule.h"
-#include "cards/TRtarjetaResp.h"
 #include "cards/TFUnOp.h"
+#include "cards/TRtarjetaResp.h"
 #include "catalogues/CatalogueWindows.h"
 
 namespace velmora {

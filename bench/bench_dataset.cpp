@@ -20,8 +20,7 @@ using namespace velmora;
 
 namespace {
 
-template <typename F>
-double timed(F fn)
+template <typename F> double timed(F fn)
 {
     QElapsedTimer t;
     t.start();
@@ -35,9 +34,10 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("lines"), QStringLiteral("asset lines of the demo file"), QStringLiteral("N"),
-                      QStringLiteral("100000")});
-    parser.addOption({QStringLiteral("file"), QStringLiteral("an existing inventory file"), QStringLiteral("PATH")});
+    parser.addOption({QStringLiteral("lines"), QStringLiteral("asset lines of the demo file"),
+                      QStringLiteral("N"), QStringLiteral("100000")});
+    parser.addOption(
+        {QStringLiteral("file"), QStringLiteral("an existing inventory file"), QStringLiteral("PATH")});
     parser.addHelpOption();
     parser.process(app);
 
@@ -66,7 +66,8 @@ int main(int argc, char** argv)
     all.setSql(QStringLiteral("select * from DTRESP order by CODDETALLE"));
     all.setUpdateTable(QStringLiteral("DTRESP"));
     std::printf("open every line: %.3f s\n", timed([&] { all.open(); }));
-    std::printf("sort by description: %.3f s\n", timed([&] { all.setSort(QStringLiteral("DESCRIPCION ASC")); }));
+    std::printf("sort by description: %.3f s\n",
+                timed([&] { all.setSort(QStringLiteral("DESCRIPCION ASC")); }));
     std::printf("locate the last line by number: %.3f s\n",
                 timed([&] { all.locate(QStringLiteral("CODDETALLE"), lines); }));
 
@@ -78,8 +79,10 @@ int main(int argc, char** argv)
     const double search = timed([&] { dm.QBAct->requery(); });
     std::printf("batch view, search \"silla\": %.3f s (%d rows)\n", search, dm.QBAct->rowCount());
 
-    const int biggest = dm.CNN.scalar(QStringLiteral("select CODTARJETA from DTRESP group by CODTARJETA "
-                                                     "order by count(*) desc limit 1")).toInt();
+    const int biggest = dm.CNN
+                            .scalar(QStringLiteral("select CODTARJETA from DTRESP group by CODTARJETA "
+                                                   "order by count(*) desc limit 1"))
+                            .toInt();
     TRtarjetaResp& card = cardPrintout(TRtarjetaResp::Formato1);
     card.CODTARJETA = biggest;
     std::shared_ptr<const printing::ReportDocument> doc;

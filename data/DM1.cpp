@@ -17,8 +17,10 @@ const char* kQBActSql =
     "            inner join DTRESP on TRESP.CODTARJETA = DTRESP.CODTARJETA) "
     "  on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
     "where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 "
-    "  and (ifnull(DTRESP.DESCRIPCION, '') || ifnull(DTRESP.LOCALIZACION, '') || ifnull(EMPLEADOS.NOMBRE, '') || "
-    "       ifnull(CLASIFICACIONES.CLASIFICACION, '') || ifnull(strftime('%d/%m/%Y', DTRESP.FECHAINGRESO), '') || "
+    "  and (ifnull(DTRESP.DESCRIPCION, '') || ifnull(DTRESP.LOCALIZACION, '') || ifnull(EMPLEADOS.NOMBRE, "
+    "'') || "
+    "       ifnull(CLASIFICACIONES.CLASIFICACION, '') || ifnull(strftime('%d/%m/%Y', DTRESP.FECHAINGRESO), "
+    "'') || "
     "       ifnull(EMPLEADOS.NOMBRE, '')) like :CODIGO "
     "order by DTRESP.DESCRIPCION";
 
@@ -48,10 +50,10 @@ TDM1::TDM1(QObject* parent) : QObject(parent)
     EMP = make("EMP", QStringLiteral("select * from EMPLEADOS where UNIDADOP = :CODUNIDAD"));
     EMP->setUpdateTable(QStringLiteral("EMPLEADOS"));
     EMP->setMaster(UNI, QStringLiteral("CODUNIDAD"), QStringLiteral("CODUNIDAD"), QStringLiteral("UNIDADOP"));
-    EMP->addLookupField(QStringLiteral("bPUESTO"), QStringLiteral("PUESTO"), PTOS, QStringLiteral("CODPUESTO"),
-                        QStringLiteral("NOMBREPUESTO"), 100);
-    EMP->addLookupField(QStringLiteral("bUNIDAD"), QStringLiteral("UNIDADOP"), QUNI, QStringLiteral("CODUNIDAD"),
-                        QStringLiteral("NOMBREUNIDAD"), 100);
+    EMP->addLookupField(QStringLiteral("bPUESTO"), QStringLiteral("PUESTO"), PTOS,
+                        QStringLiteral("CODPUESTO"), QStringLiteral("NOMBREPUESTO"), 100);
+    EMP->addLookupField(QStringLiteral("bUNIDAD"), QStringLiteral("UNIDADOP"), QUNI,
+                        QStringLiteral("CODUNIDAD"), QStringLiteral("NOMBREUNIDAD"), 100);
     for (const char* f : {"CODEMPLEADO", "NOMBRE", "TELEFONOS"})
         EMP->setFieldUpperCase(QString::fromLatin1(f));
     EMP->afterInsert = [this](Dataset& ds) {
@@ -103,10 +105,12 @@ TDM1::TDM1(QObject* parent) : QObject(parent)
     });
     QBAct->addCalculatedField(QStringLiteral("cno"), FieldType::Integer,
                               [](const Dataset&, int row) { return QVariant(row + 1); });
-    QBAct->addLookupField(QStringLiteral("bclasificacion"), QStringLiteral("CODCLASI"), CLAS, QStringLiteral("CODIGO"),
-                          QStringLiteral("CLASIFICACION"), 125);
+    QBAct->addLookupField(QStringLiteral("bclasificacion"), QStringLiteral("CODCLASI"), CLAS,
+                          QStringLiteral("CODIGO"), QStringLiteral("CLASIFICACION"), 125);
     QBAct->beforeInsert = [](Dataset&) { throw SilentAbort(); };
-    QBAct->beforeDelete = [](Dataset&) { throw RuleError(QStringLiteral("No es posible eliminar ningún registro ...")); };
+    QBAct->beforeDelete = [](Dataset&) {
+        throw RuleError(QStringLiteral("No es posible eliminar ningún registro ..."));
+    };
     QBAct->beforePost = [](Dataset& ds) {
         // The net amount is taken before the nulls are replaced.
         const Money net = ds.money(QStringLiteral("IMPORTE")) - ds.money(QStringLiteral("DeprecAcum"));
@@ -196,13 +200,13 @@ void TDM1::reopenQUNI()
 
 int TDM1::NextFreeUnitCode()
 {
-    const QVariant first = CNN.scalar(QStringLiteral(
-        "select min(n) from ("
-        "  select 1 as n where not exists (select 1 from UNIDADOP where CODUNIDAD = 1)"
-        "  union all"
-        "  select u.CODUNIDAD + 1 from UNIDADOP u"
-        "  where u.CODUNIDAD between 1 and 9999"
-        "    and not exists (select 1 from UNIDADOP v where v.CODUNIDAD = u.CODUNIDAD + 1))"));
+    const QVariant first = CNN.scalar(
+        QStringLiteral("select min(n) from ("
+                       "  select 1 as n where not exists (select 1 from UNIDADOP where CODUNIDAD = 1)"
+                       "  union all"
+                       "  select u.CODUNIDAD + 1 from UNIDADOP u"
+                       "  where u.CODUNIDAD between 1 and 9999"
+                       "    and not exists (select 1 from UNIDADOP v where v.CODUNIDAD = u.CODUNIDAD + 1))"));
     if (!first.isNull())
         return first.toInt();
     return CNN.scalar(QStringLiteral("select ifnull(max(CODUNIDAD), 0) + 1 from UNIDADOP")).toInt();
@@ -210,14 +214,14 @@ int TDM1::NextFreeUnitCode()
 
 QString TDM1::NextFreeEmployeeCode()
 {
-    const QVariant first = CNN.scalar(QStringLiteral(
-        "with used(n) as (select cast(CODEMPLEADO as integer) from EMPLEADOS "
-        "                 where CODEMPLEADO glob '[0-9][0-9][0-9][0-9][0-9]') "
-        "select min(c) from ("
-        "  select 1 as c where not exists (select 1 from used where n = 1)"
-        "  union all"
-        "  select u.n + 1 from used u where u.n between 1 and 9998"
-        "    and not exists (select 1 from used w where w.n = u.n + 1))"));
+    const QVariant first =
+        CNN.scalar(QStringLiteral("with used(n) as (select cast(CODEMPLEADO as integer) from EMPLEADOS "
+                                  "                 where CODEMPLEADO glob '[0-9][0-9][0-9][0-9][0-9]') "
+                                  "select min(c) from ("
+                                  "  select 1 as c where not exists (select 1 from used where n = 1)"
+                                  "  union all"
+                                  "  select u.n + 1 from used u where u.n between 1 and 9998"
+                                  "    and not exists (select 1 from used w where w.n = u.n + 1))"));
     if (first.isNull())
         return QString();
     return QStringLiteral("%1").arg(first.toInt(), 5, 10, QLatin1Char('0'));

@@ -17,7 +17,12 @@ public:
     explicit TDM1(QObject* parent = nullptr);
     ~TDM1() override;
 
-    enum class LoginResult { Invalid, NotActive, Ok };
+    enum class LoginResult
+    {
+        Invalid,
+        NotActive,
+        Ok
+    };
 
     Database CNN;
 

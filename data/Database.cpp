@@ -212,7 +212,8 @@ void Database::open(const QString& path)
         configure();
         // A Velmora file carries a schema version and the users table.
         if (schemaVersion() <= 0 ||
-            scalar(QStringLiteral("select count(*) from sqlite_master where type='table' and name='USUARIOS'"))
+            scalar(
+                QStringLiteral("select count(*) from sqlite_master where type='table' and name='USUARIOS'"))
                     .toInt() != 1)
             throw DbError(QStringLiteral("El archivo no es una base de datos de Velmora."));
         // Only once the file is known to be ours: switching to WAL rewrites the file's header.

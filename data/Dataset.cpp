@@ -17,10 +17,14 @@ const QString kNotFound = QStringLiteral("El campo %1 no existe en %2.");
 QString defaultDisplay(FieldType t)
 {
     switch (t) {
-    case FieldType::Money: return QStringLiteral("###,##0.00");
-    case FieldType::Date: return QStringLiteral("dd/mm/yyyy");
-    case FieldType::Bool: return QStringLiteral("SI;NO");
-    default: return QString();
+    case FieldType::Money:
+        return QStringLiteral("###,##0.00");
+    case FieldType::Date:
+        return QStringLiteral("dd/mm/yyyy");
+    case FieldType::Bool:
+        return QStringLiteral("SI;NO");
+    default:
+        return QString();
     }
 }
 
@@ -28,10 +32,14 @@ FieldType inferType(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::Int:
-    case QMetaType::LongLong: return FieldType::Integer;
-    case QMetaType::Double: return FieldType::Double;
-    case QMetaType::QByteArray: return FieldType::Blob;
-    default: return FieldType::Text;
+    case QMetaType::LongLong:
+        return FieldType::Integer;
+    case QMetaType::Double:
+        return FieldType::Double;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    default:
+        return FieldType::Text;
     }
 }
 
@@ -90,7 +98,8 @@ void Dataset::setUpdateTable(const QString& table)
     m_key = t->key;
 }
 
-void Dataset::setMaster(Dataset* master, const QString& masterField, const QString& param, const QString& detailField)
+void Dataset::setMaster(Dataset* master, const QString& masterField, const QString& param,
+                        const QString& detailField)
 {
     if (m_master)
         disconnect(m_master, nullptr, this, nullptr);
@@ -109,7 +118,8 @@ void Dataset::onMasterMoved()
     if (!isOpen() || !m_master)
         return;
     // A master row still being inserted has no stable key: its details are the empty set.
-    const QVariant key = m_master->isOpen() && !m_master->isEmpty() ? m_master->value(m_masterField) : QVariant();
+    const QVariant key =
+        m_master->isOpen() && !m_master->isEmpty() ? m_master->value(m_masterField) : QVariant();
     if (isEditing())
         cancel();
     setParam(m_masterParam, key);
@@ -386,7 +396,8 @@ void Dataset::refresh()
         return;
     }
     const QString keyField = m_key.isEmpty() ? QString() : m_key.first();
-    const QVariant key = (!keyField.isEmpty() && !isEmpty() && hasField(keyField)) ? value(keyField) : QVariant();
+    const QVariant key =
+        (!keyField.isEmpty() && !isEmpty() && hasField(keyField)) ? value(keyField) : QVariant();
     const int oldRow = m_cur;
     if (isEditing())
         cancel();
@@ -524,9 +535,10 @@ bool Dataset::locate(const QString& fieldName, const QVariant& v)
         const QVariant& cell = m_rows[m_order[r]][f.column];
         if (cell.isNull() || stored.isNull())
             continue;
-        const bool equal = (f.type == FieldType::Text || f.type == FieldType::Memo || f.type == FieldType::Date)
-                               ? cell.toString() == stored.toString()
-                               : compareValues(cell, stored, f.type) == 0;
+        const bool equal =
+            (f.type == FieldType::Text || f.type == FieldType::Memo || f.type == FieldType::Date)
+                ? cell.toString() == stored.toString()
+                : compareValues(cell, stored, f.type) == 0;
         if (equal) {
             setCurrentRow(r);
             return true;
@@ -594,7 +606,8 @@ QString Dataset::displayText(int row, const QString& fieldName) const
     case FieldType::Money:
         return formatMoney(Money::fromVariant(v), f.displayFormat);
     case FieldType::Double:
-        return f.displayFormat.isEmpty() ? QString::number(v.toDouble()) : formatNumber(v.toDouble(), f.displayFormat);
+        return f.displayFormat.isEmpty() ? QString::number(v.toDouble())
+                                         : formatNumber(v.toDouble(), f.displayFormat);
     case FieldType::Integer:
     case FieldType::AutoInc:
         return f.displayFormat.isEmpty() ? v.toString() : formatNumber(v.toDouble(), f.displayFormat);
@@ -700,7 +713,9 @@ void Dataset::setValue(const QString& fieldName, const QVariant& v)
         edit();
     const QVariant stored = toStorage(f, v);
     if (f.type == FieldType::Text && f.size > 0 && stored.toString().size() > f.size)
-        throw DbError(QStringLiteral("El valor de %1 es demasiado largo (máximo %2 caracteres).").arg(f.name).arg(f.size));
+        throw DbError(QStringLiteral("El valor de %1 es demasiado largo (máximo %2 caracteres).")
+                          .arg(f.name)
+                          .arg(f.size));
     QVariant& slot = m_buffer[f.column];
     if (slot == stored && slot.isNull() == stored.isNull())
         return;
@@ -849,7 +864,8 @@ void Dataset::remove()
         where << QStringLiteral("\"%1\" = :k%2").arg(m_key[i]).arg(i);
         params.insert(QStringLiteral("k%1").arg(i), m_rows[storage][kf.column]);
     }
-    m_db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE %2").arg(m_table, where.join(QStringLiteral(" AND "))), params);
+    m_db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE %2").arg(m_table, where.join(QStringLiteral(" AND "))),
+              params);
     const int row = m_cur;
     m_order.removeAt(row);
     m_rows.removeAt(storage);
@@ -882,7 +898,8 @@ void Dataset::writeBack()
             const ColumnDef* def = schema::column(m_table, f.name);
             cols << QStringLiteral("\"%1\"").arg(def->name);
             values << QStringLiteral(":v%1").arg(n);
-            params.insert(QStringLiteral("v%1").arg(n++), f.type == FieldType::Bool && v.isNull() ? QVariant(0) : v);
+            params.insert(QStringLiteral("v%1").arg(n++),
+                          f.type == FieldType::Bool && v.isNull() ? QVariant(0) : v);
         }
         QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(m_table)
                                      : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
@@ -904,9 +921,9 @@ void Dataset::writeBack()
                 keyParams.insert(QStringLiteral("k%1").arg(i), m_buffer[field(m_key[i]).column]);
             }
         }
-        QSqlQuery back = m_db.exec(QStringLiteral("SELECT * FROM \"%1\" WHERE %2")
-                                       .arg(m_table, where.join(QStringLiteral(" AND "))),
-                                   keyParams);
+        QSqlQuery back = m_db.exec(
+            QStringLiteral("SELECT * FROM \"%1\" WHERE %2").arg(m_table, where.join(QStringLiteral(" AND "))),
+            keyParams);
         if (back.next()) {
             const QSqlRecord rec = back.record();
             for (int i = 0; i < rec.count(); ++i) {
@@ -943,9 +960,10 @@ void Dataset::writeBack()
         where << QStringLiteral("\"%1\" = :k%2").arg(m_key[i]).arg(i);
         params.insert(QStringLiteral("k%1").arg(i), m_original[kf.column]);
     }
-    QSqlQuery q = m_db.exec(QStringLiteral("UPDATE \"%1\" SET %2 WHERE %3")
-                                .arg(m_table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
-                            params);
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("UPDATE \"%1\" SET %2 WHERE %3")
+                      .arg(m_table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
+                  params);
     if (q.numRowsAffected() == 0)
         throw DbError(QStringLiteral("No se puede guardar: otro usuario modificó o eliminó este registro. "
                                      "Actualice los datos e intente de nuevo."));

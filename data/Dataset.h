@@ -20,21 +20,26 @@ namespace velmora {
 class Database;
 class Dataset;
 
-enum class FieldKind { Data, Lookup, Calculated };
+enum class FieldKind
+{
+    Data,
+    Lookup,
+    Calculated
+};
 
 struct Field
 {
     QString name;
     FieldKind kind = FieldKind::Data;
     FieldType type = FieldType::Text;
-    int size = 0;            // maximum characters typed, 0 = no limit
+    int size = 0; // maximum characters typed, 0 = no limit
     bool readOnly = false;
-    bool writable = false;   // a column of the update table
-    QString displayFormat;   // mask for display ("###,##0.00", "dd/mm/yyyy", "SI;NO")
-    QString editFormat;      // mask while editing, when it differs
+    bool writable = false; // a column of the update table
+    QString displayFormat; // mask for display ("###,##0.00", "dd/mm/yyyy", "SI;NO")
+    QString editFormat;    // mask while editing, when it differs
     bool upperCase = false;
-    bool typeSet = false;    // the type was given by the window, not taken from the schema
-    int column = -1;         // index in the row storage (data fields)
+    bool typeSet = false; // the type was given by the window, not taken from the schema
+    int column = -1;      // index in the row storage (data fields)
     // Lookup: value of `lookupResult` in `lookupDataset` where `lookupKey` equals this row's `keyField`.
     QString keyField;
     Dataset* lookupDataset = nullptr;
@@ -50,7 +55,13 @@ class Dataset : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
     using Event = std::function<void(Dataset&)>;
 
     Dataset(Database& db, const QString& name, QObject* parent = nullptr);
@@ -71,7 +82,8 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     // Detail of `master`: `param` takes master's `masterField` and the rows are re-read whenever the
     // master moves; a new row gets `detailField` = that value.
-    void setMaster(Dataset* master, const QString& masterField, const QString& param, const QString& detailField = {});
+    void setMaster(Dataset* master, const QString& masterField, const QString& param,
+                   const QString& detailField = {});
     Dataset* master() const { return m_master; }
 
     // Field settings. Data fields come from the statement on open; these may be set before.
@@ -80,8 +92,8 @@ public:
     void setFieldReadOnly(const QString& field, bool ro = true);
     void setFieldSize(const QString& field, int size);
     void setFieldUpperCase(const QString& field, bool upper = true);
-    void addLookupField(const QString& name, const QString& keyField, Dataset* lookup, const QString& lookupKey,
-                        const QString& lookupResult, int size = 0);
+    void addLookupField(const QString& name, const QString& keyField, Dataset* lookup,
+                        const QString& lookupKey, const QString& lookupResult, int size = 0);
     void addCalculatedField(const QString& name, FieldType type,
                             std::function<QVariant(const Dataset&, int row)> calc);
 
@@ -116,8 +128,8 @@ public:
     bool locate(const QString& field, const QVariant& value);
 
     // --- values ---
-    QVariant value(const QString& field) const;             // current row (edit buffer while editing)
-    QVariant valueAt(int row, const QString& field) const;  // any row in view order
+    QVariant value(const QString& field) const;            // current row (edit buffer while editing)
+    QVariant valueAt(int row, const QString& field) const; // any row in view order
     QString displayText(int row, const QString& field) const;
     QString text(const QString& f) const { return value(f).toString(); }
     int integer(const QString& f) const { return value(f).toInt(); }
@@ -153,7 +165,7 @@ public:
     // --- events, as the windows assign them ---
     Event beforeEdit;
     Event beforeInsert;
-    Event afterInsert;   // after a new row got its defaults: set values here
+    Event afterInsert; // after a new row got its defaults: set values here
     Event beforePost;
     Event afterPost;
     Event beforeDelete;
@@ -165,17 +177,20 @@ public:
 Q_SIGNALS:
     void stateChanged(velmora::Dataset::State state);
     void currentChanged(int row);
-    void rowChanged(int row);             // values of one row changed
+    void rowChanged(int row); // values of one row changed
     void rowInserted(int row);
     void rowRemoved(int row);
-    void dataReset();                     // opened, closed, re-read or re-sorted
+    void dataReset(); // opened, closed, re-read or re-sorted
     void valueChanged(const QString& field);
 
 private:
     void load();
     void setState(State s);
     void scrolled();
-    int storageRow(int viewRow) const { return (viewRow >= 0 && viewRow < m_order.size()) ? m_order[viewRow] : -1; }
+    int storageRow(int viewRow) const
+    {
+        return (viewRow >= 0 && viewRow < m_order.size()) ? m_order[viewRow] : -1;
+    }
     Field& fieldRef(const QString& name);
     QVariant storedValue(int storage, const Field& f) const;
     QVariant toStorage(const Field& f, const QVariant& v) const;

@@ -85,8 +85,8 @@ double daysBetween(const QDateTime& a, const QDateTime& b)
 
 QString monthName(int month)
 {
-    static const char* names[] = {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio",
-                                  "agosto", "septiembre", "octubre", "noviembre", "diciembre"};
+    static const char* names[] = {"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
+                                  "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
     return (month >= 1 && month <= 12) ? QString::fromLatin1(names[month - 1]) : QString();
 }
 
@@ -138,14 +138,16 @@ QString formatMask(const QDateTime& dt, const QString& mask)
             } else if (n == 3) {
                 out += monthName(d.month()).left(3);
             } else {
-                out += n == 2 ? QString::number(d.month()).rightJustified(2, u'0') : QString::number(d.month());
+                out +=
+                    n == 2 ? QString::number(d.month()).rightJustified(2, u'0') : QString::number(d.month());
             }
             i += n;
             lastWasHour = false;
             continue;
         } else if (lc == u'y') {
             const int n = run(u'y');
-            out += n <= 2 ? QString::number(d.year() % 100).rightJustified(2, u'0') : QString::number(d.year());
+            out +=
+                n <= 2 ? QString::number(d.year() % 100).rightJustified(2, u'0') : QString::number(d.year());
             i += n;
         } else if (lc == u'h') {
             const int n = run(u'h');

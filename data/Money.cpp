@@ -119,7 +119,8 @@ std::optional<Money> Money::parse(const QString& text)
         const QString rest = frac.mid(4);
         qint64 k = kept.toLongLong();
         const int first = rest.at(0).digitValue();
-        const bool beyondHalf = first > 5 || (first == 5 && rest.mid(1).contains(QRegularExpression("[1-9]")));
+        const bool beyondHalf =
+            first > 5 || (first == 5 && rest.mid(1).contains(QRegularExpression("[1-9]")));
         const bool exactHalf = first == 5 && !beyondHalf;
         if (beyondHalf || (exactHalf && (k % 2 != 0)))
             ++k;
@@ -211,8 +212,7 @@ Section parseSection(const QString& s)
                 ++sec.decimals;
                 if (c == u'0')
                     sec.minDecimals = sec.decimals;
-            }
-            else if (c == u'0')
+            } else if (c == u'0')
                 ++sec.minInt;
             ++i;
         } else if (c == u',') {

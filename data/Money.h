@@ -41,8 +41,16 @@ public:
     constexpr Money operator*(qint64 n) const { return Money(m_units * n); }
     // Product of two amounts (quantity × cost typed as money), kept to four decimals, half to even.
     Money operator*(Money o) const;
-    Money& operator+=(Money o) { m_units += o.m_units; return *this; }
-    Money& operator-=(Money o) { m_units -= o.m_units; return *this; }
+    Money& operator+=(Money o)
+    {
+        m_units += o.m_units;
+        return *this;
+    }
+    Money& operator-=(Money o)
+    {
+        m_units -= o.m_units;
+        return *this;
+    }
     constexpr auto operator<=>(const Money&) const = default;
 
     // Accepts "1,234.56", "-12.5", "(12.50)", "$ 3", and a dash or blank for zero.

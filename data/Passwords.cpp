@@ -61,10 +61,14 @@ void initialize(Database& db, Cost cost)
     ensureSodium();
     QByteArray salt(crypto_pwhash_SALTBYTES, Qt::Uninitialized);
     randombytes_buf(salt.data(), size_t(salt.size()));
-    const QString sql = QStringLiteral("insert or replace into VELMORA_AJUSTES (CLAVE, VALOR) values (:k, :v)");
-    db.exec(sql, {{QStringLiteral("k"), QStringLiteral("pw_salt")}, {QStringLiteral("v"), QString::fromLatin1(salt.toHex())}});
-    db.exec(sql, {{QStringLiteral("k"), QStringLiteral("pw_ops")}, {QStringLiteral("v"), QString::number(cost.opsLimit)}});
-    db.exec(sql, {{QStringLiteral("k"), QStringLiteral("pw_mem")}, {QStringLiteral("v"), QString::number(cost.memLimit)}});
+    const QString sql =
+        QStringLiteral("insert or replace into VELMORA_AJUSTES (CLAVE, VALOR) values (:k, :v)");
+    db.exec(sql, {{QStringLiteral("k"), QStringLiteral("pw_salt")},
+                  {QStringLiteral("v"), QString::fromLatin1(salt.toHex())}});
+    db.exec(sql, {{QStringLiteral("k"), QStringLiteral("pw_ops")},
+                  {QStringLiteral("v"), QString::number(cost.opsLimit)}});
+    db.exec(sql, {{QStringLiteral("k"), QStringLiteral("pw_mem")},
+                  {QStringLiteral("v"), QString::number(cost.memLimit)}});
 }
 
 QString hash(Database& db, const QString& typed)
@@ -76,8 +80,8 @@ QString hash(Database& db, const QString& typed)
     const QByteArray text = typed.toCaseFolded().toUtf8();
     unsigned char out[16];
     if (crypto_pwhash(out, sizeof out, text.constData(), size_t(text.size()),
-                      reinterpret_cast<const unsigned char*>(s.salt.constData()), s.cost.opsLimit, s.cost.memLimit,
-                      crypto_pwhash_ALG_ARGON2ID13) != 0)
+                      reinterpret_cast<const unsigned char*>(s.salt.constData()), s.cost.opsLimit,
+                      s.cost.memLimit, crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw DbError(QStringLiteral("No hay memoria suficiente para verificar la contraseña."));
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out), sizeof out).toHex());
 }

@@ -68,15 +68,33 @@ QVector<TableDef> build()
               {}});
 
     t.append({QStringLiteral("DTRESP"),
-              {col("CODDETALLE", F::AutoInc), col("CODTARJETA", F::Integer), col("CODCLASI", F::Text, 10),
-               col("CODIGO", F::Text, 25), col("DESCRIPCION", F::Text, 100), col("LOCALIZACION", F::Text, 100),
-               col("LOCALIZACIONANT", F::Text, 100), col("CANTIDAD", F::Integer), col("COSTO", F::Money),
-               col("IMPORTE", F::Money), col("FUNGIBLE", F::Bool), col("DEPRECIABLE", F::Bool),
-               col("OPERADO", F::Bool), col("PORDEPREC", F::Double), col("VALORRESCATE", F::Money),
-               col("FECHAINGRESO", F::Date), col("DEPRECDESDE", F::Date), col("CAMBIO", F::Bool),
-               col("RETIRADO", F::Bool), col("CODIGORETIRO", F::Integer), col("SELECCIONADO", F::Bool),
-               col("FECHARETIRO", F::Date), col("NOTAS", F::Memo), col("DeprecAcum", F::Money),
-               col("RevalAcum", F::Money), col("ImporteNeto", F::Money), col("DeprecTemp", F::Money),
+              {col("CODDETALLE", F::AutoInc),
+               col("CODTARJETA", F::Integer),
+               col("CODCLASI", F::Text, 10),
+               col("CODIGO", F::Text, 25),
+               col("DESCRIPCION", F::Text, 100),
+               col("LOCALIZACION", F::Text, 100),
+               col("LOCALIZACIONANT", F::Text, 100),
+               col("CANTIDAD", F::Integer),
+               col("COSTO", F::Money),
+               col("IMPORTE", F::Money),
+               col("FUNGIBLE", F::Bool),
+               col("DEPRECIABLE", F::Bool),
+               col("OPERADO", F::Bool),
+               col("PORDEPREC", F::Double),
+               col("VALORRESCATE", F::Money),
+               col("FECHAINGRESO", F::Date),
+               col("DEPRECDESDE", F::Date),
+               col("CAMBIO", F::Bool),
+               col("RETIRADO", F::Bool),
+               col("CODIGORETIRO", F::Integer),
+               col("SELECCIONADO", F::Bool),
+               col("FECHARETIRO", F::Date),
+               col("NOTAS", F::Memo),
+               col("DeprecAcum", F::Money),
+               col("RevalAcum", F::Money),
+               col("ImporteNeto", F::Money),
+               col("DeprecTemp", F::Money),
                col("DeprecAnterior", F::Money)},
               {QStringLiteral("CODDETALLE")},
               {}});
@@ -88,12 +106,13 @@ QVector<TableDef> build()
               {QStringLiteral("CODIGO")},
               {}});
 
-    t.append({QStringLiteral("DCAMBIOS"),
-              {col("CODIGO", F::AutoInc), col("CODIGOCAMBIOS", F::Integer), col("CANTIDAD", F::Integer),
-               col("CODBIENENTREGADO", F::Text, 25), col("CODEMPANT", F::Text, 5), col("CODEMPACT", F::Text, 5),
-               col("LOCALIZACIONANT", F::Text, 100), col("LOCALIZACIONACT", F::Text, 100)},
-              {QStringLiteral("CODIGO")},
-              {}});
+    t.append(
+        {QStringLiteral("DCAMBIOS"),
+         {col("CODIGO", F::AutoInc), col("CODIGOCAMBIOS", F::Integer), col("CANTIDAD", F::Integer),
+          col("CODBIENENTREGADO", F::Text, 25), col("CODEMPANT", F::Text, 5), col("CODEMPACT", F::Text, 5),
+          col("LOCALIZACIONANT", F::Text, 100), col("LOCALIZACIONACT", F::Text, 100)},
+         {QStringLiteral("CODIGO")},
+         {}});
 
     t.append({QStringLiteral("BAJAS"),
               {col("CODIGOBAJAS", F::AutoInc), col("FECHA", F::Date), col("UNIDADOPERATIVA", F::Integer),
@@ -127,16 +146,24 @@ QVector<TableDef> build()
 QString sqlType(const ColumnDef& c)
 {
     switch (c.type) {
-    case FieldType::AutoInc: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case FieldType::Integer: return QStringLiteral("INTEGER");
+    case FieldType::AutoInc:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case FieldType::Integer:
+        return QStringLiteral("INTEGER");
     case FieldType::Text:
         return QStringLiteral("TEXT COLLATE UNOCASE CHECK (length(\"%1\") <= %2)").arg(c.name).arg(c.size);
-    case FieldType::Memo: return QStringLiteral("TEXT COLLATE UNOCASE");
-    case FieldType::Money: return QStringLiteral("INTEGER");
-    case FieldType::Double: return QStringLiteral("REAL");
-    case FieldType::Date: return QStringLiteral("TEXT");
-    case FieldType::Bool: return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
-    case FieldType::Blob: return QStringLiteral("BLOB");
+    case FieldType::Memo:
+        return QStringLiteral("TEXT COLLATE UNOCASE");
+    case FieldType::Money:
+        return QStringLiteral("INTEGER");
+    case FieldType::Double:
+        return QStringLiteral("REAL");
+    case FieldType::Date:
+        return QStringLiteral("TEXT");
+    case FieldType::Bool:
+        return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
+    case FieldType::Blob:
+        return QStringLiteral("BLOB");
     }
     return QStringLiteral("TEXT");
 }

@@ -8,7 +8,18 @@ namespace velmora {
 
 class Database;
 
-enum class FieldType { AutoInc, Integer, Text, Memo, Money, Double, Date, Bool, Blob };
+enum class FieldType
+{
+    AutoInc,
+    Integer,
+    Text,
+    Memo,
+    Money,
+    Double,
+    Date,
+    Bool,
+    Blob
+};
 
 struct ColumnDef
 {
@@ -21,7 +32,7 @@ struct TableDef
 {
     QString name;
     QVector<ColumnDef> columns;
-    QStringList key;          // identifying columns
+    QStringList key;           // identifying columns
     QStringList uniqueIndexes; // single-column unique indexes besides the key
 };
 
@@ -31,7 +42,7 @@ namespace schema {
 constexpr int Version = 1;
 
 const QVector<TableDef>& tables();
-const TableDef* table(const QString& name);              // case-insensitive
+const TableDef* table(const QString& name); // case-insensitive
 const ColumnDef* column(const QString& table, const QString& column);
 // The type a column name has wherever it is stored; used for computed or joined columns when the
 // dataset has no base table. Returns nullptr when unknown or when tables disagree.

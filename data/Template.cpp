@@ -23,8 +23,8 @@ void layTemplate(Database& db, const TemplateOptions& options)
     passwords::initialize(db, options.cost);
     QStringList cols{QStringLiteral("CODEMPLEADO"), QStringLiteral("Nombres"), QStringLiteral("Contrasenia"),
                      QStringLiteral("PROGRAMADOR"), QStringLiteral("ACTIVO")};
-    QStringList values{QStringLiteral(":cod"), QStringLiteral(":nom"), QStringLiteral(":pw"), QStringLiteral("1"),
-                       QStringLiteral("1")};
+    QStringList values{QStringLiteral(":cod"), QStringLiteral(":nom"), QStringLiteral(":pw"),
+                       QStringLiteral("1"), QStringLiteral("1")};
     for (int i = 2; i <= 40; ++i) {
         cols << QStringLiteral("PERMISO%1").arg(i);
         values << QStringLiteral("1");

@@ -31,7 +31,8 @@ public:
         QTextStream(stderr) << "mensaje: " << text << "\n";
         return velmora::ui::Answer::Ok;
     }
-    std::optional<QString> inputText(QWidget*, const QString&, const QString&, const QString& initial) override
+    std::optional<QString> inputText(QWidget*, const QString&, const QString&,
+                                     const QString& initial) override
     {
         return initial;
     }
@@ -57,7 +58,8 @@ int main(int argc, char** argv)
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     const QStringList args = app.arguments();
     if (args.size() < 4) {
-        QTextStream(stderr) << "uso: velmora-screenshot <archivo.edx> <contraseña> <salida.png> [acción ...]\n";
+        QTextStream(stderr)
+            << "uso: velmora-screenshot <archivo.edx> <contraseña> <salida.png> [acción ...]\n";
         return 2;
     }
     Autopilot pilot;

@@ -30,8 +30,7 @@ bool guarded(const std::function<void()>& fn);
 
 // Wraps a slot body so that its errors reach the default error box:
 //   connect(button, &QPushButton::clicked, this, guard([this] { save(); }));
-template <typename F>
-auto guard(F fn)
+template <typename F> auto guard(F fn)
 {
     return [fn = std::move(fn)](auto&&... args) {
         guarded([&] {

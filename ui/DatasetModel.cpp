@@ -80,9 +80,12 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         case FieldType::Money:
         case FieldType::Double:
         case FieldType::Integer:
-        case FieldType::AutoInc: return int(Qt::AlignRight | Qt::AlignVCenter);
-        case FieldType::Bool: return int(Qt::AlignCenter);
-        default: return int(Qt::AlignLeft | Qt::AlignVCenter);
+        case FieldType::AutoInc:
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        case FieldType::Bool:
+            return int(Qt::AlignCenter);
+        default:
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
         }
     }
     case Qt::ForegroundRole:
@@ -167,8 +170,8 @@ void DatasetModel::syncViewToDataset()
         return;
     m_syncing = true;
     const int column = cur.isValid() ? cur.column() : 0;
-    m_view->selectionModel()->setCurrentIndex(index(row, column),
-                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->selectionModel()->setCurrentIndex(index(row, column), QItemSelectionModel::ClearAndSelect |
+                                                                      QItemSelectionModel::Rows);
     m_view->scrollTo(index(row, column));
     m_syncing = false;
 }

@@ -16,11 +16,11 @@ namespace velmora::ui {
 struct GridColumn
 {
     QString field;
-    QString title;                 // empty: the field name
-    QString format;                // display mask overriding the field's own
+    QString title;  // empty: the field name
+    QString format; // display mask overriding the field's own
     bool readOnly = true;
     std::optional<Qt::Alignment> alignment; // default: numbers right, yes/no centred, text left
-    int width = 0;                 // pixels, 0 = automatic
+    int width = 0;                          // pixels, 0 = automatic
 };
 
 struct CellColors

@@ -43,7 +43,8 @@ QString editText(const Dataset& ds, const QString& field)
     case FieldType::Date:
         return dates::fromStored(v).date().toString(QStringLiteral("dd/MM/yy"));
     case FieldType::Double:
-        return f.editFormat.isEmpty() ? QString::number(v.toDouble(), 'g', 15) : formatNumber(v.toDouble(), f.editFormat);
+        return f.editFormat.isEmpty() ? QString::number(v.toDouble(), 'g', 15)
+                                      : formatNumber(v.toDouble(), f.editFormat);
     default:
         return ds.displayText(ds.currentRow(), field);
     }
@@ -186,8 +187,9 @@ bool FieldBinding::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress &&
         (m_kind == Kind::LineEdit || m_kind == Kind::Date || m_kind == Kind::Memo)) {
         auto* ke = static_cast<QKeyEvent*>(event);
-        const bool readOnly = (m_kind == Kind::Memo) ? static_cast<QPlainTextEdit*>(m_control.data())->isReadOnly()
-                                                     : static_cast<QLineEdit*>(m_control.data())->isReadOnly();
+        const bool readOnly = (m_kind == Kind::Memo)
+                                  ? static_cast<QPlainTextEdit*>(m_control.data())->isReadOnly()
+                                  : static_cast<QLineEdit*>(m_control.data())->isReadOnly();
         if (!readOnly && changesText(ke) && !enterEdit()) {
             refresh();
             return true; // refused: the key changes nothing

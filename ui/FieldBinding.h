@@ -21,7 +21,16 @@ class FieldBinding : public QObject
 {
     Q_OBJECT
 public:
-    enum class Kind { LineEdit, Date, Memo, Check, Lookup, Label, Picture };
+    enum class Kind
+    {
+        LineEdit,
+        Date,
+        Memo,
+        Check,
+        Lookup,
+        Label,
+        Picture
+    };
 
     FieldBinding(QWidget* control, Dataset* dataset, const QString& field, Kind kind);
 

@@ -11,9 +11,27 @@ class QWidget;
 
 namespace velmora::ui {
 
-enum class Buttons { Ok, OkCancel, YesNo };
-enum class Icon { None, Information, Warning, Error, Question };
-enum class Answer { Ok, Cancel, Yes, No };
+enum class Buttons
+{
+    Ok,
+    OkCancel,
+    YesNo
+};
+enum class Icon
+{
+    None,
+    Information,
+    Warning,
+    Error,
+    Question
+};
+enum class Answer
+{
+    Ok,
+    Cancel,
+    Yes,
+    No
+};
 
 struct FileRequest
 {
@@ -26,8 +44,8 @@ struct FileRequest
 
 struct FileAnswer
 {
-    QString path;           // empty when cancelled
-    int filterIndex = 0;    // 0-based index of the chosen filter
+    QString path;        // empty when cancelled
+    int filterIndex = 0; // 0-based index of the chosen filter
 };
 
 // Every modal interaction of the program goes through this seam: message boxes, input boxes, file

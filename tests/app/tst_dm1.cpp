@@ -34,13 +34,19 @@ qlonglong addOperatedLine(TestDb& db, const QVariantMap& line = {})
 {
     static int n = 0;
     const QString emp = QStringLiteral("%1").arg(++n, 5, 10, QLatin1Char('0'));
-    db.insert(QStringLiteral("UNIDADOP"), {{QStringLiteral("CODUNIDAD"), n}, {QStringLiteral("NOMBREUNIDAD"), QStringLiteral("U")}});
-    db.insert(QStringLiteral("EMPLEADOS"), {{QStringLiteral("CODEMPLEADO"), emp}, {QStringLiteral("UNIDADOP"), n},
+    db.insert(QStringLiteral("UNIDADOP"),
+              {{QStringLiteral("CODUNIDAD"), n}, {QStringLiteral("NOMBREUNIDAD"), QStringLiteral("U")}});
+    db.insert(QStringLiteral("EMPLEADOS"), {{QStringLiteral("CODEMPLEADO"), emp},
+                                            {QStringLiteral("UNIDADOP"), n},
                                             {QStringLiteral("NOMBRE"), QStringLiteral("JUAN PÉREZ")}});
-    db.db().exec(QStringLiteral("insert or ignore into CLASIFICACIONES (CODIGO, CLASIFICACION) values ('0101', 'MOBILIARIO')"));
-    const qlonglong card = db.insert(QStringLiteral("TRESP"), {{QStringLiteral("EMPLEADO"), emp}, {QStringLiteral("UNIDADOPERATIVA"), n}});
-    QVariantMap v{{QStringLiteral("CODTARJETA"), card}, {QStringLiteral("CODCLASI"), QStringLiteral("0101")},
-                  {QStringLiteral("DESCRIPCION"), QStringLiteral("ESCRITORIO")}, {QStringLiteral("OPERADO"), 1},
+    db.db().exec(QStringLiteral(
+        "insert or ignore into CLASIFICACIONES (CODIGO, CLASIFICACION) values ('0101', 'MOBILIARIO')"));
+    const qlonglong card = db.insert(
+        QStringLiteral("TRESP"), {{QStringLiteral("EMPLEADO"), emp}, {QStringLiteral("UNIDADOPERATIVA"), n}});
+    QVariantMap v{{QStringLiteral("CODTARJETA"), card},
+                  {QStringLiteral("CODCLASI"), QStringLiteral("0101")},
+                  {QStringLiteral("DESCRIPCION"), QStringLiteral("ESCRITORIO")},
+                  {QStringLiteral("OPERADO"), 1},
                   {QStringLiteral("FECHAINGRESO"), QStringLiteral("2014-03-05")}};
     for (auto it = line.cbegin(); it != line.cend(); ++it)
         v.insert(it.key(), it.value());
@@ -93,7 +99,8 @@ void TestDM1::nextFreeEmployeeCode()
     TestDb db;
     int unit = 0;
     for (const QString& code : stored)
-        db.insert(QStringLiteral("EMPLEADOS"), {{QStringLiteral("CODEMPLEADO"), code}, {QStringLiteral("UNIDADOP"), ++unit}});
+        db.insert(QStringLiteral("EMPLEADOS"),
+                  {{QStringLiteral("CODEMPLEADO"), code}, {QStringLiteral("UNIDADOP"), ++unit}});
     TDM1 dm;
     dm.openDatabase(db.path());
     QCOMPARE(dm.NextFreeEmployeeCode(), expected);
@@ -103,8 +110,11 @@ void TestDM1::newEmployeeBelongsToSelectedUnit()
 {
     TestDb db;
     for (int u : {3, 7})
-        db.insert(QStringLiteral("UNIDADOP"), {{QStringLiteral("CODUNIDAD"), u}, {QStringLiteral("NOMBREUNIDAD"), QStringLiteral("UNIDAD %1").arg(u)}});
-    db.insert(QStringLiteral("EMPLEADOS"), {{QStringLiteral("CODEMPLEADO"), QStringLiteral("00001")}, {QStringLiteral("UNIDADOP"), 3}});
+        db.insert(QStringLiteral("UNIDADOP"),
+                  {{QStringLiteral("CODUNIDAD"), u},
+                   {QStringLiteral("NOMBREUNIDAD"), QStringLiteral("UNIDAD %1").arg(u)}});
+    db.insert(QStringLiteral("EMPLEADOS"),
+              {{QStringLiteral("CODEMPLEADO"), QStringLiteral("00001")}, {QStringLiteral("UNIDADOP"), 3}});
     TDM1 dm;
     dm.openDatabase(db.path());
     dm.openSharedDatasets();
@@ -115,18 +125,23 @@ void TestDM1::newEmployeeBelongsToSelectedUnit()
     QCOMPARE(dm.EMP->text(QStringLiteral("CODEMPLEADO")), QStringLiteral("00002"));
     dm.EMP->setValue(QStringLiteral("NOMBRE"), QStringLiteral("maría gómez"));
     dm.EMP->post();
-    QCOMPARE(db.db().scalar(QStringLiteral("select UNIDADOP from EMPLEADOS where CODEMPLEADO = '00002'")).toInt(), 7);
+    QCOMPARE(
+        db.db().scalar(QStringLiteral("select UNIDADOP from EMPLEADOS where CODEMPLEADO = '00002'")).toInt(),
+        7);
     // Typed in upper case.
-    QCOMPARE(db.db().scalar(QStringLiteral("select NOMBRE from EMPLEADOS where CODEMPLEADO = '00002'")).toString(),
-             QStringLiteral("MARÍA GÓMEZ"));
+    QCOMPARE(
+        db.db().scalar(QStringLiteral("select NOMBRE from EMPLEADOS where CODEMPLEADO = '00002'")).toString(),
+        QStringLiteral("MARÍA GÓMEZ"));
 }
 
 void TestDM1::employeeMoveSetsSEmp()
 {
     TestDb db;
     db.insert(QStringLiteral("UNIDADOP"), {{QStringLiteral("CODUNIDAD"), 1}});
-    db.insert(QStringLiteral("EMPLEADOS"), {{QStringLiteral("CODEMPLEADO"), QStringLiteral("00001")}, {QStringLiteral("UNIDADOP"), 1}});
-    db.insert(QStringLiteral("EMPLEADOS"), {{QStringLiteral("CODEMPLEADO"), QStringLiteral("00002")}, {QStringLiteral("UNIDADOP"), 1}});
+    db.insert(QStringLiteral("EMPLEADOS"),
+              {{QStringLiteral("CODEMPLEADO"), QStringLiteral("00001")}, {QStringLiteral("UNIDADOP"), 1}});
+    db.insert(QStringLiteral("EMPLEADOS"),
+              {{QStringLiteral("CODEMPLEADO"), QStringLiteral("00002")}, {QStringLiteral("UNIDADOP"), 1}});
     TDM1 dm;
     dm.openDatabase(db.path());
     dm.openSharedDatasets();
@@ -138,8 +153,10 @@ void TestDM1::employeeMoveSetsSEmp()
 void TestDM1::unitSaveRefreshesUnitLookup()
 {
     TestDb db;
-    db.insert(QStringLiteral("UNIDADOP"), {{QStringLiteral("CODUNIDAD"), 1}, {QStringLiteral("NOMBREUNIDAD"), QStringLiteral("BODEGA")}});
-    db.insert(QStringLiteral("EMPLEADOS"), {{QStringLiteral("CODEMPLEADO"), QStringLiteral("00001")}, {QStringLiteral("UNIDADOP"), 1}});
+    db.insert(QStringLiteral("UNIDADOP"),
+              {{QStringLiteral("CODUNIDAD"), 1}, {QStringLiteral("NOMBREUNIDAD"), QStringLiteral("BODEGA")}});
+    db.insert(QStringLiteral("EMPLEADOS"),
+              {{QStringLiteral("CODEMPLEADO"), QStringLiteral("00001")}, {QStringLiteral("UNIDADOP"), 1}});
     TDM1 dm;
     dm.openDatabase(db.path());
     dm.openSharedDatasets();
@@ -160,10 +177,14 @@ void TestDM1::batchViewSaveRules_data()
     QTest::addColumn<qlonglong>("expectedImporte");
     QTest::addColumn<bool>("expectedFungible");
     // Money in ten-thousandths.
-    QTest::newRow("net amount") << QVariant(1000000LL) << QVariant(125000LL) << false << true << 875000LL << 1000000LL << false;
-    QTest::newRow("null amount: net before nulls") << QVariant() << QVariant(40000LL) << false << true << -40000LL << 0LL << false;
-    QTest::newRow("depreciable clears fungible") << QVariant(10000LL) << QVariant(0LL) << true << true << 10000LL << 10000LL << false;
-    QTest::newRow("fungible alone stays") << QVariant(10000LL) << QVariant(0LL) << true << false << 10000LL << 10000LL << true;
+    QTest::newRow("net amount") << QVariant(1000000LL) << QVariant(125000LL) << false << true << 875000LL
+                                << 1000000LL << false;
+    QTest::newRow("null amount: net before nulls")
+        << QVariant() << QVariant(40000LL) << false << true << -40000LL << 0LL << false;
+    QTest::newRow("depreciable clears fungible")
+        << QVariant(10000LL) << QVariant(0LL) << true << true << 10000LL << 10000LL << false;
+    QTest::newRow("fungible alone stays")
+        << QVariant(10000LL) << QVariant(0LL) << true << false << 10000LL << 10000LL << true;
 }
 
 void TestDM1::batchViewSaveRules()
@@ -177,7 +198,8 @@ void TestDM1::batchViewSaveRules()
     QFETCH(bool, expectedFungible);
 
     TestDb db;
-    const qlonglong id = addOperatedLine(db, {{QStringLiteral("IMPORTE"), importe}, {QStringLiteral("DeprecAcum"), deprec},
+    const qlonglong id = addOperatedLine(db, {{QStringLiteral("IMPORTE"), importe},
+                                              {QStringLiteral("DeprecAcum"), deprec},
                                               {QStringLiteral("FUNGIBLE"), fungible ? 1 : 0},
                                               {QStringLiteral("DEPRECIABLE"), depreciable ? 1 : 0}});
     TDM1 dm;
@@ -188,9 +210,10 @@ void TestDM1::batchViewSaveRules()
     QCOMPARE(dm.QBAct->rowCount(), 1);
     dm.QBAct->setValue(QStringLiteral("LOCALIZACION"), QStringLiteral("OFICINA 2"));
     dm.QBAct->post();
-    QSqlQuery q = db.db().exec(QStringLiteral("select ImporteNeto, IMPORTE, FUNGIBLE, CANTIDAD, COSTO, PORDEPREC, "
-                                              "VALORRESCATE from DTRESP where CODDETALLE = :id"),
-                               {{QStringLiteral("id"), id}});
+    QSqlQuery q =
+        db.db().exec(QStringLiteral("select ImporteNeto, IMPORTE, FUNGIBLE, CANTIDAD, COSTO, PORDEPREC, "
+                                    "VALORRESCATE from DTRESP where CODDETALLE = :id"),
+                     {{QStringLiteral("id"), id}});
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toLongLong(), expectedNeto);
     QCOMPARE(q.value(1).toLongLong(), expectedImporte);
@@ -224,8 +247,10 @@ void TestDM1::batchViewSearchText()
 {
     TestDb db;
     addOperatedLine(db, {{QStringLiteral("DESCRIPCION"), QStringLiteral("SILLA SECRETARIAL")}});
-    addOperatedLine(db, {{QStringLiteral("DESCRIPCION"), QStringLiteral("MESA")}, {QStringLiteral("RETIRADO"), 1}});
-    addOperatedLine(db, {{QStringLiteral("DESCRIPCION"), QStringLiteral("SILLÓN")}, {QStringLiteral("OPERADO"), 0}});
+    addOperatedLine(
+        db, {{QStringLiteral("DESCRIPCION"), QStringLiteral("MESA")}, {QStringLiteral("RETIRADO"), 1}});
+    addOperatedLine(
+        db, {{QStringLiteral("DESCRIPCION"), QStringLiteral("SILLÓN")}, {QStringLiteral("OPERADO"), 0}});
     TDM1 dm;
     dm.openDatabase(db.path());
     dm.openSharedDatasets();

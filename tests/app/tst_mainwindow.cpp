@@ -12,14 +12,14 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
-#include <QFileInfo>
 #include <QMenuBar>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velmora;
@@ -108,13 +108,14 @@ void TestMainWindow::login_data()
     QTest::addColumn<QString>("user");
 
     const int info = int(ui::Icon::Information), error = int(ui::Icon::Error);
-    QTest::newRow("wrong password") << "nada" << false << "CONTRASEÑA INVALIDA INTENTE MAS TARDE" << info << "";
+    QTest::newRow("wrong password") << "nada" << false << "CONTRASEÑA INVALIDA INTENTE MAS TARDE" << info
+                                    << "";
     QTest::newRow("active user") << "clave1" << true << "" << 0 << "ANA LÓPEZ";
     QTest::newRow("other letter case") << "CLAVE1" << true << "" << 0 << "ANA LÓPEZ";
     QTest::newRow("inactive user") << "inactivo" << false << "NO TIENE PERMISO PARA ACCEDER" << error << "";
     QTest::newRow("inactive maintenance account") << "prog" << true << "" << 0 << "SOPORTE";
-    QTest::newRow("longer than ten characters") << "clave1clave1" << false
-                                                << "CONTRASEÑA INVALIDA INTENTE MAS TARDE" << info << "";
+    QTest::newRow("longer than ten characters")
+        << "clave1clave1" << false << "CONTRASEÑA INVALIDA INTENTE MAS TARDE" << info << "";
     QTest::newRow("accented letters fold") << "ÑANDÚ" << true << "" << 0 << "LUIS NÚÑEZ";
 }
 
@@ -149,11 +150,13 @@ void TestMainWindow::login()
 void TestMainWindow::loginShowsUserAndFile()
 {
     TestDb db;
-    db.insert(QStringLiteral("DATOS"), {{QStringLiteral("RAZONSOCIAL"), QStringLiteral("COOPERATIVA EL ROBLE")}});
+    db.insert(QStringLiteral("DATOS"),
+              {{QStringLiteral("RAZONSOCIAL"), QStringLiteral("COOPERATIVA EL ROBLE")}});
     Program p;
     QCOMPARE(p.main->windowTitle(), QStringLiteral("Inventario de activos"));
     QVERIFY(p.main->action(QStringLiteral("Abrirbasededatos1")));
-    QCOMPARE(p.main->action(QStringLiteral("Abrirbasededatos1"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
+    QCOMPARE(p.main->action(QStringLiteral("Abrirbasededatos1"))->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+A")));
     QVERIFY(p.main->Label1->text().startsWith(QStringLiteral("Versión: ")));
 
     ScriptedModal script;
@@ -168,8 +171,10 @@ void TestMainWindow::loginShowsUserAndFile()
     QCOMPARE(p.main->DBText2->text(), QStringLiteral("COOPERATIVA EL ROBLE"));
     // The full menu, with its shortcuts.
     QCOMPARE(p.main->action(QStringLiteral("Tarjetas1"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
-    QCOMPARE(p.main->action(QStringLiteral("Buscaractivos1"))->text(), QStringLiteral("10. Buscar activos por su código"));
-    QCOMPARE(p.main->action(QStringLiteral("Buscaractivos1"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    QCOMPARE(p.main->action(QStringLiteral("Buscaractivos1"))->text(),
+             QStringLiteral("10. Buscar activos por su código"));
+    QCOMPARE(p.main->action(QStringLiteral("Buscaractivos1"))->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+B")));
     for (const char* name : {"Cascada1", "Vertical1", "Horizontal1", "Minimizartodas1", "Restaurartodas1",
                              "Cerrartodas1", "Manualdeusuario2", "Salirdelsistema2", "Depreciaciones1"})
         QVERIFY2(p.main->action(QString::fromLatin1(name)), name);
@@ -227,7 +232,8 @@ void TestMainWindow::refusedLoginThenReopen()
     second.insert(QStringLiteral("DATOS"), {{QStringLiteral("RAZONSOCIAL"), QStringLiteral("SEGUNDA")}});
     Program p;
     ScriptedModal script;
-    p.open(script, first.path(), QStringLiteral("mala"), QStringLiteral("CONTRASEÑA INVALIDA INTENTE MAS TARDE"));
+    p.open(script, first.path(), QStringLiteral("mala"),
+           QStringLiteral("CONTRASEÑA INVALIDA INTENTE MAS TARDE"));
     QVERIFY(!p.main->isLoggedIn());
     QVERIFY(!p.hasFullMenu());
     // The organisation is already shown, while the menu is still the one before login.

@@ -108,8 +108,9 @@ ui::Answer ScriptedModal::message(QWidget*, const QString& caption, const QStrin
     lastButtons = buttons;
     Step s{};
     if (!take(Step::Message, text, s))
-        return buttons == ui::Buttons::YesNo ? ui::Answer::No
-                                             : (buttons == ui::Buttons::Ok ? ui::Answer::Ok : ui::Answer::Cancel);
+        return buttons == ui::Buttons::YesNo
+                   ? ui::Answer::No
+                   : (buttons == ui::Buttons::Ok ? ui::Answer::Ok : ui::Answer::Cancel);
     return s.answer;
 }
 
@@ -145,8 +146,9 @@ ui::FileAnswer ScriptedModal::saveFile(QWidget*, const ui::FileRequest& request)
 
 int ScriptedModal::exec(QDialog* dialog)
 {
-    const QString name = dialog->objectName().isEmpty() ? QString::fromLatin1(dialog->metaObject()->className())
-                                                        : dialog->objectName();
+    const QString name = dialog->objectName().isEmpty()
+                             ? QString::fromLatin1(dialog->metaObject()->className())
+                             : dialog->objectName();
     shown << QStringLiteral("dialog: ") + name;
     Step s{};
     if (!take(Step::Dialog, name, s))

@@ -61,7 +61,14 @@ public:
 private:
     struct Step
     {
-        enum Kind { Message, Input, OpenFile, SaveFile, Dialog } kind;
+        enum Kind
+        {
+            Message,
+            Input,
+            OpenFile,
+            SaveFile,
+            Dialog
+        } kind;
         QString match;
         bool exact = true;
         ui::Answer answer = ui::Answer::Ok;

@@ -43,7 +43,8 @@ qlonglong TestDb::insert(const QString& table, const QVariantMap& values)
         params.insert(QStringLiteral("p%1").arg(i), it.value());
     }
     QSqlQuery q = db().exec(
-        QStringLiteral("insert into \"%1\" (%2) values (%3)").arg(table, cols.join(u','), marks.join(u',')), params);
+        QStringLiteral("insert into \"%1\" (%2) values (%3)").arg(table, cols.join(u','), marks.join(u',')),
+        params);
     return q.lastInsertId().toLongLong();
 }
 

@@ -169,6 +169,10 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
 
 TFMain::~TFMain()
 {
+    // The child windows go with the client area, after this part of the object: nothing they
+    // signal on the way may reach it.
+    disconnect(m_mdi, nullptr, this, nullptr);
+    disconnect(ttb1, nullptr, this, nullptr);
     if (g_main == this)
         g_main = nullptr;
 }

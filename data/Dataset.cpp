@@ -72,7 +72,11 @@ Dataset::Dataset(Database& db, const QString& name, QObject* parent) : QObject(p
     setObjectName(name);
 }
 
-Dataset::~Dataset() = default;
+Dataset::~Dataset()
+{
+    if (m_master)
+        m_master->m_details.removeAll(this);
+}
 
 void Dataset::setSql(const QString& sql)
 {
@@ -101,13 +105,16 @@ void Dataset::setUpdateTable(const QString& table)
 void Dataset::setMaster(Dataset* master, const QString& masterField, const QString& param,
                         const QString& detailField)
 {
-    if (m_master)
+    if (m_master) {
         disconnect(m_master, nullptr, this, nullptr);
+        m_master->m_details.removeAll(this);
+    }
     m_master = master;
     m_masterField = masterField;
     m_masterParam = param;
     m_detailField = detailField;
     if (m_master) {
+        m_master->m_details.append(this);
         connect(m_master, &Dataset::currentChanged, this, [this] { onMasterMoved(); });
         connect(m_master, &Dataset::dataReset, this, [this] { onMasterMoved(); });
     }
@@ -786,6 +793,10 @@ void Dataset::append()
 
 void Dataset::checkBrowseMode()
 {
+    // A pending change of a detail is saved before its master moves, not dropped with the re-read.
+    for (const QPointer<Dataset>& detail : std::as_const(m_details))
+        if (detail)
+            detail->checkBrowseMode();
     if (!isEditing())
         return;
     if (m_modified)

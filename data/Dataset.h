@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -84,7 +85,7 @@ public:
     // master moves; a new row gets `detailField` = that value.
     void setMaster(Dataset* master, const QString& masterField, const QString& param,
                    const QString& detailField = {});
-    Dataset* master() const { return m_master; }
+    Dataset* master() const { return m_master.data(); }
 
     // Field settings. Data fields come from the statement on open; these may be set before.
     void setFieldType(const QString& field, FieldType type);
@@ -206,7 +207,8 @@ private:
     QStringList m_key;
     bool m_readOnly = false;
 
-    Dataset* m_master = nullptr;
+    QPointer<Dataset> m_master;
+    QVector<QPointer<Dataset>> m_details;
     QString m_masterField, m_masterParam, m_detailField;
 
     QVector<Field> m_fields;

@@ -507,6 +507,21 @@ void TstDataset::detailFollowsMaster()
     uni.requery();
     QCOMPARE(uni.integer(QStringLiteral("CODUNIDAD")), 1);
     QCOMPARE(column(emp, code), (QStringList{"00001", "00004", "00006"}));
+
+    // A pending change of the detail is saved before the master moves, not lost with the re-read.
+    emp.setValue(QStringLiteral("NOMBRE"), QStringLiteral("ANA PÉREZ DE LEÓN"));
+    uni.next();
+    QCOMPARE(emp.state(), Dataset::State::Browse);
+    QCOMPARE(db().scalar(QStringLiteral("select NOMBRE from EMPLEADOS where CODEMPLEADO = '00001'")).toString(),
+             QStringLiteral("ANA PÉREZ DE LEÓN"));
+    // A detail save that is refused keeps the master where it was.
+    emp.beforePost = [](Dataset&) { throw RuleError(QStringLiteral("no")); };
+    emp.setValue(QStringLiteral("NOMBRE"), QStringLiteral("OTRO"));
+    const int unit = uni.integer(QStringLiteral("CODUNIDAD"));
+    QVERIFY_THROWS_EXCEPTION(RuleError, uni.next());
+    QCOMPARE(uni.integer(QStringLiteral("CODUNIDAD")), unit);
+    QCOMPARE(emp.state(), Dataset::State::Edit);
+    QCOMPARE(emp.text(QStringLiteral("NOMBRE")), QStringLiteral("OTRO"));
 }
 
 void TstDataset::lookupFieldShowsTheOtherDataset()

@@ -131,9 +131,7 @@ TDM1::~TDM1()
 
 void TDM1::closeDatabase()
 {
-    for (Dataset* ds : findChildren<Dataset*>(QString(), Qt::FindDirectChildrenOnly))
-        ds->close();
-    // Datasets of windows that still use the connection close with it.
+    // The module's datasets close with the connection.
     for (Dataset* ds : findChildren<Dataset*>())
         ds->close();
     CNN.close();

@@ -2,6 +2,9 @@
 
 #include "printing/PageRenderer.h"
 #include "printing/PrintError.h"
+#include "printing/TextMetrics.h"
+
+#include <QBuffer>
 
 #include <QFile>
 
@@ -9,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace velmora::printing {
@@ -31,13 +35,183 @@ void finish(QFile& file)
     file.close();
 }
 
-// Calls fn(page, band) for every detail band of the report, in order.
-template <typename Fn> void forEachDetail(const ReportDocument& doc, Fn fn)
+// A column of the tabular exports: the horizontal extent of a heading (or of a detail text when
+// the report has no column headings), mm from the paper's left edge.
+struct Column
 {
-    for (const Page& page : doc.pages)
-        for (const BandRecord& band : page.bands)
-            if (band.kind == BandKind::Detail)
-                fn(page, band);
+    double left = 0;
+    double right = 0;
+    QString heading;
+};
+
+// One line of a band as a spreadsheet row: the texts under each column, left to right.
+struct TableRow
+{
+    BandKind kind = BandKind::Detail;
+    std::vector<std::vector<const Primitive*>> cells;
+    bool heading = false;
+    bool total = false;
+};
+
+bool overlapsMostly(const Column& a, double left, double right)
+{
+    const double overlap = std::min(a.right, right) - std::max(a.left, left);
+    return overlap > 0.5 * std::min(a.right - a.left, right - left);
+}
+
+// The columns: the first column-header band's texts, or the first detail band's.
+std::vector<Column> tableColumns(const ReportDocument& doc)
+{
+    const BandRecord* source = nullptr;
+    const Page* sourcePage = nullptr;
+    for (BandKind wanted : {BandKind::ColumnHeader, BandKind::Detail}) {
+        for (const Page& page : doc.pages) {
+            for (const BandRecord& band : page.bands)
+                if (band.kind == wanted && band.count > 0) {
+                    bool hasText = false;
+                    for (int i = band.first; i < band.first + band.count; ++i)
+                        hasText = hasText || page.primitives[size_t(i)].kind == Primitive::Text;
+                    if (hasText) {
+                        source = &band;
+                        sourcePage = &page;
+                        break;
+                    }
+                }
+            if (source)
+                break;
+        }
+        if (source)
+            break;
+    }
+    std::vector<Column> columns;
+    if (!source)
+        return columns;
+    const bool headings = source->kind == BandKind::ColumnHeader;
+    for (int i : textsInReadingOrder(*sourcePage, *source)) {
+        const Primitive& p = sourcePage->primitives[size_t(i)];
+        if (headings && p.text.trimmed().isEmpty())
+            continue;
+        // Headings stacked over one column (two-line headings) make one column.
+        auto same = std::find_if(columns.begin(), columns.end(),
+                                 [&](const Column& c) { return overlapsMostly(c, p.x, p.x + p.w); });
+        if (same != columns.end()) {
+            same->left = std::min(same->left, double(p.x));
+            same->right = std::max(same->right, double(p.x + p.w));
+            continue;
+        }
+        columns.push_back({p.x, p.x + p.w, flattenText(p.text)});
+    }
+    std::sort(columns.begin(), columns.end(),
+              [](const Column& a, const Column& b) { return a.left < b.left; });
+    return columns;
+}
+
+// The point a reader lines a text up by: its left edge, centre or right edge.
+double anchorOf(const Primitive& p)
+{
+    const int h = p.alignment & Qt::AlignHorizontal_Mask;
+    if (h & Qt::AlignRight)
+        return p.x + p.w - 0.01;
+    if (h & Qt::AlignHCenter)
+        return p.x + p.w / 2;
+    return p.x + 0.01;
+}
+
+size_t columnFor(const std::vector<Column>& columns, const Primitive& p)
+{
+    const double a = anchorOf(p);
+    size_t best = 0;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const double d = a < columns[c].left    ? columns[c].left - a
+                         : a > columns[c].right ? a - columns[c].right
+                                                : 0;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = c;
+        }
+    }
+    return best;
+}
+
+// Calls fn(row) for every line of the report a reader reads as a row of the table, in print
+// order: the column headings once, then title, group headers, details, group footers and the
+// summary. Page headers and footers repeat on every page and are left out.
+template <typename Fn>
+void forEachTableRow(const ReportDocument& doc, const std::vector<Column>& columns, Fn fn)
+{
+    bool headingsDone = false;
+    std::vector<int> idx;
+    TableRow row;
+    for (const Page& page : doc.pages) {
+        for (const BandRecord& band : page.bands) {
+            if (band.kind == BandKind::PageHeader || band.kind == BandKind::PageFooter)
+                continue;
+            if (band.kind == BandKind::ColumnHeader) {
+                if (headingsDone)
+                    continue;
+                headingsDone = true;
+            }
+            idx.clear();
+            for (int i = band.first; i < band.first + band.count; ++i)
+                if (page.primitives[size_t(i)].kind == Primitive::Text)
+                    idx.push_back(i);
+            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
+                const Primitive& pa = page.primitives[size_t(a)];
+                const Primitive& pb = page.primitives[size_t(b)];
+                return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+            });
+            size_t k = 0;
+            while (k < idx.size()) {
+                // Texts whose tops lie within 1 mm read as one line.
+                const float top = page.primitives[size_t(idx[k])].y;
+                size_t end = k;
+                while (end < idx.size() && page.primitives[size_t(idx[end])].y - top <= 1.0f)
+                    ++end;
+                row.kind = band.kind;
+                row.heading = band.kind == BandKind::ColumnHeader;
+                row.total = false;
+                row.cells.assign(std::max<size_t>(columns.size(), 1), {});
+                bool any = false;
+                std::vector<int> line(idx.begin() + long(k), idx.begin() + long(end));
+                std::sort(line.begin(), line.end(), [&](int a, int b) {
+                    return page.primitives[size_t(a)].x < page.primitives[size_t(b)].x;
+                });
+                size_t sequential = 0;
+                for (int i : line) {
+                    const Primitive& p = page.primitives[size_t(i)];
+                    const bool empty = p.text.trimmed().isEmpty();
+                    any = any || !empty;
+                    if (empty && band.kind != BandKind::Detail)
+                        continue;
+                    size_t c = columns.empty() ? sequential++ : columnFor(columns, p);
+                    if (c >= row.cells.size())
+                        row.cells.resize(c + 1);
+                    row.cells[c].push_back(&p);
+                    if (p.numeric && (band.kind == BandKind::GroupFooter || band.kind == BandKind::Summary))
+                        row.total = true;
+                }
+                if (any)
+                    fn(static_cast<const TableRow&>(row));
+                k = end;
+            }
+        }
+    }
+}
+
+// The value of a cell: one numeric text stays a number; several texts read as one text.
+const Primitive* singleValue(const std::vector<const Primitive*>& cell)
+{
+    return cell.size() == 1 && (cell.front()->numeric || cell.front()->date) ? cell.front() : nullptr;
+}
+
+QString cellText(const std::vector<const Primitive*>& cell)
+{
+    QStringList parts;
+    for (const Primitive* p : cell)
+        if (!p->text.trimmed().isEmpty())
+            parts << flattenText(p->text);
+    return parts.join(u' ');
 }
 
 int decimalsOf(const QString& text)
@@ -51,14 +225,52 @@ int decimalsOf(const QString& text)
     return std::min(n, 6);
 }
 
+// The report's mask as a spreadsheet number format: the number signs carry over as they are;
+// quoted literals take double quotes, minutes "nn" become "mm", month and day names Spanish.
+QByteArray spreadsheetFormat(const QString& mask, bool date)
+{
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        if (c == u'\'' || c == u'"') {
+            out += u'"';
+            quoted = !quoted;
+        } else if (!quoted && date && (c == u'n' || c == u'N')) {
+            out += u'm';
+        } else {
+            out += c;
+        }
+    }
+    if (date && (mask.contains(QLatin1String("mmm"), Qt::CaseInsensitive) ||
+                 mask.contains(QLatin1String("ddd"), Qt::CaseInsensitive)))
+        out.prepend(QStringLiteral("[$-C0A]"));
+    return out.toUtf8();
+}
+
 QString sheetName(const QString& title)
 {
     QString name;
     for (QChar c : title)
-        if (!QStringLiteral("[]:*?/\\'").contains(c))
+        if (!QStringLiteral("[]:*?/\\'").contains(c) && c.isPrint())
             name += c;
-    name = name.trimmed().left(31);
+    name = name.simplified().left(31).trimmed();
     return name.isEmpty() ? QStringLiteral("Reporte") : name;
+}
+
+// Windows-1252 byte of a character, for readers of RTF that skip \uN; '?' when it has none.
+char cp1252(char16_t u)
+{
+    if (u >= 0xA0 && u <= 0xFF)
+        return char(u);
+    static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i)
+        if (high[i] == u && u != 0)
+            return char(0x80 + i);
+    return '?';
 }
 
 } // namespace
@@ -77,11 +289,20 @@ void exportCsv(const ReportDocument& doc, const QString& path)
 {
     QFile file(path);
     openForWriting(file);
-    QByteArray chunk;
-    forEachDetail(doc, [&](const Page& page, const BandRecord& band) {
+    // The byte-order mark tells spreadsheets the file is UTF-8, so accents read right.
+    QByteArray chunk("\xEF\xBB\xBF");
+    const std::vector<Column> columns = tableColumns(doc);
+    forEachTableRow(doc, columns, [&](const TableRow& row) {
         QStringList fields;
-        for (int i : textsInReadingOrder(page, band))
-            fields << csvField(page.primitives[size_t(i)].text);
+        for (const auto& cell : row.cells) {
+            const Primitive* value = singleValue(cell);
+            if (value && value->numeric && std::isfinite(value->number)) {
+                // Plain numbers: no thousands separators, the decimals the report shows.
+                fields << QString::number(value->number, 'f', decimalsOf(value->text));
+            } else {
+                fields << csvField(cellText(cell));
+            }
+        }
         chunk += fields.join(u',').toUtf8();
         chunk += "\r\n";
         if (chunk.size() > (1 << 16)) {
@@ -103,36 +324,69 @@ void exportXlsx(const ReportDocument& doc, const QString& path)
         throw PrintError(QStringLiteral("No se pudo crear el archivo \"%1\".").arg(path));
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName(doc.title).toUtf8().constData());
 
-    std::map<int, lxw_format*> numberFormats;
-    auto numberFormat = [&](int decimals) {
-        auto found = numberFormats.find(decimals);
-        if (found != numberFormats.end())
+    // Formats by (bold, kind, mask): kind 0 text, 1 number, 2 date.
+    std::map<std::tuple<bool, int, int>, lxw_format*> formats;
+    auto formatFor = [&](bool bold, int kind, int mask, const QString& printed) -> lxw_format* {
+        if (kind == 1 && mask == 0)
+            mask = -1 - decimalsOf(printed); // no mask: as many decimals as printed
+        const auto key = std::make_tuple(bold, kind, mask);
+        auto found = formats.find(key);
+        if (found != formats.end())
             return found->second;
-        lxw_format* f = workbook_add_format(book);
-        const QByteArray code = decimals > 0 ? "#,##0." + QByteArray(decimals, '0') : QByteArray("#,##0");
-        format_set_num_format(f, code.constData());
-        numberFormats[decimals] = f;
+        lxw_format* f = nullptr;
+        if (bold || kind != 0) {
+            f = workbook_add_format(book);
+            if (bold)
+                format_set_bold(f);
+            QByteArray code;
+            if (kind == 2)
+                code = spreadsheetFormat(mask > 0 ? doc.masks[size_t(mask)] : QStringLiteral("dd/mm/yyyy"),
+                                         true);
+            else if (kind == 1 && mask > 0)
+                code = spreadsheetFormat(doc.masks[size_t(mask)], false);
+            else if (kind == 1)
+                code = mask == -1 ? QByteArray("0") : "0." + QByteArray(-1 - mask, '0');
+            if (!code.isEmpty())
+                format_set_num_format(f, code.constData());
+            if (kind == 0)
+                format_set_text_wrap(f);
+        }
+        formats[key] = f;
         return f;
     };
 
-    lxw_row_t row = 0;
+    const std::vector<Column> columns = tableColumns(doc);
+    for (size_t c = 0; c < columns.size(); ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
+                             std::max(8.0, (columns[c].right - columns[c].left) / 1.9), nullptr);
+
+    lxw_row_t rowIndex = 0;
     lxw_error error = LXW_NO_ERROR;
-    forEachDetail(doc, [&](const Page& page, const BandRecord& band) {
-        if (error != LXW_NO_ERROR || row >= LXW_ROW_MAX)
+    forEachTableRow(doc, columns, [&](const TableRow& row) {
+        if (error != LXW_NO_ERROR || rowIndex >= LXW_ROW_MAX)
             return;
-        const std::vector<int> cells = textsInReadingOrder(page, band);
-        for (size_t c = 0; c < cells.size() && error == LXW_NO_ERROR; ++c) {
-            const Primitive& p = page.primitives[size_t(cells[c])];
+        const bool bold = row.heading || row.total;
+        for (size_t c = 0; c < row.cells.size() && error == LXW_NO_ERROR; ++c) {
+            const auto& cell = row.cells[c];
+            if (cell.empty())
+                continue;
             const lxw_col_t col = lxw_col_t(c);
-            if (row == 0)
-                worksheet_set_column(sheet, col, col, std::max(8.0, p.w / 1.9), nullptr);
-            if (p.numeric && std::isfinite(p.number))
-                error = worksheet_write_number(sheet, row, col, p.number, numberFormat(decimalsOf(p.text)));
-            else if (!p.text.isEmpty())
-                error = worksheet_write_string(sheet, row, col, flattenText(p.text).toUtf8().constData(),
-                                               nullptr);
+            const Primitive* value = singleValue(cell);
+            if (value && std::isfinite(value->number)) {
+                error =
+                    worksheet_write_number(sheet, rowIndex, col, value->number,
+                                           formatFor(bold, value->date ? 2 : 1, value->mask, value->text));
+            } else {
+                const QString text = cellText(cell);
+                if (!text.isEmpty())
+                    error = worksheet_write_string(
+                        sheet, rowIndex, col, text.toUtf8().constData(),
+                        formatFor(bold || (cell.size() == 1 && doc.fonts[cell.front()->font].bold &&
+                                           row.kind != BandKind::Detail),
+                                  0, 0, QString()));
+            }
         }
-        ++row;
+        ++rowIndex;
     });
     const lxw_error closed = workbook_close(book);
     if (error == LXW_NO_ERROR)
@@ -153,23 +407,90 @@ QByteArray rtfEscape(const QString& text)
             out += char(u);
         } else if (u == u'\t') {
             out += "\\tab ";
-        } else if (u == u'\n' || u == QChar::LineSeparator) {
+        } else if (u == u'\n' || u == QChar::ParagraphSeparator) {
+            out += "\\line ";
+        } else if (u == QChar::LineSeparator) {
             out += ' ';
         } else if (u < 0x20) {
             continue;
         } else if (u < 0x80) {
             out += char(u);
         } else {
-            // Signed 16-bit code unit, then the '?' readers without Unicode show instead.
-            out += "\\u" + QByteArray::number(qint16(u)) + '?';
+            // Signed 16-bit code unit, then the Windows-1252 byte readers without Unicode show.
+            out += "\\u" + QByteArray::number(qint16(u));
+            const char fallback = cp1252(u);
+            if (fallback == '?') {
+                out += '?';
+            } else {
+                out += "\\'" + QByteArray::number(uchar(fallback), 16).rightJustified(2, '0');
+            }
         }
     }
     return out;
 }
 
+namespace {
+
+QByteArray twips(double mm)
+{
+    return QByteArray::number(qRound(mm * 1440.0 / 25.4));
+}
+
+// A drawing of the page at its place on the paper: lines, frames and pictures.
+QByteArray rtfShape(const ReportDocument& doc, const Primitive& p, int id,
+                    std::map<int, QByteArray>& pictures)
+{
+    const double x1 = std::min(p.x, p.x + p.w), x2 = std::max(p.x, p.x + p.w);
+    const double y1 = std::min(p.y, p.y + p.h), y2 = std::max(p.y, p.y + p.h);
+    auto prop = [](const char* name, const QByteArray& value) {
+        return QByteArray("{\\sp{\\sn ") + name + "}{\\sv " + value + "}}";
+    };
+    QByteArray out =
+        "{\\shp{\\*\\shpinst\\shpleft" + twips(x1) + "\\shptop" + twips(y1) + "\\shpright" + twips(x2) +
+        "\\shpbottom" + twips(y2) +
+        "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt1"
+        "\\shpz" +
+        QByteArray::number(id) + "\\shplid" + QByteArray::number(1025 + id);
+    const QByteArray lineWidth = QByteArray::number(qRound(std::max(0.1f, p.penWidth) * 36000.0));
+    switch (p.kind) {
+    case Primitive::Line:
+        out += prop("shapeType", "20");
+        if ((p.w < 0) != (p.h < 0) && p.w != 0 && p.h != 0)
+            out += prop("fFlipV", "1");
+        out += prop("lineWidth", lineWidth) + prop("fLine", "1");
+        break;
+    case Primitive::Rect:
+        out +=
+            prop("shapeType", "1") + prop("fFilled", "0") + prop("lineWidth", lineWidth) + prop("fLine", "1");
+        break;
+    case Primitive::Image: {
+        if (p.image < 0 || size_t(p.image) >= doc.images.size())
+            return {};
+        QByteArray& hex = pictures[p.image];
+        const QImage& img = doc.images[size_t(p.image)];
+        if (hex.isEmpty()) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            img.save(&buffer, "PNG");
+            hex = png.toHex();
+        }
+        out += prop("shapeType", "75") + prop("fLine", "0") +
+               prop("pib", "{\\pict\\pngblip\\picw" + QByteArray::number(img.width()) + "\\pich" +
+                               QByteArray::number(img.height()) + "\\picwgoal" + twips(x2 - x1) +
+                               "\\pichgoal" + twips(y2 - y1) + "\n" + hex + "}");
+        break;
+    }
+    case Primitive::Text:
+        return {};
+    }
+    return out + "}}";
+}
+
+} // namespace
+
 void exportRtf(const ReportDocument& doc, const QString& path)
 {
-    auto twips = [](double mm) { return QByteArray::number(qRound(mm * 1440.0 / 25.4)); };
     const QSizeF paper = doc.pageSize();
     const QMarginsF& m = doc.page.margins;
 
@@ -185,11 +506,22 @@ void exportRtf(const ReportDocument& doc, const QString& path)
         out += "\\landscape";
     out += "\n";
 
+    std::map<int, QByteArray> pictures;
     const double left = m.left();
     for (size_t pi = 0; pi < doc.pages.size(); ++pi) {
         const Page& page = doc.pages[pi];
         if (pi > 0)
             out += "\\page\n";
+        // The page's drawings ride on its first paragraph, placed against the paper.
+        QByteArray shapes;
+        int shapeId = 0;
+        for (const Primitive& p : page.primitives)
+            if (p.kind != Primitive::Text)
+                shapes += rtfShape(doc, p, ++shapeId, pictures);
+        // Each line of text sits at its place below the previous one (space before, exact line
+        // height), so the drawings and the texts stay together.
+        double cursor = m.top();
+        bool anyParagraph = false;
         for (const BandRecord& band : page.bands) {
             // Texts of the band grouped into lines (tops within 1 mm), each line left to right.
             std::vector<int> idx;
@@ -217,9 +549,20 @@ void exportRtf(const ReportDocument& doc, const QString& path)
                 std::sort(line.begin(), line.end(), [&](int a, int b) {
                     return page.primitives[size_t(a)].x < page.primitives[size_t(b)].x;
                 });
-                // A tab stop per text where it is anchored: left edge, centre or right edge.
+                const Primitive& firstText = page.primitives[size_t(line.front())];
+                double lineHeight = 0;
+                for (int i : line)
+                    lineHeight =
+                        std::max(lineHeight, text::lineHeight(doc.fonts[page.primitives[size_t(i)].font]));
+                // A wrapped text alone on its line keeps every printed line break, indented to its box.
+                const bool alone = line.size() == 1 && firstText.flow == TextFlow::Wrap;
+                const double indent =
+                    alone && (firstText.alignment & Qt::AlignHorizontal_Mask) == Qt::AlignLeft
+                        ? std::max(0.0, firstText.x - left)
+                        : 0;
                 QByteArray stops, body;
                 double lastStop = -1;
+                int printedLines = 1;
                 for (size_t k = 0; k < line.size(); ++k) {
                     const Primitive& p = page.primitives[size_t(line[k])];
                     const FontSpec& f = doc.fonts[p.font];
@@ -233,7 +576,7 @@ void exportRtf(const ReportDocument& doc, const QString& path)
                         stop = p.x + p.w / 2 - left;
                         kind = "\\tqc";
                     }
-                    const bool tab = !(k == 0 && kind.isEmpty() && stop < 1.0);
+                    const bool tab = !(k == 0 && kind.isEmpty() && (stop < 1.0 || indent > 0));
                     if (tab) {
                         stop = std::max(stop, lastStop + 1.0);
                         stops += kind + "\\tx" + twips(stop);
@@ -247,11 +590,36 @@ void exportRtf(const ReportDocument& doc, const QString& path)
                         body += "\\i";
                     if (f.underline)
                         body += "\\ul";
-                    body += ' ' + rtfEscape(p.text) + '}';
+                    QString t = p.text;
+                    if (alone) {
+                        t.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
+                        // Centred and right-aligned lines start again at their stop.
+                        if (tab)
+                            t.replace(QChar::ParagraphSeparator, QChar(u'\t'));
+                    }
+                    printedLines =
+                        std::max(printedLines, int(t.count(QChar::ParagraphSeparator) + t.count(u'\t')) + 1);
+                    QByteArray escaped = rtfEscape(t);
+                    if (alone && tab)
+                        escaped.replace("\\tab ", "\\line\\tab ");
+                    body += ' ' + escaped + '}';
                 }
-                out += "\\pard\\plain\\f0\\sa0" + stops + body + "\\par\n";
+                const double before = std::max(0.0, firstText.y - cursor);
+                out +=
+                    "\\pard\\plain\\f0\\sa0\\sb" + twips(before) + "\\sl-" + twips(lineHeight) + "\\slmult0";
+                if (indent > 0)
+                    out += "\\li" + twips(indent);
+                out += stops;
+                if (!anyParagraph) {
+                    out += shapes;
+                    anyParagraph = true;
+                }
+                out += body + "\\par\n";
+                cursor = std::max(cursor, double(firstText.y)) + printedLines * lineHeight;
             }
         }
+        if (!anyParagraph)
+            out += "\\pard\\plain\\f0" + shapes + "\\par\n";
         if (out.size() > (1 << 16)) {
             file.write(out);
             out.clear();

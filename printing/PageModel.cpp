@@ -13,6 +13,17 @@ int ReportDocument::fontIndex(const FontSpec& font)
     return int(fonts.size() - 1);
 }
 
+int ReportDocument::maskIndex(const QString& mask)
+{
+    if (mask.isEmpty())
+        return 0;
+    for (size_t i = 1; i < masks.size(); ++i)
+        if (masks[i] == mask)
+            return int(i);
+    masks.push_back(mask);
+    return int(masks.size() - 1);
+}
+
 std::vector<int> textsInReadingOrder(const Page& page, const BandRecord& band)
 {
     std::vector<int> idx;
@@ -32,7 +43,29 @@ QString flattenText(const QString& text)
 {
     QString t = text;
     t.replace(QChar::LineSeparator, u' ');
+    t.replace(QChar::ParagraphSeparator, u'\n');
     return t;
+}
+
+QStringList textLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            lines << text.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    lines << text.mid(start);
+    return lines;
+}
+
+double dateSerial(const QDateTime& dateTime)
+{
+    static const QDate epoch(1899, 12, 30);
+    return double(epoch.daysTo(dateTime.date())) + dateTime.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 QStringList ReportDocument::bandTexts(const Page& p, const BandRecord& band) const

@@ -30,12 +30,15 @@ struct Primitive
     quint16 font = 0;      // index into ReportDocument::fonts
     quint16 alignment = 0; // Qt::Alignment
     bool numeric = false;  // `number` holds the value printed as `text`
+    bool date = false;     // `number` holds the date printed as `text`, in days since 1899-12-30
+    quint16 mask = 0;      // index into ReportDocument::masks of the mask `text` was printed with
     // Lines run from (x, y) to (x + w, y + h).
     float x = 0, y = 0, w = 0, h = 0;
     float penWidth = 0; // lines and frames, mm
     qint32 image = -1;  // index into ReportDocument::images
     double number = 0;
-    // Wrapped text holds its lines separated by QChar::LineSeparator.
+    // Wrapped text holds its lines separated by QChar::LineSeparator, or by
+    // QChar::ParagraphSeparator where the value itself broke the line.
     QString text;
 
     QRectF rect() const { return QRectF(x, y, w, h); }
@@ -67,11 +70,15 @@ public:
     std::vector<Page> pages;
     std::vector<FontSpec> fonts;
     std::vector<QImage> images;
+    // Masks of the printed values; index 0 is "no mask".
+    std::vector<QString> masks{QString()};
 
     int pageCount() const { return int(pages.size()); }
     QSizeF pageSize() const { return page.pageSize(); }
     // Index of the font, added on first use.
     int fontIndex(const FontSpec& font);
+    // Index of the mask, added on first use.
+    int maskIndex(const QString& mask);
     // Texts of a band's primitives, left to right (then top to bottom).
     QStringList bandTexts(const Page& p, const BandRecord& band) const;
     // Every text of a page in reading order, for tests and quick checks.
@@ -82,7 +89,12 @@ using DocumentPtr = std::shared_ptr<const ReportDocument>;
 
 // Primitive indices of a band's texts, ordered left to right, then top to bottom.
 std::vector<int> textsInReadingOrder(const Page& page, const BandRecord& band);
-// Replaces the soft line breaks of wrapped text with spaces, for one-line outputs.
+// Replaces the soft line breaks of wrapped text with spaces and its hard ones with '\n', for
+// outputs that lay text out themselves.
 QString flattenText(const QString& text);
+// The printed lines of a text, soft and hard breaks alike.
+QStringList textLines(const QString& text);
+// Days since 1899-12-30 (spreadsheets' date serial), with the time of day as a fraction.
+double dateSerial(const QDateTime& dateTime);
 
 } // namespace velmora::printing

@@ -127,7 +127,7 @@ void drawPage(QPainter& painter, const ReportDocument& doc, int index, QPointF o
                 // Lines were broken when the report was generated; draw them as they are.
                 const double lh = text::lineHeight(doc.fonts[p.font]) * pxPerMm;
                 const int h = align & Qt::AlignHorizontal_Mask;
-                const QStringList lines = p.text.split(QChar::LineSeparator);
+                const QStringList lines = textLines(p.text);
                 for (int i = 0; i < lines.size(); ++i)
                     painter.drawText(QRectF(r.x(), r.y() + i * lh, r.width(), lh),
                                      h | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, lines.at(i));

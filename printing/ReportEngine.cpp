@@ -22,7 +22,10 @@ struct Printed
 {
     QString text;
     bool numeric = false;
+    bool date = false;
     double number = 0;
+    // The mask the value was printed with, for outputs that keep values as values.
+    QString mask;
 };
 
 bool isNull(const QVariant& v)
@@ -48,11 +51,13 @@ Printed format(const Item& item, const QVariant& v, ValueType type)
         out.text = item.mask.isEmpty() ? QString::number(n) : formatNumber(double(n), item.mask);
         out.numeric = true;
         out.number = double(n);
+        out.mask = item.mask;
         break;
     }
     case ValueType::Money: {
         const Money m = Money::fromVariant(v);
-        out.text = formatMoney(m, item.mask.isEmpty() ? DefaultMoneyMask : item.mask);
+        out.mask = item.mask.isEmpty() ? DefaultMoneyMask : item.mask;
+        out.text = formatMoney(m, out.mask);
         out.numeric = true;
         out.number = m.toDouble();
         break;
@@ -62,11 +67,17 @@ Printed format(const Item& item, const QVariant& v, ValueType type)
         out.text = item.mask.isEmpty() ? QString::number(d, 'g', 15) : formatNumber(d, item.mask);
         out.numeric = true;
         out.number = d;
+        out.mask = item.mask;
         break;
     }
     case ValueType::Date: {
         const QDateTime dt = dates::fromStored(v);
-        out.text = dates::formatMask(dt, item.mask.isEmpty() ? QStringLiteral("dd/mm/yyyy") : item.mask);
+        out.mask = item.mask.isEmpty() ? QStringLiteral("dd/mm/yyyy") : item.mask;
+        out.text = dates::formatMask(dt, out.mask);
+        if (dt.isValid()) {
+            out.date = true;
+            out.number = dateSerial(dt);
+        }
         break;
     }
     case ValueType::Bool: {
@@ -458,7 +469,8 @@ private:
                 continue;
             switch (it.kind) {
             case ItemKind::Label:
-                texts[i] = Printed{it.text};
+                texts[i] = Printed();
+                texts[i].text = it.text;
                 break;
             case ItemKind::Field:
                 texts[i] = format(it, fieldValue(rt, i, src), it.type);
@@ -477,14 +489,20 @@ private:
                 continue;
             }
             if (it.flow == TextFlow::Wrap && !texts[i].text.isEmpty()) {
-                QStringList lines = text::wrap(texts[i].text, it.font, it.rect.width());
+                QStringList lines = text::wrap(texts[i].text, it.font, it.rect.width(), &m_hardBreaks);
                 const double lineHeight = text::lineHeight(it.font);
                 if (it.keepsHeight) {
                     const int room = std::max(1, int(std::floor(it.rect.height() / lineHeight + Epsilon)));
                     if (lines.size() > room)
                         lines.erase(lines.begin() + room, lines.end());
                 }
-                texts[i].text = lines.join(QChar::LineSeparator);
+                QString joined;
+                for (qsizetype l = 0; l < lines.size(); ++l) {
+                    if (l > 0)
+                        joined += m_hardBreaks[size_t(l - 1)] ? QChar::ParagraphSeparator : QChar::LineSeparator;
+                    joined += lines.at(l);
+                }
+                texts[i].text = std::move(joined);
                 lineCounts[i] = int(lines.size());
                 if (!it.keepsHeight)
                     growth = std::max(growth, lines.size() * lineHeight - it.rect.height());
@@ -521,7 +539,10 @@ private:
                     p.h = float(std::max(it.rect.height(), lineCounts[i] * text::lineHeight(it.font)));
                 p.text = std::move(texts[i].text);
                 p.numeric = texts[i].numeric;
+                p.date = texts[i].date;
                 p.number = texts[i].number;
+                if (!texts[i].mask.isEmpty())
+                    p.mask = quint16(m_doc->maskIndex(texts[i].mask));
                 break;
             }
             case ItemKind::SystemData: {
@@ -747,6 +768,7 @@ private:
     std::vector<PendingPageCount> m_pendingCounts;
 
     std::deque<std::pair<std::vector<Printed>, std::vector<int>>> m_buffers;
+    std::vector<bool> m_hardBreaks;
     size_t m_depth = 0;
 
     int m_pageNumber = 0;

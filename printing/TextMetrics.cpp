@@ -70,16 +70,24 @@ double width(const QString& s, const FontSpec& fontSpec)
     return entry(fontSpec).metrics->horizontalAdvance(s) * MmPerPixel;
 }
 
-QStringList wrap(const QString& s, const FontSpec& fontSpec, double widthMm)
+QStringList wrap(const QString& s, const FontSpec& fontSpec, double widthMm, std::vector<bool>* hardBreakAfter)
 {
     QStringList lines;
     Entry& e = entry(fontSpec);
     const double widthPx = widthMm / MmPerPixel;
     const QStringList paragraphs =
         QString(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+    if (hardBreakAfter)
+        hardBreakAfter->clear();
     for (const QString& para : paragraphs) {
+        if (hardBreakAfter) {
+            if (!hardBreakAfter->empty())
+                hardBreakAfter->back() = true;
+        }
         if (para.isEmpty()) {
             lines << QString();
+            if (hardBreakAfter)
+                hardBreakAfter->push_back(false);
             continue;
         }
         QTextLayout layout(para, e.font, &referenceDevice());
@@ -93,6 +101,8 @@ QStringList wrap(const QString& s, const FontSpec& fontSpec, double widthMm)
             while (!piece.isEmpty() && piece.back().isSpace())
                 piece.chop(1);
             lines << piece;
+            if (hardBreakAfter)
+                hardBreakAfter->push_back(false);
         }
         layout.endLayout();
     }

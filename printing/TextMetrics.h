@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QStringList>
 
+#include <vector>
+
 namespace velmora::printing {
 
 // Text measurement in millimetres, done on a fixed high-resolution reference so that the line
@@ -16,8 +18,10 @@ QFont qfont(const FontSpec& fontSpec, double pointSize);
 // Distance between two lines of the font, mm.
 double lineHeight(const FontSpec& fontSpec);
 double width(const QString& text, const FontSpec& fontSpec);
-// Breaks text into lines no wider than widthMm (hard line breaks kept).
-QStringList wrap(const QString& text, const FontSpec& fontSpec, double widthMm);
+// Breaks text into lines no wider than widthMm (hard line breaks kept). `hardBreakAfter`, when
+// given, receives for each line whether the text's own line break follows it.
+QStringList wrap(const QString& text, const FontSpec& fontSpec, double widthMm,
+                 std::vector<bool>* hardBreakAfter = nullptr);
 
 } // namespace text
 

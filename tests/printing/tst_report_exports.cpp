@@ -7,6 +7,12 @@
 #include "printing/ReportEngine.h"
 #include "tests/printing/ReportTestUtil.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QJsonArray>
+#include <QTextDocumentFragment>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -19,39 +25,54 @@ namespace {
 
 const QString Tricky = QStringLiteral("Silla \"ejecutiva\", negra");
 
+// An inventory grouped by unit: headings in the column-header band, a unit heading and subtotal
+// per group, the grand total in the summary.
 std::shared_ptr<ReportDocument> sampleReport(int rows)
 {
     ReportDefinition def;
-    def.title = QStringLiteral("Inventario de prueba");
+    def.title = QStringLiteral("Inventario de prueba por unidad operativa del año 2014 ");
     def.page.orientation = Orientation::Landscape;
-    def.pageHeader.height = 16;
+    def.pageHeader.height = 12;
     def.pageHeader.add(label(QStringLiteral("INVENTARIO ORDENADO POR UNIDAD OPERATIVA"), {40, 0, 180, 6})
                            .size(12)
                            .bold()
                            .center());
-    def.pageHeader.add(systemData(SystemKind::PageOfPages, {0, 8, 40, 5}));
-    def.pageHeader.add(label(QStringLiteral("Código"), {0, 12, 25, 4}).bold());
-    def.pageHeader.add(label(QStringLiteral("Descripción"), {30, 12, 80, 4}).bold());
-    def.pageHeader.add(label(QStringLiteral("Importe"), {120, 12, 30, 4}).bold().right());
+    def.pageHeader.add(systemData(SystemKind::PageOfPages, {0, 7, 40, 5}));
+    def.columnHeader.height = 5;
+    def.columnHeader.add(label(QStringLiteral("Código"), {0, 0, 25, 4}).bold());
+    def.columnHeader.add(label(QStringLiteral("Descripción"), {30, 0, 80, 4}).bold());
+    def.columnHeader.add(label(QStringLiteral("Importe"), {120, 0, 30, 4}).bold().right());
+    def.columnHeader.add(label(QStringLiteral("Cant."), {160, 0, 15, 4}).bold().center());
+    def.columnHeader.add(label(QStringLiteral("Fecha de ingreso"), {180, 0, 30, 4}).bold());
+    def.columnHeader.add(hline(0, 4.5, 210));
+    Group& unit = def.addGroup(QStringLiteral("UNIDAD"));
+    unit.header.height = 5;
+    unit.header.add(label(QStringLiteral("Unidad:"), {0, 0, 25, 5}).bold());
+    unit.header.add(field(QStringLiteral("UNIDAD"), {30, 0, 80, 5}).bold());
+    unit.footer.height = 6;
+    unit.footer.add(label(QStringLiteral("Total de la unidad"), {30, 1, 80, 5}));
+    unit.footer.add(sum(QStringLiteral("IMPORTE"), {120, 1, 30, 5}).right());
     def.detail.height = 5;
     def.detail.add(field(QStringLiteral("CODIGO"), {0, 0, 25, 5}));
     def.detail.add(field(QStringLiteral("DESCRIPCION"), {30, 0, 80, 5}));
     def.detail.add(field(QStringLiteral("IMPORTE"), {120, 0, 30, 5}, ValueType::Money).right());
     def.detail.add(field(QStringLiteral("CANTIDAD"), {160, 0, 15, 5}, ValueType::Integer).center());
+    def.detail.add(field(QStringLiteral("FECHA"), {180, 0, 30, 5}, ValueType::Date));
     def.summary.height = 8;
     def.summary.add(label(QStringLiteral("Monto total del inventario"), {30, 1, 80, 5}).bold());
     def.summary.add(sum(QStringLiteral("IMPORTE"), {120, 1, 30, 5}).bold().right());
 
-    MemorySource src({QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"), QStringLiteral("IMPORTE"),
-                      QStringLiteral("CANTIDAD")});
+    MemorySource src({QStringLiteral("UNIDAD"), QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION"),
+                      QStringLiteral("IMPORTE"), QStringLiteral("CANTIDAD"), QStringLiteral("FECHA")});
     for (int i = 1; i <= rows; ++i) {
         QString description = QStringLiteral("Escritorio %1").arg(i);
         if (i == 2)
             description = QStringLiteral("Archivero de Núñez {metal}");
         if (i == 3)
             description = Tricky;
-        src.addRow({QStringLiteral("A-%1").arg(i, 4, 10, QChar(u'0')), description,
-                    qlonglong(i == 1 ? 12345000 : i * 10000), i});
+        src.addRow({i <= 40 ? QStringLiteral("CONTABILIDAD") : QStringLiteral("BODEGA AGRÍCOLA"),
+                    QStringLiteral("A-%1").arg(i, 4, 10, QChar(u'0')), description,
+                    qlonglong(i == 1 ? 19725000 : i * 10000), i, QStringLiteral("2014-03-%1").arg(1 + i % 28, 2, 10, QChar(u'0'))});
     }
     GenerateOptions options;
     options.printTime = QDateTime(QDate(2014, 3, 5), QTime(9, 0));
@@ -120,9 +141,10 @@ class TestReportExports : public QObject
 private Q_SLOTS:
     void initTestCase();
     void pdfKeepsTextsAndPages();
-    void csvHasOneLinePerDetail();
-    void xlsxHasOneRowPerDetailWithNumbers();
+    void csvReadsAsTheReport();
+    void xlsxReadsAsTheReport();
     void rtfHasBandLinesAndPageBreaks();
+    void rtfReadsBackWithUnrtf();
     void unwritableFileIsAnError_data();
     void unwritableFileIsAnError();
 
@@ -150,7 +172,7 @@ void TestReportExports::pdfKeepsTextsAndPages()
              qPrintable(text.left(500)));
     QVERIFY(text.contains(QStringLiteral("Página %1 de %1").arg(m_doc->pageCount())));
     QVERIFY(text.contains(QStringLiteral("Archivero de Núñez {metal}")));
-    QVERIFY(text.contains(QStringLiteral("1,234.50")));
+    QVERIFY(text.contains(QStringLiteral("1,972.50")));
     QVERIFY(text.contains(QStringLiteral("Monto total del inventario")));
 
     // A page range prints only those pages.
@@ -160,50 +182,109 @@ void TestReportExports::pdfKeepsTextsAndPages()
     QVERIFY(second.contains(QStringLiteral("Página 2 de")));
 }
 
-void TestReportExports::csvHasOneLinePerDetail()
+void TestReportExports::csvReadsAsTheReport()
 {
     const QString path = m_dir.filePath(QStringLiteral("reporte.csv"));
     exportCsv(*m_doc, path);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
+    // The byte-order mark first, so spreadsheets read the accents.
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
+    const QString text = utf8.decode(bytes.mid(3));
     QVERIFY(!utf8.hasError());
-
     const QList<QStringList> records = parseCsv(text);
-    const QStringList details = velmora::test::bandTexts(*m_doc, BandKind::Detail);
-    QCOMPARE(records.size(), details.size());
-    QCOMPARE(records.at(0), QStringList({"A-0001", "Escritorio 1", "1,234.50", "1"}));
-    QCOMPARE(records.at(1).at(1), QStringLiteral("Archivero de Núñez {metal}"));
-    QCOMPARE(records.at(2).at(1), Tricky);
-    QCOMPARE(records.last(), QStringList({"A-0070", "Escritorio 70", "70.00", "70"}));
+
+    // Python's csv reads the same table.
+    const QString python = run(QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral("-c"),
+                                QStringLiteral("import csv,sys,json\n"
+                                               "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                                               "print(json.dumps(rows))"),
+                                path});
+    const QJsonArray rows = QJsonDocument::fromJson(python.toUtf8()).array();
+    QCOMPARE(rows.size(), records.size());
+    for (int r = 0; r < rows.size(); ++r)
+        QCOMPARE(rows.at(r).toVariant().toStringList(), records.at(r));
+
+    // Headings once, the unit's heading, its details, its subtotal, ..., the grand total.
+    const QStringList expectedStart[] = {
+        {"Código", "Descripción", "Importe", "Cant.", "Fecha de ingreso"},
+        {"Unidad:", "CONTABILIDAD", "", "", ""},
+        {"A-0001", "Escritorio 1", "1972.50", "1", "02/03/2014"},
+        {"A-0002", "Archivero de Núñez {metal}", "2.00", "2", "03/03/2014"},
+        {"A-0003", Tricky, "3.00", "3", "04/03/2014"},
+    };
+    for (int r = 0; r < 5; ++r)
+        QCOMPARE(records.at(r), expectedStart[r]);
+    QCOMPARE(int(std::count_if(records.begin(), records.end(),
+                               [](const QStringList& rec) { return rec.value(0) == u"Código"; })),
+             1);
+    const int footer = int(records.indexOf(QStringList({"", "Total de la unidad", "2791.50", "", ""})));
+    QVERIFY2(footer == 2 + 40, qPrintable(records.value(42).join(u'|')));
+    QCOMPARE(records.at(footer + 1), QStringList({"Unidad:", "BODEGA AGRÍCOLA", "", "", ""}));
+    QCOMPARE(records.at(footer + 2).value(0), QStringLiteral("A-0041"));
+    QCOMPARE(records.at(records.size() - 2), QStringList({"", "Total de la unidad", "1665.00", "", ""}));
+    QCOMPARE(records.last(), QStringList({"", "Monto total del inventario", "4456.50", "", ""}));
+    QCOMPARE(records.size(), 1 + 2 + 70 + 2 + 1);
 }
 
-void TestReportExports::xlsxHasOneRowPerDetailWithNumbers()
+void TestReportExports::xlsxReadsAsTheReport()
 {
     const QString path = m_dir.filePath(QStringLiteral("reporte.xlsx"));
     exportXlsx(*m_doc, path);
-    const QString sheet = run(QStringLiteral("unzip"),
-                              {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
-    QVERIFY2(sheet.startsWith(QStringLiteral("<?xml")), qPrintable(sheet.left(300)));
-    QCOMPARE(int(sheet.count(QStringLiteral("<row "))), 70);
+    // openpyxl reads each cell's value, type, number format and weight.
+    const QString python = run(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import openpyxl,sys,json,datetime\n"
+                        "wb=openpyxl.load_workbook(sys.argv[1])\n"
+                        "ws=wb.worksheets[0]\n"
+                        "out={'title':ws.title,'rows':[]}\n"
+                        "for row in ws.iter_rows():\n"
+                        "  cells=[]\n"
+                        "  for c in row:\n"
+                        "    v=c.value\n"
+                        "    t=type(v).__name__\n"
+                        "    if isinstance(v,datetime.datetime): v=v.strftime('%Y-%m-%d')\n"
+                        "    cells.append([v,t,c.number_format,bool(c.font and c.font.b)])\n"
+                        "  out['rows'].append(cells)\n"
+                        "print(json.dumps(out))"),
+         path});
+    const QJsonObject book = QJsonDocument::fromJson(python.toUtf8()).object();
+    QVERIFY2(!book.isEmpty(), qPrintable(python.left(500)));
+    // The title cut cleanly to a sheet name: 31 characters, no trailing blank.
+    QCOMPARE(book.value(QStringLiteral("title")).toString(), QStringLiteral("Inventario de prueba por unidad"));
+    const QJsonArray rows = book.value(QStringLiteral("rows")).toArray();
+    QCOMPARE(rows.size(), 1 + 2 + 70 + 2 + 1);
+    auto cell = [&](int r, int c) { return rows.at(r).toArray().at(c).toArray(); };
 
-    // Cells of the first row: texts as strings, the amount and the quantity as numbers.
-    const QRegularExpression firstRow(QStringLiteral("<row r=\"1\"[^>]*>(.*?)</row>"));
-    const QString row1 = firstRow.match(sheet).captured(1);
-    QVERIFY2(row1.contains(QStringLiteral("A-0001")), qPrintable(row1));
-    QVERIFY2(QRegularExpression(QStringLiteral("<c r=\"C1\"[^>]*><v>1234.5</v></c>")).match(row1).hasMatch(),
-             qPrintable(row1));
-    QVERIFY2(QRegularExpression(QStringLiteral("<c r=\"D1\"[^>]*><v>1</v></c>")).match(row1).hasMatch(),
-             qPrintable(row1));
-    QVERIFY(sheet.contains(QStringLiteral("Archivero de Núñez {metal}")));
-    QVERIFY(sheet.contains(QStringLiteral("Silla &quot;ejecutiva&quot;, negra")) ||
-            sheet.contains(QStringLiteral("Silla \"ejecutiva\", negra")));
-
-    const QString book =
-        run(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/workbook.xml")});
-    QVERIFY2(book.contains(QStringLiteral("name=\"Inventario de prueba\"")), qPrintable(book));
+    // Headings bold.
+    QCOMPARE(cell(0, 0).at(0).toString(), QStringLiteral("Código"));
+    QVERIFY(cell(0, 0).at(3).toBool());
+    QCOMPARE(cell(0, 4).at(0).toString(), QStringLiteral("Fecha de ingreso"));
+    QCOMPARE(cell(1, 1).at(0).toString(), QStringLiteral("CONTABILIDAD"));
+    // A detail: texts, the amount as a number with the report's mask, the quantity, a real date.
+    QCOMPARE(cell(2, 0).at(0).toString(), QStringLiteral("A-0001"));
+    QVERIFY(!cell(2, 0).at(3).toBool());
+    QCOMPARE(cell(2, 2).at(0).toDouble(), 1972.5);
+    QCOMPARE(cell(2, 2).at(1).toString(), QStringLiteral("float"));
+    QCOMPARE(cell(2, 2).at(2).toString(), QStringLiteral("###,##0.00"));
+    QCOMPARE(cell(2, 3).at(0).toDouble(), 1.0);
+    QCOMPARE(cell(2, 4).at(0).toString(), QStringLiteral("2014-03-02"));
+    QCOMPARE(cell(2, 4).at(1).toString(), QStringLiteral("datetime"));
+    QCOMPARE(cell(2, 4).at(2).toString(), QStringLiteral("dd/mm/yyyy"));
+    QCOMPARE(cell(3, 1).at(0).toString(), QStringLiteral("Archivero de Núñez {metal}"));
+    QCOMPARE(cell(4, 1).at(0).toString(), Tricky);
+    // The subtotal and the grand total are bold numbers under the amounts.
+    QCOMPARE(cell(42, 1).at(0).toString(), QStringLiteral("Total de la unidad"));
+    QCOMPARE(cell(42, 2).at(0).toDouble(), 2791.5);
+    QVERIFY(cell(42, 2).at(3).toBool());
+    const int last = int(rows.size()) - 1;
+    QCOMPARE(cell(last, 1).at(0).toString(), QStringLiteral("Monto total del inventario"));
+    QCOMPARE(cell(last, 2).at(0).toDouble(), 4456.5);
+    QVERIFY(cell(last, 2).at(3).toBool());
 }
 
 void TestReportExports::rtfHasBandLinesAndPageBreaks()
@@ -226,15 +307,63 @@ void TestReportExports::rtfHasBandLinesAndPageBreaks()
     }
     QCOMPARE(depth, 0);
     QCOMPARE(int(rtf.count("\\page\n")), m_doc->pageCount() - 1);
-    QVERIFY(rtf.contains("Archivero de N\\u250?\\u241?ez \\{metal\\}"));
-    QVERIFY(rtf.contains("P\\u225?gina 1 de"));
+    QVERIFY(rtf.contains("Archivero de N\\u250\\'fa\\u241\\'f1ez \\{metal\\}"));
+    QVERIFY(rtf.contains("P\\u225\\'e1gina 1 de"));
     QVERIFY(rtf.contains("\\landscape"));
     // A detail line: its texts in left-to-right order on one paragraph.
     const qsizetype line = rtf.indexOf("A-0001");
     QVERIFY(line > 0);
     const QByteArray paragraph = rtf.mid(line, rtf.indexOf("\\par", line) - line);
-    QVERIFY(paragraph.indexOf("Escritorio 1") < paragraph.indexOf("1,234.50"));
+    QVERIFY(paragraph.indexOf("Escritorio 1") < paragraph.indexOf("1,972.50"));
     QVERIFY(!paragraph.contains("A-0002"));
+}
+
+void TestReportExports::rtfReadsBackWithUnrtf()
+{
+    // A card-like page: accented names, a memo with its own line breaks, a frame, a rule, a logo.
+    ReportDefinition def;
+    def.title = QStringLiteral("Tarjeta");
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    def.pageHeader.height = 22;
+    def.pageHeader.add(picture(png, {0, 0, 40, 20}));
+    def.pageHeader.add(label(QStringLiteral("COOPERATIVA AGRÍCOLA SAN MIGUEL"), {60, 2, 120, 5}).bold().right());
+    def.detail.height = 6;
+    def.detail.add(field(QStringLiteral("NOMBRE"), {2, 1, 80, 4}));
+    def.detail.add(frame({0, 0, 190, 6}));
+    def.summary.height = 30;
+    def.summary.add(hline(0, 1, 190));
+    def.summary.add(memo(QStringLiteral("OBS"), {5, 3, 150, 20}));
+    MemorySource src({QStringLiteral("NOMBRE"), QStringLiteral("OBS")});
+    src.addRow({QStringLiteral("LUIS GÓMEZ"), QStringLiteral("Entrega inicial: año 2014.\nSegunda línea € 5")});
+    src.addRow({QStringLiteral("ANA PÉREZ"), QStringLiteral("Entrega inicial: año 2014.\nSegunda línea € 5")});
+    const auto doc = generateReport(def, src);
+    const QString path = m_dir.filePath(QStringLiteral("tarjeta.rtf"));
+    exportRtf(*doc, path);
+
+    // unrtf's text output is single-byte; its HTML names every accented letter.
+    const QString html = run(QStringLiteral("unrtf"), {QStringLiteral("--html"), QStringLiteral("--nopict"), path});
+    QString text = QTextDocumentFragment::fromHtml(html).toPlainText();
+    text.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
+    for (const char* expected : {"COOPERATIVA AGRÍCOLA SAN MIGUEL", "LUIS GÓMEZ", "ANA PÉREZ", "año 2014.", "Segunda línea €"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + QStringLiteral(" in ") + text));
+    // The memo's own line break is kept as a line break.
+    QVERIFY2(QRegularExpression(QStringLiteral("año 2014\\.\\s*\\n\\s*Segunda")).match(text).hasMatch(), qPrintable(text));
+
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray rtf = f.readAll();
+    QVERIFY(rtf.contains("AGR\\u205\\'cdCOLA"));
+    QVERIFY(rtf.contains("\\line"));
+    // The frames and the rule as drawings, the logo as a picture.
+    QCOMPARE(int(rtf.count("{\\sp{\\sn shapeType}{\\sv 1}}")), 2);
+    QCOMPARE(int(rtf.count("{\\sp{\\sn shapeType}{\\sv 20}}")), 1);
+    QVERIFY(rtf.contains("\\pngblip"));
+    QVERIFY(rtf.contains(png.toHex().left(64)));
 }
 
 void TestReportExports::unwritableFileIsAnError_data()

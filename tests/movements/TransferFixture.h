@@ -20,7 +20,7 @@ inline TwoCards seedTwoCards(TestDb& db)
     seedCatalogues(db);
     TwoCards c;
     c.giver = addCard(db, QStringLiteral("00001"), 1, 1);
-    c.taker = addCard(db, QStringLiteral("00003"), 2, 2);
+    c.taker = addCard(db, QStringLiteral("00002"), 2, 2);
     return c;
 }
 

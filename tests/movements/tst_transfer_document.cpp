@@ -316,8 +316,8 @@ void TstTransferDocument::operateWritesHistoryAndClearsEveryMark()
         rows << cells.join(u'|');
     }
     QCOMPARE(rows,
-             QStringList({QStringLiteral("%1|T-1|2|00001|00003|BODEGA NORTE|BODEGA NORTE").arg(document),
-                          QStringLiteral("%1|T-2|1|00001|00003||").arg(document)}));
+             QStringList({QStringLiteral("%1|T-1|2|00001|00002|BODEGA NORTE|BODEGA NORTE").arg(document),
+                          QStringLiteral("%1|T-2|1|00001|00002||").arg(document)}));
     QCOMPARE(count(db.db(), QStringLiteral("select count(*) from DTRESP where CAMBIO <> 0")), 0LL);
     QCOMPARE(col(db, elsewhere, "CAMBIO").toInt(), 0);
     QCOMPARE(count(db.db(), QStringLiteral("select ENPROCESO * 10 + OPERADO from CAMBIOS")), 1LL);

@@ -3,6 +3,7 @@
 #include "data/DM1.h"
 #include "data/Dataset.h"
 #include "data/Dates.h"
+#include "printing/CompanyBlock.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -88,26 +89,15 @@ CompanyData companyData()
     return c;
 }
 
-void addCompanyBlock(Band& band, const CompanyData& company, double rightEdge, double logoHeight)
+void addCompanyHeader(Band& band, const CompanyData& company, double rightEdge, double logoHeight)
 {
     if (!company.logo.isEmpty())
         band.add(picture(company.logo, QRectF(2.1, 2.1, 61.6, logoHeight), PictureFit::KeepRatio)
                      .named(QStringLiteral("LOGO")));
-    const double x = 70;
-    const struct
-    {
-        const QString* text;
-        const char* name;
-        double y;
-    } lines[] = {{&company.razonSocial, "RAZONSOCIAL", 2.1},
-                 {&company.direccion, "DIRECCION", 6.3},
-                 {&company.telefonos, "TELEFONOS", 10.6}};
-    for (const auto& l : lines)
-        band.add(label(*l.text, QRectF(x, l.y, rightEdge - x, 4.2))
-                     .right()
-                     .bold()
-                     .named(QString::fromLatin1(l.name)));
-    band.add(systemData(SystemKind::PrintDateTime, QRectF(x, 14.8, rightEdge - x, 4.2))
+    const double left = 70;
+    addCompanyBlock(band, QRectF(left, 2.1, rightEdge - left, 12.7),
+                    {company.razonSocial, company.direccion, company.telefonos});
+    band.add(systemData(SystemKind::PrintDateTime, QRectF(left, 14.8, rightEdge - left, 4.2))
                  .right()
                  .named(QStringLiteral("IMPRESO")));
 }

@@ -51,10 +51,10 @@ struct CompanyData
 };
 CompanyData companyData();
 
-// The company block of a page header: the logo at the top left and, right-aligned in bold at the
-// top right, the name, address and telephones one under the other, then the print date and time.
-// Occupies the top 19 mm of the band and `logoHeight` mm on the left.
-void addCompanyBlock(printing::Band& band, const CompanyData& company, double rightEdge,
-                     double logoHeight = 29.9);
+// The company part of a page header whose title sits under it: the logo at the top left and, in the
+// shared company block right-aligned in bold at the top right, the name, address and telephones,
+// then the print date and time. Occupies the top 19 mm of the band and `logoHeight` mm on the left.
+void addCompanyHeader(printing::Band& band, const CompanyData& company, double rightEdge,
+                      double logoHeight = 29.9);
 
 } // namespace velmora

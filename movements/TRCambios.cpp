@@ -70,7 +70,7 @@ ReportDefinition TRCambios::definition(const CompanyData& company, const QDate& 
 
     Band& ph = r.pageHeader;
     ph.height = 43;
-    addCompanyBlock(ph, company, kWidth - 0.5, 22);
+    addCompanyHeader(ph, company, kWidth - 0.5, 22);
     ph.add(label(QStringLiteral("REPORTE DE CAMBIOS POR FECHA"), QRectF(70, 21, kWidth - 140, 6))
                .size(12)
                .bold()

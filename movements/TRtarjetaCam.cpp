@@ -65,8 +65,8 @@ ReportDefinition TRtarjetaCam::definition(const CompanyData& company)
 
     Band& ph = r.pageHeader;
     ph.height = 34.4;
-    addCompanyBlock(ph, company, kWidth - 1.4);
-    ph.add(label(kTitle, QRectF(62, 21, 92, 12))
+    addCompanyHeader(ph, company, kWidth - 1.4);
+    ph.add(label(kTitle, QRectF(66, 21, 88, 12))
                .size(12)
                .bold()
                .center()

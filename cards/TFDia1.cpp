@@ -1,6 +1,7 @@
 #include "cards/TFDia1.h"
 
 #include "app/TFMain.h"
+#include "ui/AppMessage.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -65,8 +66,16 @@ void TFDia1::showEvent(QShowEvent* event)
 
 void TFDia1::done(int result)
 {
-    // Beyond an integer the box gives 0, as an empty box does.
-    cantidad = Edit1->text().toInt();
+    bool ok = false;
+    const int typed = Edit1->text().toInt(&ok);
+    // A number beyond the integer range is refused, never taken as another quantity.
+    if (result == QDialog::Accepted && !ok && !Edit1->text().isEmpty()) {
+        ui::ShowAppMessage(QStringLiteral("La cantidad ingresada es demasiado grande."));
+        Edit1->setFocus();
+        Edit1->selectAll();
+        return;
+    }
+    cantidad = ok ? typed : 0;
     QDialog::done(result);
 }
 

@@ -3,6 +3,7 @@
 #include "data/DM1.h"
 #include "data/Dataset.h"
 #include "data/Dates.h"
+#include "printing/CompanyBlock.h"
 
 #include <QDateEdit>
 
@@ -69,28 +70,25 @@ CompanyData CompanyData::fromDM1()
     return c;
 }
 
-double addCompanyBlock(Band& band, const CompanyData& company, double rightEdge, const QString& extraLine)
+double addCompanyHeader(Band& band, const CompanyData& company, double rightEdge, const QString& extraLine)
 {
     constexpr double line = 4.2;
+    constexpr double left = 56; // right of the logo
     if (!company.logo.isEmpty())
         band.add(picture(company.logo, QRectF(2.1, 2.1, 50, 24), PictureFit::KeepRatio))
             .named(QStringLiteral("LOGO"));
-    const double left = 56;
-    double y = 2.1;
-    auto rightText = [&](const QString& text, const char* name) {
-        band.add(label(text, QRectF(left, y, rightEdge - left, line)).right().bold())
-            .named(QString::fromLatin1(name));
+    double y = printing::addCompanyBlock(band, QRectF(left, 2.1, rightEdge - left, 12.7),
+                                         {company.razonSocial, company.direccion, company.telefonos});
+    y = std::max(y, 2.1);
+    if (!extraLine.isEmpty()) {
+        band.add(label(extraLine, QRectF(left, y, rightEdge - left, line)).right().bold())
+            .named(QStringLiteral("PERIODO"));
         y += line;
-    };
-    rightText(company.razonSocial, "RAZONSOCIAL");
-    rightText(company.direccion, "DIRECCION");
-    rightText(company.telefonos, "TELEFONOS");
-    if (!extraLine.isEmpty())
-        rightText(extraLine, "PERIODO");
+    }
     band.add(systemData(SystemKind::PrintDateTime, QRectF(left, y, rightEdge - left, line)).right())
         .named(QStringLiteral("IMPRESO"));
     y += line;
-    return std::max(y, 26.5);
+    return std::max(y + 1, 27.0);
 }
 
 } // namespace velmora

@@ -50,11 +50,11 @@ struct CompanyData
     static CompanyData fromDM1();
 };
 
-// The company block of a page header: the logo at the top left; RAZONSOCIAL, DIRECCION and
-// TELEFONOS right-aligned in bold at the top right, then `extraLine` (bold, when given) and the date
-// and time of printing. Returns the height the block takes, in mm.
-double addCompanyBlock(printing::Band& band, const CompanyData& company, double rightEdge,
-                       const QString& extraLine = {});
+// The top of a report page: the logo at the top left; RAZONSOCIAL, DIRECCION and TELEFONOS as the
+// shared company block at the top right, then `extraLine` (bold, when given) and the date and time of
+// printing, right-aligned. Returns the height it takes, in mm; titles go below it.
+double addCompanyHeader(printing::Band& band, const CompanyData& company, double rightEdge,
+                        const QString& extraLine = {});
 
 } // namespace velmora
 

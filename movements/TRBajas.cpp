@@ -51,7 +51,7 @@ ReportDefinition TRBajas::definition(const CompanyData& company, const QString& 
     r.page.margins = QMarginsF(10, 10, 10, 10);
 
     Band& ph = r.pageHeader;
-    const double top = addCompanyBlock(ph, company, kWidth);
+    const double top = addCompanyHeader(ph, company, kWidth);
     ph.add(label(QStringLiteral("REPORTE DE BAJAS POR FECHA"), QRectF(0, top, kWidth, 6))
                .size(12)
                .bold()

@@ -96,7 +96,7 @@ ReportDefinition TRIngresos::definition(const CompanyData& company, const QStrin
 
     Band& ph = r.pageHeader;
     const double top =
-        addCompanyBlock(ph, company, kWidth, QStringLiteral("Del ") + pfe + QStringLiteral(" al ") + ufe);
+        addCompanyHeader(ph, company, kWidth, QStringLiteral("Del ") + pfe + QStringLiteral(" al ") + ufe);
     ph.add(label(QStringLiteral("REPORTE DE INGRESOS POR FECHA"), QRectF(0, top, kWidth, 6))
                .size(12)
                .bold()

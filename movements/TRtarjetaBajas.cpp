@@ -65,7 +65,7 @@ ReportDefinition TRtarjetaBajas::definition(const CompanyData& company)
     r.page.margins = QMarginsF(10, 10, 10, 10);
 
     Band& ph = r.pageHeader;
-    const double top = addCompanyBlock(ph, company, kWidth);
+    const double top = addCompanyHeader(ph, company, kWidth);
     ph.add(
         label(QStringLiteral("BAJAS DE ACTIVOS FIJOS"), QRectF(0, top, kWidth, 6)).size(12).bold().center());
     ph.height = top + 8;

@@ -74,6 +74,7 @@ TFBIngresos::TFBIngresos(QWidget* parent)
     btnImprimirIngresos->setObjectName(QStringLiteral("btnImprimirIngresos"));
 
     auto* side = new QVBoxLayout;
+    side->setContentsMargins(6, 0, 2, 0);
     side->addWidget(new QLabel(QStringLiteral("Del"), this));
     side->addWidget(dtDel);
     side->addWidget(new QLabel(QStringLiteral("Al"), this));

@@ -47,10 +47,10 @@ ui::GridColumn column(const char* field, const QString& title, bool editable = f
 
 QVector<ui::GridColumn> lineColumns(bool withCode)
 {
-    QVector<ui::GridColumn> cols{column("SELECCIONADO", QStringLiteral("Seleccionar"), true, 70)};
+    QVector<ui::GridColumn> cols{column("SELECCIONADO", QStringLiteral("Seleccionar"), true, 85)};
     if (withCode)
         cols << column("CODIGO", QStringLiteral("CODIGO"), true, 110);
-    cols << column("CODCLASI", QStringLiteral("Cód. Clasificación"), false, 90)
+    cols << column("CODCLASI", QStringLiteral("Cód. Clasificación"), false, 120)
          << column("DESCRIPCION", QStringLiteral("Descripción"), false, 200)
          << column("LOCALIZACION", QStringLiteral("Localización"), false, 130)
          << column("CANTIDAD", QStringLiteral("Cantidad")) << column("COSTO", QStringLiteral("Costo"))

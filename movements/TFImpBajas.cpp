@@ -89,6 +89,7 @@ TFImpBajas::TFImpBajas(QWidget* parent) : Tamdi(QStringLiteral("Impresion de baj
     left->addWidget(G1, 1);
     left->addWidget(mmJUSTIFICACION);
     auto* side = new QVBoxLayout;
+    side->setContentsMargins(6, 0, 2, 0);
     side->addWidget(new QLabel(QStringLiteral("Del"), this));
     side->addWidget(dtDel);
     side->addWidget(new QLabel(QStringLiteral("Al"), this));

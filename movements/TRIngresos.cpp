@@ -24,19 +24,19 @@ struct Col
     bool wraps;
 };
 const Col kCols[] = {
-    {"Código tarjeta ", "CODTARJETA", 0, 13, ValueType::Integer, Qt::AlignLeft, false},
-    {"Código activo", "CODIGO", 14, 24, ValueType::Text, Qt::AlignLeft, false},
-    {"Descripción", "DESCRIPCION", 39, 42, ValueType::Text, Qt::AlignLeft, true},
-    {"Localización", "LOCALIZACION", 82, 28, ValueType::Text, Qt::AlignLeft, true},
-    {"Ingreso", "FECHAINGRESO", 111, 16, ValueType::Date, Qt::AlignRight, false},
-    {"Cantidad", "CANTIDAD", 128, 12, ValueType::Integer, Qt::AlignRight, false},
-    {"Costo", "COSTO", 141, 18, ValueType::Money, Qt::AlignRight, false},
-    {"Importe", "IMPORTE", 160, 18, ValueType::Money, Qt::AlignRight, false},
-    {"¿Fun- gible?", "FUNGIBLE", 179, 10, ValueType::Bool, Qt::AlignHCenter, false},
-    {"¿Depre- ciable?", "DEPRECIABLE", 190, 12, ValueType::Bool, Qt::AlignHCenter, false},
-    {"% deprec.", "PORDEPREC", 203, 14, ValueType::Double, Qt::AlignRight, false},
-    {"Valor de rescate", "VALORRESCATE", 218, 17, ValueType::Money, Qt::AlignRight, false},
-    {"Empleado responsable", "EmpleadoResp", 236, kWidth - 236, ValueType::Text, Qt::AlignLeft, true},
+    {"Código tarjeta ", "CODTARJETA", 0, 12, ValueType::Integer, Qt::AlignLeft, false},
+    {"Código activo", "CODIGO", 13, 23, ValueType::Text, Qt::AlignLeft, false},
+    {"Descripción", "DESCRIPCION", 37, 40, ValueType::Text, Qt::AlignLeft, true},
+    {"Localización", "LOCALIZACION", 78, 28, ValueType::Text, Qt::AlignLeft, true},
+    {"Ingreso", "FECHAINGRESO", 107, 16, ValueType::Date, Qt::AlignRight, false},
+    {"Cantidad", "CANTIDAD", 124, 14, ValueType::Integer, Qt::AlignRight, false},
+    {"Costo", "COSTO", 139, 18, ValueType::Money, Qt::AlignRight, false},
+    {"Importe", "IMPORTE", 158, 18, ValueType::Money, Qt::AlignRight, false},
+    {"¿Fun- gible?", "FUNGIBLE", 177, 10, ValueType::Bool, Qt::AlignHCenter, false},
+    {"¿Depre- ciable?", "DEPRECIABLE", 188, 12, ValueType::Bool, Qt::AlignHCenter, false},
+    {"% deprec.", "PORDEPREC", 201, 14, ValueType::Double, Qt::AlignRight, false},
+    {"Valor de rescate", "VALORRESCATE", 216, 18, ValueType::Money, Qt::AlignRight, false},
+    {"Empleado responsable", "EmpleadoResp", 237, kWidth - 237, ValueType::Text, Qt::AlignLeft, true},
 };
 
 QString maskOf(ValueType type)

@@ -6,6 +6,7 @@
 #include "cards/TRtarjetaResp.h"
 #include "catalogues/CatalogueWindows.h"
 #include "movements/TransfersModule.h"
+#include "movements/DisposalsModule.h"
 
 namespace velmora {
 
@@ -16,6 +17,7 @@ void registerWindows(TFMain& main)
     registerCards(main);
     registerCardPrintouts();
     registerTransfers(main);
+    registerDisposals(main);
 }
 
 } // namespace velmora

@@ -71,6 +71,9 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         const QVariant v = m_ds->valueAt(index.row(), col.field);
         if (f.type == FieldType::Money)
             return v.isNull() ? QString() : Money::fromVariant(v).format(QStringLiteral("###0.00##"));
+        // Yes/no cells are typed as they read: "SI" or "NO".
+        if (f.type == FieldType::Bool)
+            return m_ds->displayText(index.row(), col.field);
         return v;
     }
     case Qt::TextAlignmentRole: {

@@ -5,6 +5,7 @@
 #include "cards/TFUnOp.h"
 #include "cards/TRtarjetaResp.h"
 #include "catalogues/CatalogueWindows.h"
+#include "depreciation/DepreciationModule.h"
 
 namespace velmora {
 
@@ -14,6 +15,7 @@ void registerWindows(TFMain& main)
     registerCardBrowser(main);
     registerCards(main);
     registerCardPrintouts();
+    registerDepreciation(main);
 }
 
 } // namespace velmora

@@ -7,6 +7,7 @@
 #include "catalogues/CatalogueWindows.h"
 #include "movements/TransfersModule.h"
 #include "movements/DisposalsModule.h"
+#include "depreciation/DepreciationModule.h"
 
 namespace velmora {
 
@@ -18,6 +19,7 @@ void registerWindows(TFMain& main)
     registerCardPrintouts();
     registerTransfers(main);
     registerDisposals(main);
+    registerDepreciation(main);
 }
 
 } // namespace velmora

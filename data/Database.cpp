@@ -62,6 +62,27 @@ bool likeFoldedPattern(const QString& foldedPattern, const QString& text)
 
 } // namespace sqltext
 
+namespace sqlexpr {
+
+QString daysBetween(const QString& fromExpr, const QString& toExpr)
+{
+    return QStringLiteral("(julianday(%2) - julianday(%1))").arg(fromExpr, toExpr);
+}
+
+QString roundMoney(const QString& unitsExpr)
+{
+    return QStringLiteral("roundm(%1)").arg(unitsExpr);
+}
+
+} // namespace sqlexpr
+
+bool isLockedError(const DbError& e)
+{
+    const QString m = e.message();
+    return m.contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
+           m.contains(QLatin1String("database is busy"), Qt::CaseInsensitive);
+}
+
 namespace {
 
 QString textArg(sqlite3_value* v)

@@ -98,6 +98,18 @@ private:
     bool m_done = false;
 };
 
+// Pieces of statements that only one engine spells this way; statements elsewhere call these.
+namespace sqlexpr {
+// Days from `fromExpr` to `toExpr` (stored dates or date-times) with the time of day as fraction.
+QString daysBetween(const QString& fromExpr, const QString& toExpr);
+// A money amount in ten-thousandths (integer or real) rounded to whole cents, halves to even, as
+// the old engine's ROUND(x, 2) did on Currency; the result is in ten-thousandths.
+QString roundMoney(const QString& unitsExpr);
+} // namespace sqlexpr
+
+// True when `e` says another connection holds the write lock past the busy wait.
+bool isLockedError(const DbError& e);
+
 // Lower-level helpers used by the registered SQL functions; exposed for tests.
 namespace sqltext {
 QString fold(const QString& s);

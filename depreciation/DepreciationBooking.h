@@ -1,0 +1,61 @@
+#pragma once
+
+#include "data/Money.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace velmora {
+
+class Database;
+
+// Straight-line depreciation of the asset lines up to an end date: the statements of the preview
+// and the booking of a run into the ledger, set-based, the booking in one transaction.
+class DepreciationBooking
+{
+public:
+    explicit DepreciationBooking(Database& db) : m_db(db) {}
+
+    // The end of a run: the chosen day at the date picker's fixed time of day, 15:36:18.
+    static QDateTime endOf(const QDate& day);
+    static QTime endTime();
+
+    // The preview: the lines a run would depreciate up to :F, joined to their card and employee,
+    // largest value after depreciation first. Amount columns Expr1, valddeprec and
+    // deprec_aplicable are real amounts (not ten-thousandths); Dias is a real day count.
+    static QString previewSql();
+    // The sum of deprec_aplicable over the preview's lines (:F), as a real amount.
+    static QString totalSql();
+    // The parameters of both statements for the end `f`.
+    static QVariantMap params(const QDateTime& f);
+
+    struct Result
+    {
+        int bookedLines = 0;
+        Money booked; // sum of the ledger rows written
+    };
+
+    // Books the depreciation up to `f` under the run `codAdj`: nulls of the money columns to 0, the
+    // period amount of every line that keeps more than 0.01 to depreciate, one ledger row per booked
+    // line, net amounts, the next period's start, and every committed or booked line's accumulated
+    // depreciation rebuilt from the ledger. Applies whole or not at all; throws DbError (RuleError
+    // when another workstation holds the file's write lock past the wait).
+    // `step` is called before each statement with its number (1..8), for a progress display.
+    Result book(const QDateTime& f, int codAdj, const QString& descripcion, const QString& empleado,
+                const std::function<void(int step)>& step = {});
+
+    static constexpr int Steps = 8;
+
+    // The statements of a booking in their order, with their parameters; book() runs exactly these.
+    static QVector<QPair<QString, QVariantMap>>
+    statements(const QDateTime& f, int codAdj, const QString& descripcion, const QString& empleado);
+
+private:
+    Database& m_db;
+};
+
+} // namespace velmora

@@ -1,0 +1,385 @@
+#include "depreciation/TFDeprec.h"
+
+#include "app/FormControls.h"
+#include "cards/GridSetup.h"
+#include "cards/TFTarjeta.h"
+#include "data/DM1.h"
+#include "data/Dates.h"
+#include "depreciation/CopiarGrid.h"
+#include "depreciation/DepreciationBooking.h"
+#include "depreciation/DepreciationModule.h"
+#include "depreciation/TFDeprec2.h"
+#include "depreciation/TRDAct.h"
+#include "reports/Tfselfecha.h"
+#include "ui/AppMessage.h"
+#include "ui/DatasetModel.h"
+#include "ui/FieldBinding.h"
+#include "ui/Modal.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+
+const QString kAcum = QStringLiteral("###,##0.00;(###,##0.00);  -  ");
+
+QLabel* makeLabel(const QString& text, const char* name, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setWordWrap(true);
+    return l;
+}
+
+QPushButton* makeButton(const QString& text, const char* name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+} // namespace
+
+TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), parent)
+{
+    setObjectName(QStringLiteral("TFDeprec"));
+
+    Depr = new Dataset(DM1->CNN, QStringLiteral("Depr"), this);
+    Depr->setSql(DepreciationBooking::previewSql());
+    Depr->setReadOnly(true);
+    for (const char* f : {"CODDETALLE", "CODIGO", "CODTARJETA", "IMPORTE", "DEPRECIABLE", "PORDEPREC",
+                          "VALORRESCATE", "DEPRECDESDE", "RETIRADO", "DeprecAcum", "DeprecTemp"}) {
+        const QString name = QString::fromLatin1(f);
+        Depr->setFieldType(name, schema::column(QStringLiteral("DTRESP"), name)->type);
+    }
+    for (const char* f : {"Dias", "Expr1", "valddeprec", "deprec_aplicable"})
+        Depr->setFieldType(QString::fromLatin1(f), FieldType::Double);
+    Depr->setFieldType(QStringLiteral("EMPLEADO"), FieldType::Text);
+    Depr->setFieldType(QStringLiteral("NOMBRE"), FieldType::Text);
+    Depr->setFieldFormat(QStringLiteral("PORDEPREC"), QStringLiteral("##0.00 %"));
+    Depr->setFieldFormat(QStringLiteral("Dias"), QStringLiteral("###,##0"));
+    Depr->setFieldFormat(QStringLiteral("Expr1"), QStringLiteral("###,##0.0000"));
+    Depr->setFieldFormat(QStringLiteral("DeprecAcum"), kAcum);
+    Depr->setFieldFormat(QStringLiteral("valddeprec"), kAcum);
+    Depr->setFieldFormat(QStringLiteral("DEPRECDESDE"), QStringLiteral("dd/mm/yyyy"));
+
+    QAdj = new Dataset(DM1->CNN, QStringLiteral("QAdj"), this);
+    QAdj->setSql(QStringLiteral("select * from DeprecAdj order by codigo"));
+    QAdj->setReadOnly(true);
+    QAdj->setFieldFormat(QStringLiteral("Fecha"), QStringLiteral("dd/mm/yyyy"));
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+
+    // --- "Cálculo de las depreciaciones" ---
+    auto* tab1 = new QWidget(PageControl1);
+    tab1->setObjectName(QStringLiteral("TabCalculo"));
+    Label1 = makeLabel(
+        QStringLiteral("Ventana dedicada a la gestión de las depreciaciones del activo de la empresa"),
+        "Label1", tab1);
+    QFont big = Label1->font();
+    big.setPointSize(big.pointSize() + 3);
+    big.setBold(true);
+    Label1->setFont(big);
+    Label2 = makeLabel(QStringLiteral("Tome en cuenta que una vez aplicada la depreciación no podrá volver a "
+                                      "aplicarla para la misma fecha."),
+                       "Label2", tab1);
+    Label3 = makeLabel(
+        QStringLiteral("Sólo aparecen los activos que tienen porcentaje de depreciación, un importe "
+                       "mayor que 0 y la marca de depreciable."),
+        "Label3", tab1);
+    Label4 =
+        makeLabel(QStringLiteral("Los activos cuyo valor después de la depreciación quedaría por debajo de 0 "
+                                 "se deprecian en su totalidad."),
+                  "Label4", tab1);
+    Label4->setStyleSheet(QStringLiteral("color: rgb(220, 0, 0);"));
+
+    btnRecalcular = makeButton(QStringLiteral("Recalcular"), "btnRecalcular", tab1);
+    btnAplicar = makeButton(QStringLiteral("Aplicar definitivo"), "btnAplicar", tab1);
+    btnCopiar = makeButton(QStringLiteral("Copiar"), "btnCopiar", tab1);
+    dtFin = new QDateEdit(QDate::currentDate(), tab1);
+    dtFin->setObjectName(QStringLiteral("dtFin"));
+    dtFin->setCalendarPopup(true);
+    dtFin->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    auto* lblFin = makeLabel(QStringLiteral("Fecha final:"), "lblFin", tab1);
+    lblFin->setBuddy(dtFin);
+    edTotal = new QLineEdit(tab1);
+    edTotal->setObjectName(QStringLiteral("edTotal"));
+    edTotal->setReadOnly(true);
+    edTotal->setAlignment(Qt::AlignRight);
+    edTotal->setMaximumWidth(160);
+    auto* lblTot = makeLabel(QStringLiteral("Total depreciación"), "lblTot", tab1);
+    lblTot->setBuddy(edTotal);
+
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(btnRecalcular);
+    commands->addWidget(btnAplicar);
+    commands->addWidget(btnCopiar);
+    commands->addSpacing(16);
+    commands->addWidget(lblFin);
+    commands->addWidget(dtFin);
+    commands->addStretch(1);
+    commands->addWidget(lblTot);
+    commands->addWidget(edTotal);
+
+    G1 = new QTableView(tab1);
+    G1->setObjectName(QStringLiteral("G1"));
+    setupReadOnlyGrid(G1);
+    auto col = [](const char* f, const char* title, int width = 0) {
+        ui::GridColumn c;
+        c.field = QString::fromLatin1(f);
+        c.title = QString::fromUtf8(title);
+        c.width = width;
+        return c;
+    };
+    QVector<ui::GridColumn> columns{col("CODDETALLE", "Código Numérico", 95),
+                                    col("CODIGO", "Código AlfaNum.", 120),
+                                    col("CODTARJETA", "Tarjeta", 60),
+                                    col("IMPORTE", "Importe Bruto", 100),
+                                    col("PORDEPREC", "% Deprec.", 75),
+                                    col("VALORRESCATE", "Valor Rescate", 90),
+                                    col("DEPRECDESDE", "Ultima Deprec.", 90),
+                                    col("Dias", "Dias", 60),
+                                    col("Expr1", "Depreciación", 100),
+                                    col("DeprecAcum", "Deprec. Acum.", 100),
+                                    col("valddeprec", "Val.depues de Depreciación", 160)};
+    columns[7].alignment = Qt::AlignCenter;
+    G1Model = new ui::DatasetModel(Depr, columns, this);
+    G1Model->setColorHook([this](int row, int column, bool current, ui::CellColors& c) {
+        PaintStripedRow(*Depr, row, current, c);
+        if (column == 8)
+            c.background = QColor(225, 225, 225);
+        else if (column == 10)
+            c.background = QColor(Qt::yellow);
+        const QVariant v = Depr->valueAt(row, QStringLiteral("valddeprec"));
+        if (!v.isNull() && v.toDouble() < 0)
+            c.foreground = QColor(Qt::red);
+        else if (current && (column == 8 || column == 10))
+            c.foreground = QColor(Qt::black);
+    });
+    G1Model->attach(G1);
+    for (int c = 0; c < columns.size(); ++c)
+        G1->setColumnWidth(c, columns[c].width);
+    G1->setProperty(OwnTitleClickProperty, true);
+
+    lblTotal = makeLabel(QString(), "lblTotal", tab1);
+    progress = new QProgressBar(tab1);
+    progress->setObjectName(QStringLiteral("progress"));
+    progress->setRange(0, DepreciationBooking::Steps);
+    progress->setVisible(false);
+    auto* status = new QHBoxLayout;
+    status->addWidget(lblTotal, 1);
+    status->addWidget(progress);
+
+    auto* l1 = new QVBoxLayout(tab1);
+    l1->addWidget(Label1);
+    l1->addWidget(Label2);
+    l1->addWidget(Label3);
+    l1->addWidget(Label4);
+    l1->addLayout(commands);
+    l1->addWidget(G1, 1);
+    l1->addLayout(status);
+    PageControl1->addTab(tab1, QStringLiteral("Cálculo de las depreciaciones"));
+
+    // --- "Reportes de depreciaciones" ---
+    auto* tab2 = new QWidget(PageControl1);
+    tab2->setObjectName(QStringLiteral("TabReportes"));
+    G2 = new QTableView(tab2);
+    G2->setObjectName(QStringLiteral("G2"));
+    setupReadOnlyGrid(G2);
+    G2Model = new ui::DatasetModel(
+        QAdj, {col("codigo", "Código", 70), col("Fecha", "Fecha", 100), col("Anio", "Año:", 70)}, this);
+    G2Model->setColorHook(
+        [this](int row, int, bool current, ui::CellColors& c) { PaintStripedRow(*QAdj, row, current, c); });
+    G2Model->attach(G2);
+    G2->setColumnWidth(0, 70);
+    G2->setColumnWidth(1, 100);
+    G2->setColumnWidth(2, 70);
+    G2->setMaximumWidth(280);
+    mmDescripcion = new QPlainTextEdit(tab2);
+    mmDescripcion->setObjectName(QStringLiteral("mmDescripcion"));
+    mmDescripcion->setReadOnly(true);
+    ui::bindMemo(mmDescripcion, QAdj, QStringLiteral("Descripcion"));
+    Label5 =
+        makeLabel(QStringLiteral(
+                      "Favor de aplicar las depreciaciones para lapsos no más grandes de 1 año.  Por Favor."),
+                  "Label5", tab2);
+    Label6 =
+        makeLabel(QStringLiteral("Todas las depreciaciones deben estar contenidas en un solo año, no debe de "
+                                 "trascender otros peridos contables"),
+                  "Label6", tab2);
+    for (QLabel* l : {Label5, Label6})
+        l->setStyleSheet(QStringLiteral("color: rgb(0, 0, 160); font-weight: bold;"));
+    btnImprimir1 =
+        makeButton(QStringLiteral("Imprimir reporte al código seleccionado I"), "btnImprimir1", tab2);
+    btnImprimir2 =
+        makeButton(QStringLiteral("Imprimir reporte al código seleccionado II"), "btnImprimir2", tab2);
+    btnImprimirAnio =
+        makeButton(QStringLiteral("Imprimir reporte agrupado para el año:"), "btnImprimirAnio", tab2);
+    spAnio = new QSpinBox(tab2);
+    spAnio->setObjectName(QStringLiteral("spAnio"));
+    spAnio->setRange(2000, 2100);
+    spAnio->setValue(QDate::currentDate().year());
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(makeLabel(QStringLiteral("Descripción del proceso:"), "lblDescripcion", tab2));
+    right->addWidget(mmDescripcion, 1);
+    right->addWidget(Label5);
+    right->addWidget(Label6);
+    right->addWidget(btnImprimir1);
+    right->addWidget(btnImprimir2);
+    auto* year = new QHBoxLayout;
+    year->addWidget(btnImprimirAnio);
+    year->addWidget(spAnio);
+    year->addStretch(1);
+    right->addLayout(year);
+    auto* l2 = new QHBoxLayout(tab2);
+    l2->addWidget(G2);
+    l2->addLayout(right, 1);
+    PageControl1->addTab(tab2, QStringLiteral("Reportes de depreciaciones"));
+
+    body()->addWidget(PageControl1, 1);
+
+    connect(btnRecalcular, &QPushButton::clicked, this, ui::guard([this] { Recalcular(); }));
+    connect(btnAplicar, &QPushButton::clicked, this, ui::guard([this] { AplicarDefinitivo(); }));
+    connect(btnCopiar, &QPushButton::clicked, this, ui::guard([this] { Copiar(); }));
+    connect(G1, &QTableView::doubleClicked, this, ui::guard([this] { openCurrentCard(); }));
+    connect(btnImprimir1, &QPushButton::clicked, this, ui::guard([this] { ImprimirCodigo1(); }));
+    connect(btnImprimir2, &QPushButton::clicked, this, ui::guard([this] { ImprimirCodigo2(); }));
+    connect(btnImprimirAnio, &QPushButton::clicked, this, ui::guard([this] { ImprimirAnio(); }));
+    connect(Depr, &Dataset::dataReset, this, [this] { showCount(); });
+
+    PrepareFormControls(this);
+    attachGridWheel(G1);
+    attachGridWheel(G2);
+    ui::guarded([this] { QAdj->open(); });
+    showCount();
+    activated();
+}
+
+TFDeprec::~TFDeprec() = default;
+
+void TFDeprec::closing()
+{
+    Depr->close();
+    QAdj->close();
+}
+
+QDateTime TFDeprec::endDate() const
+{
+    return DepreciationBooking::endOf(dtFin->date());
+}
+
+void TFDeprec::Recalcular()
+{
+    const QDateTime f = endDate();
+    QAdj->refresh();
+    Depr->setParam(QStringLiteral("F"), dates::toStored(f));
+    if (Depr->isOpen())
+        Depr->requery();
+    else
+        Depr->open();
+    const QVariant tot = DM1->CNN.scalar(DepreciationBooking::totalSql(), DepreciationBooking::params(f));
+    m_total = tot.toDouble();
+    edTotal->setText(tot.isNull() ? QString() : formatNumber(m_total, kAcum));
+    showCount();
+}
+
+void TFDeprec::AplicarDefinitivo()
+{
+    if (!Depr->isOpen() || Depr->isEmpty()) {
+        ui::ShowAppMessage(QStringLiteral("No hay datos para depreciar ..."), ui::Buttons::Ok,
+                           ui::Icon::Error);
+        return;
+    }
+    TFDeprec2* dialog = TFDeprec2::instance();
+    if (ui::execDialog(dialog) != QDialog::Accepted)
+        return;
+    const QDateTime f = endDate();
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        progress->setValue(0);
+        progress->setVisible(true);
+        struct Restore
+        {
+            QProgressBar* bar;
+            ~Restore()
+            {
+                bar->setVisible(false);
+                QGuiApplication::restoreOverrideCursor();
+            }
+        } restore{progress};
+        DepreciationBooking booking(DM1->CNN);
+        booking.book(f, dialog->CodAjunto, dialog->Descripcion, DM1->userCode(), [this](int step) {
+            progress->setValue(step);
+            progress->repaint();
+        });
+    }
+    Recalcular();
+    ui::ShowAppMessage(QStringLiteral("Hecho..."));
+}
+
+void TFDeprec::Copiar()
+{
+    CopiarGrid(G1);
+}
+
+void TFDeprec::openCurrentCard()
+{
+    if (!Depr->isOpen() || Depr->currentRow() < 0)
+        return;
+    openCardOfLine(Depr->text(QStringLiteral("EMPLEADO")), Depr->text(QStringLiteral("NOMBRE")),
+                   Depr->integer(QStringLiteral("CODDETALLE")));
+}
+
+void TFDeprec::ImprimirCodigo1()
+{
+    if (!QAdj->isOpen() || QAdj->currentRow() < 0)
+        return;
+    TRDAct& report = depreciationReportI();
+    report.CodAdj = QAdj->integer(QStringLiteral("codigo"));
+    report.preview();
+}
+
+void TFDeprec::ImprimirCodigo2()
+{
+    if (!QAdj->isOpen() || QAdj->currentRow() < 0)
+        return;
+    const std::optional<QDate> day = Tfselfecha::ask();
+    if (!day)
+        return;
+    TRDAct2& report = depreciationReportII();
+    report.pv_dfecha = QDateTime(*day, QTime(0, 0));
+    report.CodAdj = QAdj->integer(QStringLiteral("codigo"));
+    report.preview();
+}
+
+void TFDeprec::ImprimirAnio()
+{
+    TRDActAnio& report = newYearReport();
+    report.Anio = spAnio->value();
+    report.preview();
+}
+
+void TFDeprec::showCount()
+{
+    lblTotal->setText(QStringLiteral("Total activos depreciables:  ") +
+                      QString::number(Depr->isOpen() ? Depr->rowCount() : 0));
+}
+
+} // namespace velmora

@@ -1,0 +1,192 @@
+#include "depreciation/TFDeprec2.h"
+
+#include "app/TFMain.h"
+#include "data/DM1.h"
+#include "data/Dates.h"
+#include "ui/AppMessage.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velmora {
+
+namespace {
+constexpr int kMaxDescripcion = 200; // the ledger's Descripcion column
+}
+
+TFDeprec2::TFDeprec2(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TFDeprec2"));
+    setWindowTitle(QStringLiteral("Dialogo de configuración"));
+    setModal(true);
+
+    lblNota = new QLabel(
+        QStringLiteral("Si va a aplicar este proceso, tome en cuenta que no podrá revertirlo"), this);
+    lblNota->setObjectName(QStringLiteral("lblNota"));
+    lblNota->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0); font-weight: bold;"));
+    Fecha = new QLineEdit(this);
+    Fecha->setObjectName(QStringLiteral("Fecha"));
+    Fecha->setInputMask(QStringLiteral("99/99/9999;_"));
+    Anio = new QLineEdit(this);
+    Anio->setObjectName(QStringLiteral("Anio"));
+    Anio->setValidator(new QIntValidator(0, 9999, Anio));
+    Anio->setMaximumWidth(80);
+    mmDescripcion = new QPlainTextEdit(this);
+    mmDescripcion->setObjectName(QStringLiteral("Descripcion"));
+    mmDescripcion->setMinimumSize(380, 90);
+
+    btnAgregar = new QPushButton(QStringLiteral("Agregar"), this);
+    btnAgregar->setObjectName(QStringLiteral("btnAgregar"));
+    btnAgregar->setAutoDefault(false);
+    btnGuardar = new QPushButton(QStringLiteral("&Guardar"), this);
+    btnGuardar->setObjectName(QStringLiteral("btnGuardar"));
+    btnGuardar->setDefault(true);
+    btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
+    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    btnCancelar->setAutoDefault(false);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Fecha de aplicación de la depreciación:"), Fecha);
+    form->addRow(QStringLiteral("Año al cual corresponde la depreciación:"), Anio);
+    form->addRow(QStringLiteral("Descripción del proceso de depreciación:"), mmDescripcion);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnAgregar);
+    buttons->addStretch(1);
+    buttons->addWidget(btnGuardar);
+    buttons->addWidget(btnCancelar);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblNota);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    connect(btnAgregar, &QPushButton::clicked, this, ui::guard([this] { Agregar(); }));
+    connect(btnGuardar, &QPushButton::clicked, this, ui::guard([this] { Guardar(); }));
+    connect(btnCancelar, &QPushButton::clicked, this, ui::guard([this] { Cancelar(); }));
+}
+
+TFDeprec2::~TFDeprec2() = default;
+
+TFDeprec2* TFDeprec2::instance()
+{
+    static QPointer<TFDeprec2> one;
+    if (!one)
+        one = new TFDeprec2(TFMain::instance());
+    return one;
+}
+
+void TFDeprec2::ensureDataset()
+{
+    // A new data module (another file) brings a new connection.
+    if (ADJ && &ADJ->database() == &DM1->CNN)
+        return;
+    delete ADJ;
+    ADJ = new Dataset(DM1->CNN, QStringLiteral("ADJ"), this);
+    ADJ->setSql(QStringLiteral("select * from DeprecAdj where codigo = 0"));
+    ADJ->setUpdateTable(QStringLiteral("DeprecAdj"));
+    ADJ->setFieldFormat(QStringLiteral("Fecha"), QStringLiteral("dd/mm/yyyy"));
+}
+
+void TFDeprec2::showEvent(QShowEvent* event)
+{
+    ensureDataset();
+    if (!ADJ->isOpen())
+        ADJ->open();
+    showRecord();
+    QDialog::showEvent(event);
+}
+
+void TFDeprec2::showRecord()
+{
+    const bool has = ADJ->isOpen() && ADJ->currentRow() >= 0;
+    const bool editing = ADJ->isOpen() && ADJ->state() == Dataset::State::Insert;
+    Fecha->setText(has ? dates::formatShort(ADJ->value(QStringLiteral("Fecha"))) : QString());
+    Anio->setText(has && !ADJ->isNull(QStringLiteral("Anio")) ? ADJ->text(QStringLiteral("Anio"))
+                                                              : QString());
+    mmDescripcion->setPlainText(has ? ADJ->text(QStringLiteral("Descripcion")) : QString());
+    Fecha->setReadOnly(!editing);
+    Anio->setReadOnly(!editing);
+    mmDescripcion->setReadOnly(!editing);
+}
+
+void TFDeprec2::Agregar()
+{
+    ensureDataset();
+    if (!ADJ->isOpen())
+        ADJ->open();
+    if (ADJ->isEditing()) {
+        ui::ShowAppMessage(
+            QStringLiteral("No puede agregar otro proceso hasta no definir que hacer con el que "
+                           "actualmente tiene ingresado..."));
+        return;
+    }
+    ADJ->append();
+    ADJ->setValue(QStringLiteral("Fecha"), QDate::currentDate());
+    ADJ->setValue(QStringLiteral("Anio"), QDate::currentDate().year());
+    showRecord();
+    mmDescripcion->setFocus();
+}
+
+void TFDeprec2::Guardar()
+{
+    ensureDataset();
+    if (!ADJ->isOpen())
+        ADJ->open();
+    // Every booking goes under a run record of its own: without a new one, start it and ask for it.
+    if (ADJ->state() != Dataset::State::Insert) {
+        if (ADJ->isEditing())
+            ADJ->cancel();
+        Agregar();
+        ui::ShowAppMessage(QStringLiteral("Ingrese la fecha, el año y la descripción del nuevo proceso de "
+                                          "depreciación y presione Guardar..."));
+        return;
+    }
+    const QDate fecha = QDate::fromString(Fecha->text(), QStringLiteral("dd/MM/yyyy"));
+    if (!fecha.isValid()) {
+        ui::ShowAppMessage(QStringLiteral("La fecha no es válida."));
+        Fecha->setFocus();
+        return;
+    }
+    const QString descripcion = mmDescripcion->toPlainText();
+    if (descripcion.size() > kMaxDescripcion) {
+        ui::ShowAppMessage(QStringLiteral("La descripción no puede tener más de %1 caracteres (tiene %2).")
+                               .arg(kMaxDescripcion)
+                               .arg(descripcion.size()));
+        mmDescripcion->setFocus();
+        return;
+    }
+    if (ui::ShowAppMessage(
+            QStringLiteral("Confirme que desea iniciar el proceso de depreciación por favor..."),
+            ui::Buttons::OkCancel, ui::Icon::Question) != ui::Answer::Ok)
+        return;
+    ADJ->setValue(QStringLiteral("Fecha"), fecha);
+    ADJ->setValue(QStringLiteral("Anio"),
+                  Anio->text().isEmpty() ? QVariant() : QVariant(Anio->text().toInt()));
+    ADJ->setValue(QStringLiteral("Descripcion"), descripcion);
+    ADJ->post();
+    CodAjunto = ADJ->integer(QStringLiteral("codigo"));
+    Descripcion = ADJ->text(QStringLiteral("Descripcion"));
+    showRecord();
+    accept();
+}
+
+void TFDeprec2::Cancelar()
+{
+    if (ADJ && ADJ->isEditing())
+        ADJ->cancel();
+    showRecord();
+    QDialog::reject();
+}
+
+void TFDeprec2::reject()
+{
+    ui::guarded([this] { Cancelar(); });
+}
+
+} // namespace velmora

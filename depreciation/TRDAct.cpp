@@ -1,0 +1,205 @@
+#include "depreciation/TRDAct.h"
+
+#include "data/DM1.h"
+#include "data/Dates.h"
+#include "depreciation/DeprecReportLayout.h"
+#include "printing/TPrevisualizar.h"
+
+namespace velmora {
+
+using namespace velmora::printing;
+
+namespace {
+
+const QString kRunSql = QStringLiteral("select * from DeprecAdj where codigo = :CODADJ");
+
+const QString kLedgerSums = QStringLiteral(
+    "sum(DeprecAcum.ImporteBruto) as SImporteBruto, sum(DeprecAcum.DeprecAcum) as SDeprecAcum, "
+    "sum(DeprecAcum.Revaluaciones) as SRevaluaciones, sum(DeprecAcum.ImporteNeto) as SImporteNeto");
+
+const QString kRunByClassSql =
+    QStringLiteral("select CLASIFICACIONES.CLASIFICACION, %1 "
+                   "from DeprecAcum "
+                   "  inner join DTRESP on DeprecAcum.Codigo = DTRESP.CODDETALLE "
+                   "  inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
+                   "where DeprecAcum.CodigoAdj = :CodAdj "
+                   "group by CLASIFICACIONES.CLASIFICACION "
+                   "order by CLASIFICACIONES.CLASIFICACION")
+        .arg(kLedgerSums);
+
+const QString kInventorySql = QStringLiteral(
+    "select DTRESP.CODCLASI as codclasif, CLASIFICACIONES.CLASIFICACION, DTRESP.OPERADO, DTRESP.RETIRADO, "
+    "  DTRESP.FUNGIBLE, sum(DTRESP.IMPORTE) as SumaDeIMPORTE, sum(DTRESP.DeprecAcum) as SumaDeDeprecAcum, "
+    "  sum(DTRESP.IMPORTE - DTRESP.DeprecAcum) as imp2, "
+    "  (select sum(a.DeprecAcum) from DeprecAcum a inner join DTRESP d on d.CODDETALLE = a.Codigo "
+    "   where a.CodigoAdj = :CodAdj and d.CODCLASI = DTRESP.CODCLASI) as sdepaplicada "
+    "from DTRESP inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
+    "where DTRESP.FECHAINGRESO <= :pf_fecha "
+    "group by DTRESP.CODCLASI, DTRESP.OPERADO, DTRESP.RETIRADO, CLASIFICACIONES.CLASIFICACION, "
+    "DTRESP.FUNGIBLE "
+    "having DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 and DTRESP.FUNGIBLE = 0 "
+    "order by CLASIFICACIONES.CLASIFICACION");
+
+const QString kYearSql =
+    QStringLiteral("select CLASIFICACIONES.CLASIFICACION, DeprecAdj.Anio, %1 "
+                   "from DeprecAcum "
+                   "  inner join DeprecAdj on DeprecAdj.codigo = DeprecAcum.CodigoAdj "
+                   "  inner join DTRESP on DeprecAcum.Codigo = DTRESP.CODDETALLE "
+                   "  inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
+                   "group by CLASIFICACIONES.CLASIFICACION, DeprecAdj.Anio "
+                   "having DeprecAdj.Anio = :ANIO "
+                   "order by CLASIFICACIONES.CLASIFICACION")
+        .arg(kLedgerSums);
+
+Dataset* makeQuery(QObject* owner, const char* name, const QString& sql, const QStringList& moneyFields)
+{
+    auto* ds = new Dataset(DM1->CNN, QString::fromLatin1(name), owner);
+    ds->setSql(sql);
+    ds->setReadOnly(true);
+    ds->setFieldType(QStringLiteral("CLASIFICACION"), FieldType::Text);
+    for (const QString& f : moneyFields)
+        ds->setFieldType(f, FieldType::Money);
+    return ds;
+}
+
+// A new data module (a new start in tests) brings a new connection.
+bool stale(Dataset* ds)
+{
+    return !ds || &ds->database() != &DM1->CNN;
+}
+
+void reopen(Dataset* ds)
+{
+    ds->close();
+    ds->open();
+}
+
+const QStringList kRunSums{QStringLiteral("SImporteBruto"), QStringLiteral("SDeprecAcum"),
+                           QStringLiteral("SRevaluaciones"), QStringLiteral("SImporteNeto")};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TRDAct::TRDAct(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("TRDAct"));
+}
+
+TRDAct::~TRDAct() = default;
+
+void TRDAct::makeDatasets()
+{
+    if (!stale(Q1))
+        return;
+    delete Q1;
+    delete QAdj;
+    Q1 = makeQuery(this, "Q1", kRunByClassSql, kRunSums);
+    QAdj = makeQuery(this, "QAdj", kRunSql, {});
+}
+
+std::shared_ptr<const ReportDocument> TRDAct::generate()
+{
+    makeDatasets();
+    Q1->setParam(QStringLiteral("CodAdj"), CodAdj);
+    QAdj->setParam(QStringLiteral("CODADJ"), CodAdj);
+    reopen(Q1);
+    reopen(QAdj);
+    DeprecReportSpec spec;
+    spec.title = QStringLiteral("Reporte agrupado de depreciaciones");
+    spec.showRun = true;
+    readRun(*QAdj, spec.runFecha, spec.runDescripcion);
+    spec.headings = {QStringLiteral("Clasificación"), QStringLiteral("Importe Bruto"),
+                     QStringLiteral("Depreciación\nAplicada"), QStringLiteral("Revaluaciones"),
+                     QStringLiteral("Importe neto")};
+    spec.fields = QStringList{QStringLiteral("CLASIFICACION")} + kRunSums;
+    return generateDeprecReport(spec, *Q1);
+}
+
+TPrevisualizar* TRDAct::preview()
+{
+    return previewDeprecReport(generate(), Q1);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TRDAct2::TRDAct2(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("TRDAct2"));
+}
+
+TRDAct2::~TRDAct2() = default;
+
+void TRDAct2::makeDatasets()
+{
+    if (!stale(Q1))
+        return;
+    delete Q1;
+    delete QAdj;
+    Q1 = makeQuery(this, "Q1", kInventorySql,
+                   {QStringLiteral("SumaDeIMPORTE"), QStringLiteral("SumaDeDeprecAcum"),
+                    QStringLiteral("imp2"), QStringLiteral("sdepaplicada")});
+    Q1->setFieldType(QStringLiteral("codclasif"), FieldType::Text);
+    QAdj = makeQuery(this, "QAdj", kRunSql, {});
+}
+
+std::shared_ptr<const ReportDocument> TRDAct2::generate()
+{
+    makeDatasets();
+    Q1->setParam(QStringLiteral("pf_fecha"), dates::toStored(pv_dfecha));
+    Q1->setParam(QStringLiteral("CodAdj"), CodAdj);
+    QAdj->setParam(QStringLiteral("CODADJ"), CodAdj);
+    reopen(Q1);
+    reopen(QAdj);
+    DeprecReportSpec spec;
+    spec.orientation = Orientation::Landscape;
+    spec.title = QStringLiteral("Reporte agrupado de depreciaciones");
+    spec.showRun = true;
+    readRun(*QAdj, spec.runFecha, spec.runDescripcion);
+    spec.headings = {QStringLiteral("Clasificación"), QStringLiteral("Importe Bruto"),
+                     QStringLiteral("Depreciación\nAcumulada"), QStringLiteral("Importe neto"),
+                     QStringLiteral("Deprec. Aplicada")};
+    spec.fields = {QStringLiteral("CLASIFICACION"), QStringLiteral("SumaDeIMPORTE"),
+                   QStringLiteral("SumaDeDeprecAcum"), QStringLiteral("imp2"),
+                   QStringLiteral("sdepaplicada")};
+    return generateDeprecReport(spec, *Q1);
+}
+
+TPrevisualizar* TRDAct2::preview()
+{
+    return previewDeprecReport(generate(), Q1);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TRDActAnio::TRDActAnio(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("TRDActAnio"));
+}
+
+TRDActAnio::~TRDActAnio() = default;
+
+std::shared_ptr<const ReportDocument> TRDActAnio::generate()
+{
+    if (stale(Q1)) {
+        delete Q1;
+        Q1 = makeQuery(this, "Q1", kYearSql, kRunSums);
+    }
+    Q1->setParam(QStringLiteral("ANIO"), Anio);
+    reopen(Q1);
+    DeprecReportSpec spec;
+    spec.title = QStringLiteral("Reporte agrupado de depreciaciones por el año:");
+    spec.subtitle = QString::number(Anio);
+    spec.headings = {QStringLiteral("Clasificación"), QStringLiteral("Importe Bruto"),
+                     QStringLiteral("Depreciación\nAcumulada"), QStringLiteral("Revaluaciones"),
+                     QStringLiteral("Importe neto")};
+    spec.fields = QStringList{QStringLiteral("CLASIFICACION")} + kRunSums;
+    return generateDeprecReport(spec, *Q1);
+}
+
+TPrevisualizar* TRDActAnio::preview()
+{
+    return previewDeprecReport(generate(), Q1);
+}
+
+} // namespace velmora

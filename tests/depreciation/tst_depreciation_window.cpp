@@ -1,0 +1,327 @@
+#include "DeprecFixture.h"
+
+#include "app/TFMain.h"
+#include "cards/TFTarjeta.h"
+#include "data/DM1.h"
+#include "depreciation/TFDeprec.h"
+#include "depreciation/TFDeprec2.h"
+#include "tests/support/ScriptedModal.h"
+#include "ui/DatasetModel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+struct Inventory
+{
+    explicit Inventory(TestDb& db)
+    {
+        seedPeople(db);
+        card = db.insert(QStringLiteral("TRESP"), {{"EMPLEADO", QStringLiteral("00001")}});
+        year = deprecLine(db, card, QStringLiteral("010100000114"));
+        negative = deprecLine(db, card, QStringLiteral("010100000214"),
+                              {{"IMPORTE", money(-100)}, {"ImporteNeto", money(-100)}});
+    }
+    qlonglong card, year, negative;
+};
+
+TFDeprec* openWindow(TFMain* main)
+{
+    main->runCommand(MenuCommand::Depreciaciones);
+    QCoreApplication::processEvents();
+    return qobject_cast<TFDeprec*>(main->findChildWindow(QStringLiteral("Depreciaciones")));
+}
+
+void recalcular(TFDeprec* w, const QDate& day)
+{
+    w->dtFin->setDate(day);
+    w->btnRecalcular->click();
+}
+
+// The run dialog as a user fills it: "Agregar", a description, "&Guardar".
+ScriptedModal::DialogScript addRun(const QString& descripcion)
+{
+    return [descripcion](QDialog* d) {
+        auto* dlg = static_cast<TFDeprec2*>(d);
+        dlg->btnAgregar->click();
+        dlg->mmDescripcion->setPlainText(descripcion);
+        dlg->btnGuardar->click();
+        return dlg->result();
+    };
+}
+
+int count(TestDb& db, const QString& table)
+{
+    return db.db().scalar(QStringLiteral("select count(*) from \"%1\"").arg(table)).toInt();
+}
+
+} // namespace
+
+class TstDepreciationWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void previewShowsEveryColumnFormatAndColour();
+    void bookingThroughTheRunDialog();
+    void nothingToBook_data();
+    void nothingToBook();
+    void runDialogRules();
+    void doubleClickOpensTheCardOnTheLine();
+    void copyAndReportsTab();
+};
+
+void TstDepreciationWindow::previewShowsEveryColumnFormatAndColour()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFDeprec* w = openWindow(app.main);
+    QVERIFY(w);
+    QCOMPARE(w->PageControl1->tabText(0), QStringLiteral("Cálculo de las depreciaciones"));
+    QCOMPARE(w->PageControl1->tabText(1), QStringLiteral("Reportes de depreciaciones"));
+    QCOMPARE(w->dtFin->date(), QDate::currentDate());
+    QCOMPARE(w->lblTotal->text(), QStringLiteral("Total activos depreciables:  0"));
+    recalcular(w, QDate(2015, 3, 15));
+    QCOMPARE(w->lblTotal->text(), QStringLiteral("Total activos depreciables:  2"));
+    QAbstractItemModel* model = w->G1->model();
+    QStringList titles;
+    for (int c = 0; c < model->columnCount(); ++c)
+        titles << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QCOMPARE(titles, (QStringList{"Código Numérico", "Código AlfaNum.", "Tarjeta", "Importe Bruto",
+                                  "% Deprec.", "Valor Rescate", "Ultima Deprec.", "Dias", "Depreciación",
+                                  "Deprec. Acum.", "Val.depues de Depreciación"}));
+    // Largest value after depreciation first: the 1000 line (900 left), then the negative one.
+    QCOMPARE(w->Depr->valueAt(0, QStringLiteral("CODDETALLE")).toLongLong(), inv.year);
+    auto cell = [&](int row, int column, int role = Qt::DisplayRole) {
+        return model->data(model->index(row, column), role);
+    };
+    QCOMPARE(cell(0, 4).toString(), QStringLiteral("10.00 %"));
+    QCOMPARE(cell(0, 7).toString(), QStringLiteral("365"));
+    QVERIFY(cell(0, 7, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHCenter);
+    QCOMPARE(cell(0, 8).toString(), QStringLiteral("100.0000"));
+    QCOMPARE(cell(0, 9).toString(), QStringLiteral("  -  "));
+    QCOMPARE(cell(0, 10).toString(), QStringLiteral("900.00"));
+    QCOMPARE(cell(1, 10).toString(), QStringLiteral("(100.00)"));
+    QCOMPARE(cell(1, 8, Qt::BackgroundRole).value<QColor>(), QColor(225, 225, 225));
+    QCOMPARE(cell(1, 10, Qt::BackgroundRole).value<QColor>(), QColor(Qt::yellow));
+    // The negative value after depreciation paints its row red; the other row is not red.
+    QCOMPARE(cell(1, 0, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QVERIFY(cell(0, 0, Qt::ForegroundRole).value<QColor>() != QColor(Qt::red));
+    // Total: 1000 line applies 100; the negative line's net -100 minus -100 is 0.
+    QCOMPARE(w->edTotal->text(), QStringLiteral("100.00"));
+    QVERIFY(w->edTotal->isReadOnly());
+}
+
+void TstDepreciationWindow::bookingThroughTheRunDialog()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFDeprec* w = openWindow(app.main);
+    recalcular(w, QDate(2015, 3, 15));
+    ScriptedModal script;
+    script.expectDialog(QStringLiteral("TFDeprec2"), addRun(QStringLiteral("Primer trimestre 2015")));
+    script.expectMessage(QStringLiteral("Confirme que desea iniciar el proceso de depreciación por favor..."),
+                         ui::Answer::Ok);
+    script.expectMessage(QStringLiteral("Hecho..."));
+    w->btnAplicar->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    const int run = db.db().scalar(QStringLiteral("select max(codigo) from DeprecAdj")).toInt();
+    QVERIFY(run > 0);
+    QCOMPARE(db.db()
+                 .scalar(QStringLiteral("select Descripcion from DeprecAdj where codigo = :c"),
+                         {{QStringLiteral("c"), run}})
+                 .toString(),
+             QStringLiteral("Primer trimestre 2015"));
+    QCOMPARE(db.db()
+                 .scalar(QStringLiteral("select Anio from DeprecAdj where codigo = :c"),
+                         {{QStringLiteral("c"), run}})
+                 .toInt(),
+             QDate::currentDate().year());
+    QCOMPARE(
+        db.db()
+            .scalar(QStringLiteral("select DeprecAcum from DeprecAcum where CodigoAdj = :c and Codigo = :l"),
+                    {{QStringLiteral("c"), run}, {QStringLiteral("l"), inv.year}})
+            .toLongLong(),
+        money(100));
+    QCOMPARE(db.db()
+                 .scalar(QStringLiteral("select Empleado from DeprecAcum where CodigoAdj = :c"),
+                         {{QStringLiteral("c"), run}})
+                 .toString(),
+             QStringLiteral("ADMIN"));
+    QCOMPARE(lineMoney(db, inv.year, QStringLiteral("ImporteNeto")), Money::fromWhole(900));
+    // The preview is redone: every line's period is consumed.
+    QCOMPARE(w->lblTotal->text(), QStringLiteral("Total activos depreciables:  0"));
+    QCOMPARE(w->QAdj->rowCount(), 1);
+
+    // The same end date again: nothing to book, no dialog.
+    ScriptedModal again;
+    again.expectMessage(QStringLiteral("No hay datos para depreciar ..."));
+    w->btnAplicar->click();
+    QVERIFY2(again.verifyDone(), qPrintable(again.report()));
+    QCOMPARE(again.lastIcon, ui::Icon::Error);
+    QCOMPARE(count(db, QStringLiteral("DeprecAdj")), 1);
+
+    // A later run through the same dialog gets a record of its own.
+    recalcular(w, QDate(2015, 12, 31));
+    ScriptedModal second;
+    second.expectDialog(QStringLiteral("TFDeprec2"), addRun(QStringLiteral("Cierre 2015")));
+    second.expectMessage(
+        QStringLiteral("Confirme que desea iniciar el proceso de depreciación por favor..."));
+    second.expectMessage(QStringLiteral("Hecho..."));
+    w->btnAplicar->click();
+    QVERIFY2(second.verifyDone(), qPrintable(second.report()));
+    QCOMPARE(count(db, QStringLiteral("DeprecAdj")), 2);
+    QCOMPARE(db.db().scalar(QStringLiteral("select count(distinct CodigoAdj) from DeprecAcum")).toInt(), 2);
+}
+
+void TstDepreciationWindow::nothingToBook_data()
+{
+    QTest::addColumn<bool>("recalculate");
+    QTest::newRow("before Recalcular") << false;
+    QTest::newRow("empty preview") << true;
+}
+
+void TstDepreciationWindow::nothingToBook()
+{
+    QFETCH(bool, recalculate);
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFDeprec* w = openWindow(app.main);
+    if (recalculate)
+        recalcular(w, QDate(2014, 3, 1)); // before every period start
+    const QStringList lines = dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE"));
+    ScriptedModal script;
+    script.expectMessage(QStringLiteral("No hay datos para depreciar ..."));
+    w->btnAplicar->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE")), lines);
+    QCOMPARE(count(db, QStringLiteral("DeprecAdj")), 0);
+}
+
+void TstDepreciationWindow::runDialogRules()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFDeprec* w = openWindow(app.main);
+    recalcular(w, QDate(2015, 3, 15));
+    const QStringList lines = dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE"));
+    ScriptedModal script;
+    script.expectDialog(QStringLiteral("TFDeprec2"), [](QDialog* d) {
+        auto* dlg = static_cast<TFDeprec2*>(d);
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Dialogo de configuración"));
+        QVERIFY(dlg->btnGuardar->isDefault());
+        // "&Guardar" with no new record starts one and asks for it; the dialog stays.
+        dlg->btnGuardar->click();
+        [&] { QVERIFY(dlg->isVisible()); }();
+        QCOMPARE(dlg->Fecha->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        // A second "Agregar" while one is being entered.
+        dlg->btnAgregar->click();
+        // Longer than the ledger's 200 characters: refused.
+        dlg->mmDescripcion->setPlainText(QString(201, u'x'));
+        dlg->btnGuardar->click();
+        // Cancel at the confirmation leaves the dialog as it was.
+        dlg->mmDescripcion->setPlainText(QString(200, u'x'));
+        dlg->btnGuardar->click();
+        [&] { QVERIFY(dlg->isVisible()); }();
+        dlg->btnCancelar->click();
+        return dlg->result();
+    });
+    script.expectMessage(
+        QStringLiteral("Ingrese la fecha, el año y la descripción del nuevo proceso de depreciación "
+                       "y presione Guardar..."));
+    script.expectMessage(QStringLiteral("No puede agregar otro proceso hasta no definir que hacer con el que "
+                                        "actualmente tiene ingresado..."));
+    script.expectMessage(QStringLiteral("La descripción no puede tener más de 200 caracteres (tiene 201)."));
+    script.expectMessage(QStringLiteral("Confirme que desea iniciar el proceso de depreciación por favor..."),
+                         ui::Answer::Cancel);
+    w->btnAplicar->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(count(db, QStringLiteral("DeprecAdj")), 0);
+    QCOMPARE(dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE")), lines);
+}
+
+void TstDepreciationWindow::doubleClickOpensTheCardOnTheLine()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFDeprec* w = openWindow(app.main);
+    recalcular(w, QDate(2015, 3, 15));
+    const QModelIndex second = w->G1->model()->index(1, 1);
+    w->G1->setCurrentIndex(second);
+    Q_EMIT w->G1->doubleClicked(second);
+    QCoreApplication::processEvents();
+    auto* card = qobject_cast<TFTarjeta*>(
+        app.main->findChildWindow(TFTarjeta::captionFor(QStringLiteral("ANA PÉREZ"))));
+    QVERIFY(card);
+    QCOMPARE(DM1->sEmp, QStringLiteral("00001"));
+    QCOMPARE(card->DTAR->value(QStringLiteral("CODDETALLE")).toLongLong(), inv.negative);
+}
+
+void TstDepreciationWindow::copyAndReportsTab()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFDeprec* w = openWindow(app.main);
+    w->btnCopiar->click();
+    QCOMPARE(QApplication::clipboard()->text(), QString());
+    recalcular(w, QDate(2015, 3, 15));
+    w->btnCopiar->click();
+    const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 4); // header, two rows, the empty text after the last CR LF
+    QCOMPARE(
+        lines[0],
+        QStringLiteral("CóDIGO NUMéRICO\tCóDIGO ALFANUM.\tTARJETA\tIMPORTE BRUTO\t% DEPREC.\tVALOR RESCATE\t"
+                       "ULTIMA DEPREC.\tDIAS\tDEPRECIACIóN\tDEPREC. ACUM.\tVAL.DEPUES DE DEPRECIACIóN"));
+    QCOMPARE(lines[1],
+             QStringLiteral("%1\t010100000114\t%2\t1000\t10\t0\t15/03/2014 15:36:18\t365\t100\t0\t900")
+                 .arg(inv.year)
+                 .arg(inv.card));
+    QCOMPARE(lines[3], QString());
+
+    QCOMPARE(w->spAnio->minimum(), 2000);
+    QCOMPARE(w->spAnio->maximum(), 2100);
+    QCOMPARE(w->spAnio->value(), QDate::currentDate().year());
+    QCOMPARE(w->btnImprimir1->text(), QStringLiteral("Imprimir reporte al código seleccionado I"));
+    QCOMPARE(w->btnImprimir2->text(), QStringLiteral("Imprimir reporte al código seleccionado II"));
+    QCOMPARE(w->btnImprimirAnio->text(), QStringLiteral("Imprimir reporte agrupado para el año:"));
+    QCOMPARE(w->Label5->text(),
+             QStringLiteral("Favor de aplicar las depreciaciones para lapsos no más grandes de 1 "
+                            "año.  Por Favor."));
+    // The runs list shows the description of the selected run.
+    db.insert(QStringLiteral("DeprecAdj"), {{"Fecha", QStringLiteral("2015-03-15")},
+                                            {"Descripcion", QStringLiteral("Primera")},
+                                            {"Anio", 2015}});
+    db.insert(QStringLiteral("DeprecAdj"), {{"Fecha", QStringLiteral("2015-06-30")},
+                                            {"Descripcion", QStringLiteral("Segunda")},
+                                            {"Anio", 2015}});
+    w->btnRecalcular->click();
+    QCOMPARE(w->QAdj->rowCount(), 2);
+    w->G2->setCurrentIndex(w->G2->model()->index(1, 0));
+    QCOMPARE(w->mmDescripcion->toPlainText(), QStringLiteral("Segunda"));
+    // Report II asks for a date; Cancel prints nothing.
+    ScriptedModal script;
+    script.expectDialog(QStringLiteral("Tfselfecha"), [](QDialog*) { return int(QDialog::Rejected); });
+    w->btnImprimir2->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+QTEST_MAIN(TstDepreciationWindow)
+#include "tst_depreciation_window.moc"

@@ -1,10 +1,12 @@
 #include "app/Windows.h"
 
 #include "app/TFMain.h"
+#include "app/TFUsu.h"
 #include "cards/CardsModule.h"
 #include "cards/TFUnOp.h"
 #include "cards/TRtarjetaResp.h"
 #include "catalogues/CatalogueWindows.h"
+#include "reports/ReportsModule.h"
 
 namespace velmora {
 
@@ -14,6 +16,8 @@ void registerWindows(TFMain& main)
     registerCardBrowser(main);
     registerCards(main);
     registerCardPrintouts();
+    registerReports(main);
+    registerUserWindow(main);
 }
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "cards/CardPrinting.h"
 #include "data/DM1.h"
+#include "printing/CompanyBlock.h"
 #include "printing/DatasetSource.h"
 #include "printing/ReportEngine.h"
 #include "printing/TPrevisualizar.h"
@@ -42,10 +43,8 @@ const QString kNote = QStringLiteral(
 constexpr double kRightEdge = 194.5;
 constexpr double kRuleXs[] = {8.5, 24.6, 60.6, 148.2, 194.5};
 
-Item rightText(const QString& text, double y)
-{
-    return label(text, QRectF(70, y, kRightEdge - 70, 4.2)).right().bold();
-}
+// Room kept between the title's box and the company block beside it.
+constexpr double kTitleGap = 1.5;
 
 } // namespace
 
@@ -72,13 +71,14 @@ ReportDefinition TRtarjetaResp::definition(Format format, const QString& razonSo
     // Page header.
     Band& ph = r.pageHeader;
     ph.height = 34.4;
+    // The logo stops short of the title's box, so a wide logo never touches the title.
     if (!logo.isEmpty())
-        ph.add(picture(logo, QRectF(2.1, 2.1, 61.6, 29.9), PictureFit::KeepRatio));
-    ph.add(label(kTitle, f1 ? QRectF(57.7, 10.6, 80.2, 12) : QRectF(61.4, 6.3, 73.0, 12)).size(12).bold().center().wrap());
-    ph.add(rightText(razonSocial, 2.1));
-    ph.add(rightText(direccion, 6.3));
-    ph.add(rightText(telefonos, 10.6));
-    ph.add(systemData(SystemKind::PrintDateTime, QRectF(120, 14.8, kRightEdge - 120, 4.2)).right());
+        ph.add(picture(logo, QRectF(2.1, 2.1, 52.0, 29.9), PictureFit::KeepRatio));
+    const QRectF titleBox = f1 ? QRectF(57.7, 10.6, 80.2, 12) : QRectF(61.4, 6.3, 73.0, 12);
+    ph.add(label(kTitle, titleBox).size(12).bold().center().wrap());
+    const double blockLeft = titleBox.right() + kTitleGap;
+    addCompanyBlock(ph, QRectF(blockLeft, 2.1, kRightEdge - blockLeft, 12.7), {razonSocial, direccion, telefonos});
+    ph.add(systemData(SystemKind::PrintDateTime, QRectF(blockLeft, 14.8, kRightEdge - blockLeft, 4.2)).right());
 
     // Title band: the holder, from the first line, then the pledge and the column headings.
     Band& tb = r.titleBand;

@@ -9,6 +9,8 @@
 #include "tests/cards/CardFixture.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -85,6 +87,8 @@ private Q_SLOTS:
     void longRemarksStayInTheirBox();
     void detailBoxesCutLongValues_data();
     void detailBoxesCutLongValues();
+    void companyBlockKeepsOffTheTitle_data();
+    void companyBlockKeepsOffTheTitle();
 };
 
 void TestCardPrintout::onlyOperatedLinesShownOnTheCardPrint_data()
@@ -383,6 +387,73 @@ void TestCardPrintout::detailBoxesCutLongValues()
         for (const printing::BandRecord& b : page.bands)
             if (b.kind == printing::BandKind::Detail)
                 QVERIFY(qAbs(b.height - 4.5) < 0.01);
+}
+
+void TestCardPrintout::companyBlockKeepsOffTheTitle_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    const QString name = QStringLiteral("COOPERATIVA AGRÍCOLA SAN MIGUEL, S.A.");
+    const QString longAddress =
+        QStringLiteral("Kilómetro 15.5 Carretera al Pacífico, Lotificación Los Álamos, Villa Nueva, Guatemala");
+    const QString longName = QStringLiteral("ASOCIACIÓN DE PRODUCTORES AGRÍCOLAS Y GANADEROS DEL ALTIPLANO "
+                                            "OCCIDENTAL DE RESPONSABILIDAD LIMITADA");
+    for (int f : {0, 1}) {
+        const QString n = f == 0 ? QStringLiteral("f1 ") : QStringLiteral("f2 ");
+        QTest::newRow(qPrintable(n + "short")) << f << name << QStringLiteral("KM 5 CARRETERA NORTE");
+        QTest::newRow(qPrintable(n + "long address")) << f << name << longAddress;
+        QTest::newRow(qPrintable(n + "long name and address")) << f << longName << longAddress;
+    }
+}
+
+void TestCardPrintout::companyBlockKeepsOffTheTitle()
+{
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    Program p;
+    const qlonglong card = addCard(p.db, QStringLiteral("00001"));
+    addLine(p.db, card, QStringLiteral("C-1"), {{"OPERADO", 1}});
+    // A wide logo takes the whole width of its box.
+    QImage logo(800, 200, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo.save(&buffer, "PNG");
+    p.db.insert(QStringLiteral("DATOS"), {{"RAZONSOCIAL", name},
+                                          {"DIRECCION", address},
+                                          {"TELEFONOS", QStringLiteral("2222-0000 / 2222-1111")},
+                                          {"LOGO", png}});
+    p.start();
+    const auto doc = print(TRtarjetaResp::Format(format), card);
+    if (const QString dir = qEnvironmentVariable("VELMORA_DUMP_DIR"); !dir.isEmpty())
+        printing::writePdf(*doc, dir + QStringLiteral("/encabezado-%1.pdf")
+                                           .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+    const Found title = findText(*doc, QStringLiteral("TARJETA DE RESPONSABILIDAD DE ACTIVOS FIJOS"));
+    QVERIFY(title.item);
+    const QRectF titleBox = title.item->rect();
+    const printing::Page& page = doc->pages[0];
+    const printing::BandRecord& header = page.bands.at(0);
+    QCOMPARE(header.kind, printing::BandKind::PageHeader);
+    QString others;
+    bool sawLogo = false;
+    for (int i = header.first; i < header.first + header.count; ++i) {
+        const printing::Primitive& prim = page.primitives[size_t(i)];
+        if (&prim == title.item)
+            continue;
+        sawLogo = sawLogo || prim.kind == printing::Primitive::Image;
+        QVERIFY2(!prim.rect().intersects(titleBox), qPrintable(prim.text));
+        // Nothing passes the right margin either.
+        QVERIFY2(prim.rect().right() <= 10 + 194.5 + 0.01, qPrintable(prim.text));
+        others += printing::flattenText(prim.text).replace(u'\n', u' ') + u' ';
+    }
+    QVERIFY(sawLogo);
+    // The block still reads as the company's: its name and the start of its address.
+    QVERIFY2(others.contains(name.left(25)), qPrintable(others));
+    QVERIFY2(others.contains(address.left(20)), qPrintable(others));
+    QVERIFY(others.contains(QStringLiteral("2222-0000")));
 }
 
 QTEST_MAIN(TestCardPrintout)

@@ -16,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -237,9 +236,6 @@ TFUsu::TFUsu(QWidget* parent) : Tamdi(QStringLiteral("Empleados"), parent)
     connect(btnCancelar, &QPushButton::clicked, this, ui::guard([this] { CancelarClick(); }));
     connect(btnSiguiente, &QPushButton::clicked, this, ui::guard([this] { SiguienteClick(); }));
     connect(btnAdicionar, &QPushButton::clicked, this, ui::guard([this] { AdicionarClick(); }));
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, ui::guard([this] { CancelarClick(); }));
     for (QLineEdit* e : {edCodigo, edNombres, edTelefonos, edContrasenia})
         connect(e, &QLineEdit::returnPressed, this, ui::guard([this] { GuardarClick(); }));
     connect(edContrasenia, &QLineEdit::textEdited, this,
@@ -251,7 +247,17 @@ TFUsu::TFUsu(QWidget* parent) : Tamdi(QStringLiteral("Empleados"), parent)
         setBase(w, leftBoxColor());
     }
 
-    connect(m_ds, &Dataset::stateChanged, this, [this] { updateStatus(); });
+    connect(m_ds, &Dataset::stateChanged, this, [this] {
+        if (m_ds->state() == Dataset::State::Edit && !m_ds->isModified()) {
+            m_editedCode = m_ds->text(kCode);
+            m_storedPassword = m_ds->value(kPassword);
+        } else if (m_ds->state() == Dataset::State::Insert) {
+            m_storedPassword = QVariant();
+        }
+        updateStatus();
+        if (!m_ds->isEditing())
+            clearPassword();
+    });
     connect(m_ds, &Dataset::currentChanged, this, [this] {
         if (!m_ds->isEditing())
             clearPassword();
@@ -262,20 +268,35 @@ TFUsu::TFUsu(QWidget* parent) : Tamdi(QStringLiteral("Empleados"), parent)
         if (self)
             self->beforePost(ds);
     };
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QPlainTextEdit*>(w) &&
+            !qobject_cast<QCheckBox*>(w) && w->focusPolicy() != Qt::NoFocus)
+            w->installEventFilter(this);
+    openUsers();
     updateStatus();
+    edCodigo->setFocus();
 }
 
 TFUsu::~TFUsu() = default;
 
+void TFUsu::openUsers()
+{
+    if (!m_ds->isOpen()) {
+        ui::guarded([this] { m_ds->open(); });
+        clearPassword();
+    }
+}
+
+void TFUsu::activated()
+{
+    Tamdi::activated();
+    openUsers();
+}
+
 void TFUsu::showEvent(QShowEvent* event)
 {
     Tamdi::showEvent(event);
-    if (!m_ds->isOpen()) {
-        ui::guarded([this] { m_ds->open(); });
-        updateStatus();
-    }
-    clearPassword();
-    edCodigo->setFocus();
+    openUsers();
 }
 
 void TFUsu::closing()
@@ -286,7 +307,7 @@ void TFUsu::closing()
         if (!m_password.isEmpty() && m_password.size() <= passwords::MaxLength)
             ui::guarded([this] { m_ds->setValue(kPassword, passwords::hash(m_ds->database(), m_password)); });
         else
-            ui::guarded([this] { m_ds->setValue(kPassword, m_ds->valueAt(m_ds->currentRow(), kPassword)); });
+            ui::guarded([this] { m_ds->setValue(kPassword, m_storedPassword); });
     }
     m_password = QString();
     m_ds->beforePost = nullptr;
@@ -366,8 +387,8 @@ void TFUsu::beforePost(Dataset& ds)
     if (code.isEmpty())
         throw RuleError(QStringLiteral("Debe escribir el código del empleado."));
     // The code is the user's key: a second user with it is refused here, in words the user reads.
-    const bool codeChanged = ds.state() == Dataset::State::Insert ||
-                             Dataset::keyOf(ds.valueAt(ds.currentRow(), kCode)) != Dataset::keyOf(code);
+    const bool codeChanged =
+        ds.state() == Dataset::State::Insert || Dataset::keyOf(m_editedCode) != Dataset::keyOf(code);
     if (codeChanged && ds.database()
                                .scalar(QStringLiteral("select count(*) from USUARIOS where CODEMPLEADO = :c"),
                                        {{QStringLiteral("c"), code}})
@@ -377,7 +398,7 @@ void TFUsu::beforePost(Dataset& ds)
         return;
     if (m_password.isEmpty()) {
         // Typed and erased again: the stored password stays.
-        ds.setValue(kPassword, ds.valueAt(ds.currentRow(), kPassword));
+        ds.setValue(kPassword, m_storedPassword);
         return;
     }
     if (m_password.size() > passwords::MaxLength)
@@ -427,9 +448,13 @@ bool TFUsu::eventFilter(QObject* watched, QEvent* event)
         else if (event->type() == QEvent::FocusOut)
             setBase(w, leftBoxColor());
     }
-    if (event->type() == QEvent::KeyPress && qobject_cast<QCheckBox*>(w)) {
+    if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (key == Qt::Key_Escape) {
+            ui::guarded([this] { CancelarClick(); });
+            return true;
+        }
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QCheckBox*>(w)) {
             ui::guarded([this] { GuardarClick(); });
             return true;
         }

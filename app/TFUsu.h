@@ -3,6 +3,7 @@
 #include "app/Tamdi.h"
 
 #include <QMap>
+#include <QVariant>
 
 class QCheckBox;
 class QLabel;
@@ -60,12 +61,16 @@ public:
     // The normal and the left-box backgrounds.
     static QColor leftBoxColor();
 
+    void activated() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closing() override;
 
 private:
+    // Opens the users' dataset if it is closed (the list then starts at its first user).
+    void openUsers();
     void updateStatus();
     void blink();
     void passwordEdited(const QString& text);
@@ -74,6 +79,8 @@ private:
 
     Dataset* m_ds = nullptr;
     QString m_password;
+    QString m_editedCode;      // the shown user's code when the edit began
+    QVariant m_storedPassword; // and the password kept for it
     bool m_blinkOn = false;
     bool m_fillingPassword = false;
 };

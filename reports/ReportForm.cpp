@@ -1,6 +1,7 @@
 #include "reports/ReportForm.h"
 
 #include "data/DM1.h"
+#include "printing/CompanyBlock.h"
 #include "printing/DatasetSource.h"
 #include "printing/ReportEngine.h"
 #include "printing/TPrevisualizar.h"
@@ -30,18 +31,11 @@ double addCompanyBlock(Band& band, const CompanyData& company, double right, dou
     if (!company.logo.isEmpty())
         band.add(picture(company.logo, QRectF(0, 0, logoWidth, logoHeight), PictureFit::KeepRatio)
                      .named(QStringLiteral("LOGO")));
-    const double width = 120;
-    const QString texts[] = {company.razonSocial, company.direccion, company.telefonos};
-    const char* names[] = {"RAZONSOCIAL", "DIRECCION", "TELEFONOS"};
-    double y = 0;
-    for (int i = 0; i < 3; ++i) {
-        band.add(label(texts[i], QRectF(right - width, y, width, 4))
-                     .right()
-                     .bold()
-                     .named(QString::fromLatin1(names[i])));
-        y += 4;
-    }
-    return y;
+    // The block keeps above the titles, which run under it across the page.
+    const double foot =
+        printing::addCompanyBlock(band, QRectF(right - kCompanyWidth, 0, kCompanyWidth, 12.6),
+                                  {company.razonSocial, company.direccion, company.telefonos});
+    return std::max(foot, 12.6);
 }
 
 ReportForm::~ReportForm() = default;

@@ -29,8 +29,12 @@ struct CompanyData
     static CompanyData current();
 };
 
+// Width of the company block at the right of a page header, mm.
+inline constexpr double kCompanyWidth = 120;
+
 // The company block of a page header: the logo at the top left and, right-aligned and bold at the
-// right edge `right`, the name, address and telephones one under the other. Returns the y below them.
+// right edge `right`, the name, address and telephones one under the other (long ones shrink, wrap
+// or are cut, never leaving the block). Returns the y below them, where the print date goes.
 double addCompanyBlock(printing::Band& band, const CompanyData& company, double right, double logoWidth = 40,
                        double logoHeight = 20);
 

@@ -279,13 +279,14 @@ ReportDefinition TRInventarioOrd::definition(const CompanyData& company) const
     // Page header.
     Band& ph = r.pageHeader;
     ph.height = kHeaderHeight;
-    addCompanyBlock(ph, company, width);
+    const double companyFoot = addCompanyBlock(ph, company, width);
     ph.add(
         systemData(SystemKind::PageNumber, QRectF(width / 2 - 20, 0, 40, kLine), QStringLiteral("Página %1"))
             .center()
             .named(QStringLiteral("PAGINA")));
     if (s.printDateTime)
-        ph.add(systemData(SystemKind::PrintDateTime, QRectF(width - 120, 12, 120, kLine))
+        ph.add(systemData(SystemKind::PrintDateTime,
+                          QRectF(width - kCompanyWidth, companyFoot, kCompanyWidth, kLine))
                    .right()
                    .named(QStringLiteral("FECHAIMPRESION")));
     const QString title = s.grouping == Grouping::ByUnit

@@ -1,6 +1,7 @@
 #include "app/Windows.h"
 
 #include "app/TFMain.h"
+#include "app/TFUsu.h"
 #include "cards/CardsModule.h"
 #include "cards/TFUnOp.h"
 #include "cards/TRtarjetaResp.h"
@@ -8,6 +9,7 @@
 #include "movements/TransfersModule.h"
 #include "movements/DisposalsModule.h"
 #include "depreciation/DepreciationModule.h"
+#include "reports/ReportsModule.h"
 
 namespace velmora {
 
@@ -20,6 +22,8 @@ void registerWindows(TFMain& main)
     registerTransfers(main);
     registerDisposals(main);
     registerDepreciation(main);
+    registerReports(main);
+    registerUserWindow(main);
 }
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 #include "catalogues/TFEdUnOp.h"
 #include "catalogues/TFEmp.h"
 #include "data/DM1.h"
+#include "reports/TRInventarioOrd.h"
 #include "ui/AppMessage.h"
 #include "ui/DatasetModel.h"
 
@@ -97,10 +98,21 @@ TFBase::TFBase(QWidget* parent) : QWidget(parent)
         b->setAutoDefault(false);
         b->setMinimumHeight(44);
     }
+    // The whole inventory, printed from here too.
+    btnInventarioUn = new QPushButton(QStringLiteral("Inventario por unidades operativas"), tab1);
+    btnInventarioUn->setObjectName(QStringLiteral("btnInventarioUn"));
+    btnInventarioCla = new QPushButton(QStringLiteral("Inventario por clasificaciones"), tab1);
+    btnInventarioCla->setObjectName(QStringLiteral("btnInventarioCla"));
+    for (QPushButton* b : {btnInventarioUn, btnInventarioCla}) {
+        b->setAutoDefault(false);
+        b->setMinimumHeight(44);
+    }
     auto* side = new QVBoxLayout;
     side->addWidget(btnUnidades);
     side->addWidget(btnEmpleados);
     side->addStretch();
+    side->addWidget(btnInventarioUn);
+    side->addWidget(btnInventarioCla);
     auto* tab1Layout = new QHBoxLayout(tab1);
     tab1Layout->addWidget(splitter, 1);
     tab1Layout->addLayout(side);
@@ -145,6 +157,10 @@ TFBase::TFBase(QWidget* parent) : QWidget(parent)
 
     connect(btnUnidades, &QPushButton::clicked, this, ui::guard([this] { UnitEditor(true); }));
     connect(btnEmpleados, &QPushButton::clicked, this, ui::guard([this] { EmployeeEditor(true); }));
+    connect(btnInventarioUn, &QPushButton::clicked, this,
+            ui::guard([] { inventoryReport(InventoryMember::TRInventarioOrdUn).preview(); }));
+    connect(btnInventarioCla, &QPushButton::clicked, this,
+            ui::guard([] { inventoryReport(InventoryMember::TRInventarioOrdCla).preview(); }));
     connect(edNombre, &QLineEdit::textChanged, this,
             ui::guard([this](const QString& t) { searchByName(t); }));
     connect(edTarjeta, &QLineEdit::textChanged, this,

@@ -31,6 +31,9 @@ public:
     QTableView* gridEmpleados = nullptr;
     QPushButton* btnUnidades = nullptr;
     QPushButton* btnEmpleados = nullptr;
+    // Print the inventory by operating unit and by classification.
+    QPushButton* btnInventarioUn = nullptr;
+    QPushButton* btnInventarioCla = nullptr;
     QLineEdit* edNombre = nullptr;
     QTableView* gridNombres = nullptr;
     QLineEdit* edTarjeta = nullptr;

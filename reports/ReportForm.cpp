@@ -1,0 +1,92 @@
+#include "reports/ReportForm.h"
+
+#include "data/DM1.h"
+#include "printing/CompanyBlock.h"
+#include "printing/DatasetSource.h"
+#include "printing/ReportEngine.h"
+#include "printing/TPrevisualizar.h"
+
+namespace velmora {
+
+using namespace velmora::printing;
+
+CompanyData CompanyData::current()
+{
+    CompanyData c;
+    if (!DM1)
+        return c;
+    Dataset* dat = DM1->DAT;
+    if (!dat->isOpen() || dat->isEmpty())
+        return c;
+    c.razonSocial = dat->text(QStringLiteral("RAZONSOCIAL"));
+    c.direccion = dat->text(QStringLiteral("DIRECCION"));
+    c.telefonos = dat->text(QStringLiteral("TELEFONOS"));
+    c.logo = dat->value(QStringLiteral("LOGO")).toByteArray();
+    return c;
+}
+
+double addCompanyBlock(Band& band, const CompanyData& company, double right, double logoWidth,
+                       double logoHeight)
+{
+    if (!company.logo.isEmpty())
+        band.add(picture(company.logo, QRectF(0, 0, logoWidth, logoHeight), PictureFit::KeepRatio)
+                     .named(QStringLiteral("LOGO")));
+    // The block keeps above the titles, which run under it across the page.
+    const double foot =
+        printing::addCompanyBlock(band, QRectF(right - kCompanyWidth, 0, kCompanyWidth, 12.6),
+                                  {company.razonSocial, company.direccion, company.telefonos});
+    return std::max(foot, 12.6);
+}
+
+ReportForm::~ReportForm() = default;
+
+Dataset& ReportForm::ensureQuery()
+{
+    // A new data module (a new start in tests) brings a new connection.
+    if (m_query && &m_query->database() != &DM1->CNN) {
+        delete m_query.data();
+        m_query = nullptr;
+    }
+    if (!m_query) {
+        m_query = new Dataset(DM1->CNN, queryName(), this);
+        m_query->setSql(statement());
+        m_query->setReadOnly(true);
+    }
+    return *m_query;
+}
+
+void ReportForm::openQuery(Dataset& query)
+{
+    if (query.isOpen())
+        query.requery();
+    else
+        query.open();
+}
+
+std::shared_ptr<const ReportDocument> ReportForm::generate()
+{
+    Dataset& q = ensureQuery();
+    openQuery(q);
+    DatasetSource source(q);
+    return generateReport(definition(CompanyData::current()), source);
+}
+
+TPrevisualizar* ReportForm::preview()
+{
+    auto doc = generate();
+    TPrevisualizar* window = TPrevisualizar::preview(doc);
+    QPointer<ReportForm> self = this;
+    connect(window, &TPrevisualizar::previewClosed, this, [self] {
+        if (self)
+            self->closeQuery();
+    });
+    return window;
+}
+
+void ReportForm::closeQuery()
+{
+    if (m_query)
+        m_query->close();
+}
+
+} // namespace velmora

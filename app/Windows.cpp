@@ -1,6 +1,7 @@
 #include "app/Windows.h"
 
 #include "app/TFMain.h"
+#include "cards/CardLabels.h"
 #include "cards/CardsModule.h"
 #include "cards/TFUnOp.h"
 #include "cards/TRtarjetaResp.h"
@@ -14,6 +15,7 @@ void registerWindows(TFMain& main)
     registerCardBrowser(main);
     registerCards(main);
     registerCardPrintouts();
+    registerCardLabels();
 }
 
 } // namespace velmora

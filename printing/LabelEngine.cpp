@@ -81,6 +81,11 @@ public:
             flow = TextFlow::Wrap;
         } else {
             shown.replace(u'\n', u' ').remove(u'\r');
+            // Cut at a whole letter, a little inside the box, so no half glyph shows on any device.
+            const double room = map(box).width() - 0.2;
+            while (shown.size() > 1 && text::width(shown, f) > room)
+                shown.chop(1);
+            shown = shown.trimmed();
         }
         Primitive& p = add(Primitive::Text, box);
         p.text = shown;

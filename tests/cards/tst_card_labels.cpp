@@ -5,6 +5,7 @@
 #include "tests/support/ScriptedModal.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -122,7 +123,12 @@ void TstCardLabels::withoutPrinterSheetsGoToPdfThatScans()
                                           .arg(QFileInfo(selected).fileName(), QDir::toNativeSeparators(dir.path())));
     QCOMPARE(zbarPdf(all), (QStringList{QStringLiteral("010100000114"), QStringLiteral("010100000314"),
                                         QStringLiteral("070100000214")}));
-    QCOMPARE(zbarPdf(selected), QStringList(5, QStringLiteral("010100000314")));
+    // zbarimg reports a code once per picture however often it shows: count the copies in the text.
+    QCOMPARE(zbarPdf(selected), QStringList{QStringLiteral("010100000314")});
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {selected, QStringLiteral("-")});
+    text.waitForFinished();
+    QCOMPARE(QString::fromUtf8(text.readAllStandardOutput()).count(QStringLiteral("SILLA 010100000314")), 5);
 }
 
 void TstCardLabels::projectFaultsShowMessageAndPrintNothing()

@@ -425,7 +425,12 @@ void TstLabels::longTextIsCutOrWrappedAtItsBox()
     };
     const Primitive cut = primitiveOf(cutProject);
     QCOMPARE(cut.flow, TextFlow::Clip);
-    QCOMPARE(cut.text, longText);
+    // Cut at a whole letter inside the box.
+    QVERIFY(longText.startsWith(cut.text));
+    QVERIFY(cut.text.size() > 20 && cut.text.size() < longText.size());
+    const FontSpec bold{QStringLiteral("Arial"), 7.5, true};
+    QVERIFY(text::width(cut.text, bold) <= 60.7);
+    QVERIFY(text::width(longText.left(cut.text.size() + 2), bold) > 60.5);
     QCOMPARE(cut.w, 60.7f);
     const Primitive wrap = primitiveOf(wrapProject);
     QCOMPARE(wrap.flow, TextFlow::Wrap);

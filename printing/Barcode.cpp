@@ -101,7 +101,8 @@ BarcodeShape layoutBarcode(Symbology symbology, const QString& data, double boxW
     z->output_options |= BARCODE_NO_QUIET_ZONES;
     z->guard_descent = 0;
     const QByteArray utf8 = data.toUtf8();
-    int rc = ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
+    int rc =
+        ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
     if (rc < ZINT_ERROR)
         rc = ZBarcode_Buffer_Vector(z.get(), 0);
     if (rc >= ZINT_ERROR || !z->vector || z->width <= 0) {

@@ -110,8 +110,8 @@ public:
     {
         // Keeps the picture's proportions, centred in its box.
         QSizeF s = QSizeF(size).scaled(box.size(), Qt::KeepAspectRatio);
-        const QRectF r(box.x() + (box.width() - s.width()) / 2, box.y() + (box.height() - s.height()) / 2, s.width(),
-                       s.height());
+        const QRectF r(box.x() + (box.width() - s.width()) / 2, box.y() + (box.height() - s.height()) / 2,
+                       s.width(), s.height());
         Primitive& p = add(Primitive::Image, r);
         p.image = index;
     }
@@ -120,8 +120,8 @@ public:
     bool barcode(const LabelItem& it, const QString& code, QString& problem)
     {
         const double barHeight = it.barHeight();
-        const BarcodeShape shape = layoutBarcode(it.symbology, code, it.rect.width() * m_sx, barHeight * m_sy,
-                                                 it.moduleWidth);
+        const BarcodeShape shape =
+            layoutBarcode(it.symbology, code, it.rect.width() * m_sx, barHeight * m_sy, it.moduleWidth);
         const QRectF bars(it.rect.x(), it.rect.y(), it.rect.width(), barHeight);
         if (shape.ok()) {
             const QRectF box = map(bars);
@@ -141,8 +141,8 @@ public:
             problem = shape.error;
         }
         if (it.humanReadable)
-            text(code, QRectF(it.rect.x(), it.rect.y() + barHeight, it.rect.width(), it.textHeight()), it.font,
-                 Qt::AlignHCenter, false);
+            text(code, QRectF(it.rect.x(), it.rect.y() + barHeight, it.rect.width(), it.textHeight()),
+                 it.font, Qt::AlignHCenter, false);
         return shape.ok();
     }
 
@@ -171,10 +171,11 @@ QString& pdfFolderStorage()
 
 QString marksMessage(const LabelRun& run)
 {
-    QString text = run.marked == 1
-                       ? QStringLiteral("1 etiqueta se imprimió con una marca en lugar del código de barras:")
-                       : QStringLiteral("%1 etiquetas se imprimieron con una marca en lugar del código de barras:")
-                             .arg(run.marked);
+    QString text =
+        run.marked == 1
+            ? QStringLiteral("1 etiqueta se imprimió con una marca en lugar del código de barras:")
+            : QStringLiteral("%1 etiquetas se imprimieron con una marca en lugar del código de barras:")
+                  .arg(run.marked);
     constexpr int Shown = 10;
     for (int i = 0; i < std::min<int>(Shown, int(run.problems.size())); ++i)
         text += u'\n' + run.problems.at(i);
@@ -213,7 +214,8 @@ void exportText(const ReportDocument& doc, const QString& path)
                 else if (h & Qt::AlignHCenter)
                     at = col + (width - int(line.size())) / 2;
                 at = std::clamp(at, 0, columns - 1);
-                grid[row].replace(at, std::min<qsizetype>(line.size(), columns - at), line.left(columns - at));
+                grid[row].replace(at, std::min<qsizetype>(line.size(), columns - at),
+                                  line.left(columns - at));
                 ++row;
             }
         }
@@ -227,8 +229,10 @@ void exportText(const ReportDocument& doc, const QString& path)
         out += grid.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     }
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out.toUtf8()) < 0 || !file.flush())
-        throw PrintError(QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out.toUtf8()) < 0 ||
+        !file.flush())
+        throw PrintError(
+            QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(path, file.errorString()));
 }
 
 QString mm(double v)
@@ -305,7 +309,8 @@ void exportHtml(const ReportDocument& doc, const QString& path)
                 body.replace(QChar::LineSeparator, QStringLiteral("<br>"));
                 texts += QStringLiteral("<div class=\"t\" style=\"left:%1;top:%2;width:%3;height:%4;"
                                         "font:%5%6%7pt '%8';text-align:%9\">")
-                             .arg(mm(p.x), mm(p.y), mm(p.w), mm(p.h), f.italic ? QStringLiteral("italic ") : QString(),
+                             .arg(mm(p.x), mm(p.y), mm(p.w), mm(p.h),
+                                  f.italic ? QStringLiteral("italic ") : QString(),
                                   f.bold ? QStringLiteral("bold ") : QString(), QString::number(f.pointSize),
                                   f.family.toHtmlEscaped(), align) +
                          body + QStringLiteral("</div>\n");
@@ -317,8 +322,10 @@ void exportHtml(const ReportDocument& doc, const QString& path)
     }
     out += QStringLiteral("</body></html>\n");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out.toUtf8()) < 0 || !file.flush())
-        throw PrintError(QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(out.toUtf8()) < 0 ||
+        !file.flush())
+        throw PrintError(
+            QStringLiteral("No se pudo escribir el archivo \"%1\": %2").arg(path, file.errorString()));
 }
 
 } // namespace
@@ -429,10 +436,11 @@ bool LabelEngine::execute(const QString& reportName, QWidget* parent)
         const LabelProject& p = project();
         const LabelReport* report = p.report(reportName);
         if (!report) {
-            ui::ShowAppMessage(QStringLiteral("El archivo de etiquetas \"%1\" no tiene el reporte \"%2\"; no se "
-                                              "imprimió nada.")
-                                   .arg(projectFile, reportName),
-                               ui::Buttons::Ok, ui::Icon::Error);
+            ui::ShowAppMessage(
+                QStringLiteral("El archivo de etiquetas \"%1\" no tiene el reporte \"%2\"; no se "
+                               "imprimió nada.")
+                    .arg(projectFile, reportName),
+                ui::Buttons::Ok, ui::Icon::Error);
             return false;
         }
         auto source = connections.find(report->data);
@@ -440,10 +448,11 @@ bool LabelEngine::execute(const QString& reportName, QWidget* parent)
             QStringList offered;
             for (const auto& [name, s] : connections)
                 offered << name;
-            ui::ShowAppMessage(QStringLiteral("El reporte \"%1\" del archivo de etiquetas \"%2\" lee la conexión de "
-                                              "datos \"%3\", que el programa no ofrece (ofrece %4).")
-                                   .arg(reportName, projectFile, report->data, offered.join(QStringLiteral(", "))),
-                               ui::Buttons::Ok, ui::Icon::Error);
+            ui::ShowAppMessage(
+                QStringLiteral("El reporte \"%1\" del archivo de etiquetas \"%2\" lee la conexión de "
+                               "datos \"%3\", que el programa no ofrece (ofrece %4).")
+                    .arg(reportName, projectFile, report->data, offered.join(QStringLiteral(", "))),
+                ui::Buttons::Ok, ui::Icon::Error);
             return false;
         }
         const LabelRun run = generateLabels(*report, *source->second, settings, logo);
@@ -476,15 +485,17 @@ void LabelEngine::output(QWidget* parent, const ReportDocument& doc, const QStri
     }
     const QString folder = pdfFolder();
     if (!QDir().mkpath(folder))
-        throw PrintError(QStringLiteral("No se pudo crear la carpeta \"%1\" para guardar las etiquetas.").arg(folder));
+        throw PrintError(
+            QStringLiteral("No se pudo crear la carpeta \"%1\" para guardar las etiquetas.").arg(folder));
     const QString path = uniquePdfPath(folder, reportName);
     writePdf(doc, path);
     m_lastPdf = path;
     const QFileInfo info(path);
-    ui::ShowAppMessage(QStringLiteral("No hay una impresora instalada. Las etiquetas se guardaron en el archivo "
-                                      "\"%1\" de la carpeta \"%2\".")
-                           .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath())),
-                       ui::Buttons::Ok, ui::Icon::Information);
+    ui::ShowAppMessage(
+        QStringLiteral("No hay una impresora instalada. Las etiquetas se guardaron en el archivo "
+                       "\"%1\" de la carpeta \"%2\".")
+            .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath())),
+        ui::Buttons::Ok, ui::Icon::Information);
 }
 
 QString LabelEngine::pdfFolder()

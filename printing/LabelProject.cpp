@@ -110,7 +110,9 @@ public:
     {
         const double d = number(key, fallback);
         if (d != std::floor(d) || d < min || d > 1000)
-            fail(QStringLiteral("\"%1\" debe ser un número entero de %2 a 1000").arg(QLatin1String(key)).arg(min));
+            fail(QStringLiteral("\"%1\" debe ser un número entero de %2 a 1000")
+                     .arg(QLatin1String(key))
+                     .arg(min));
         return int(d);
     }
 
@@ -133,7 +135,8 @@ public:
             fail(v.isUndefined() ? QStringLiteral("falta la clave \"%1\"").arg(QLatin1String(key))
                                  : QStringLiteral("\"%1\" debe ser un objeto { }").arg(QLatin1String(key)));
         const QString inner = QStringLiteral("\"%1\"").arg(QLatin1String(key));
-        return Reader(m_path, v.toObject(), m_where.isEmpty() ? inner : m_where + QStringLiteral(", ") + inner);
+        return Reader(m_path, v.toObject(),
+                      m_where.isEmpty() ? inner : m_where + QStringLiteral(", ") + inner);
     }
 
     const QJsonObject& json() const { return m_obj; }
@@ -253,7 +256,9 @@ LabelItem readItem(const Reader& r, const QSizeF& label)
     it.rect = QRectF(r.number("x", 0, true), r.number("y", 0, true), r.number("width", 0, true, true),
                      r.number("height", 0, true, true));
     if (it.rect.right() > label.width() + Tolerance || it.rect.bottom() > label.height() + Tolerance)
-        r.fail(QStringLiteral("el elemento se sale de la etiqueta (%1 x %2 mm)").arg(label.width()).arg(label.height()));
+        r.fail(QStringLiteral("el elemento se sale de la etiqueta (%1 x %2 mm)")
+                   .arg(label.width())
+                   .arg(label.height()));
     it.font = readFont(r);
     it.penWidth = r.number("pen", it.penWidth);
 
@@ -273,11 +278,12 @@ LabelItem readItem(const Reader& r, const QSizeF& label)
         const auto s = symbologyFromKey(key);
         if (!s) {
             QStringList known;
-            for (Symbology k : {Symbology::Code128, Symbology::Code39, Symbology::Code93, Symbology::Interleaved2of5,
-                                Symbology::Codabar, Symbology::Ean13, Symbology::UpcA, Symbology::QrCode,
-                                Symbology::DataMatrix})
+            for (Symbology k : {Symbology::Code128, Symbology::Code39, Symbology::Code93,
+                                Symbology::Interleaved2of5, Symbology::Codabar, Symbology::Ean13,
+                                Symbology::UpcA, Symbology::QrCode, Symbology::DataMatrix})
                 known << symbologyKey(k);
-            r.fail(QStringLiteral("simbología desconocida \"%1\" (se admiten %2)").arg(key, known.join(u", ")));
+            r.fail(
+                QStringLiteral("simbología desconocida \"%1\" (se admiten %2)").arg(key, known.join(u", ")));
         }
         it.symbology = *s;
         it.moduleWidth = r.number("moduleWidth", it.moduleWidth, false, true);
@@ -289,11 +295,12 @@ LabelItem readItem(const Reader& r, const QSizeF& label)
                        .arg(MinModuleWidth));
         const double need = (it.moduleHeight > 0 ? it.moduleHeight : 1.0) + it.textHeight();
         if (need > it.rect.height() + Tolerance)
-            r.fail(QStringLiteral("el código de barras no cabe en su recuadro: necesita %1 mm de alto y tiene %2 mm")
+            r.fail(QStringLiteral(
+                       "el código de barras no cabe en su recuadro: necesita %1 mm de alto y tiene %2 mm")
                        .arg(need, 0, 'f', 1)
                        .arg(it.rect.height(), 0, 'f', 1));
-        const BarcodeShape shape =
-            layoutBarcode(it.symbology, sampleCode(it.symbology), it.rect.width(), it.barHeight(), it.moduleWidth);
+        const BarcodeShape shape = layoutBarcode(it.symbology, sampleCode(it.symbology), it.rect.width(),
+                                                 it.barHeight(), it.moduleWidth);
         if (!shape.ok())
             r.fail(QStringLiteral("el código de barras no cabe en su recuadro de %1 mm de ancho")
                        .arg(it.rect.width(), 0, 'f', 1));
@@ -315,9 +322,10 @@ PageSetup readPaper(const Reader& report)
         else if (name == QLatin1String("a4"))
             page.paper = PaperSize::A4;
         else
-            report.fail(QStringLiteral("papel desconocido \"%1\" (se admiten letter, legal, a4 o { \"width\", "
-                                       "\"height\" } en mm)")
-                            .arg(name));
+            report.fail(
+                QStringLiteral("papel desconocido \"%1\" (se admiten letter, legal, a4 o { \"width\", "
+                               "\"height\" } en mm)")
+                    .arg(name));
     } else {
         const Reader r = report.object("paper", true);
         r.allowOnly({"width", "height"});
@@ -328,7 +336,8 @@ PageSetup readPaper(const Reader& report)
     if (orientation == QLatin1String("landscape"))
         page.orientation = Orientation::Landscape;
     else if (orientation != QLatin1String("portrait"))
-        report.fail(QStringLiteral("orientación desconocida \"%1\" (se admiten portrait y landscape)").arg(orientation));
+        report.fail(QStringLiteral("orientación desconocida \"%1\" (se admiten portrait y landscape)")
+                        .arg(orientation));
     return page;
 }
 
@@ -430,11 +439,12 @@ LabelProject parseLabelProject(const QByteArray& json, const QString& path)
         const QByteArray before = json.left(error.offset);
         const int line = int(before.count('\n')) + 1;
         const int column = int(error.offset - (before.lastIndexOf('\n') + 1)) + 1;
-        throw LabelProjectError(QStringLiteral("El archivo de etiquetas \"%1\" no es válido: línea %2, columna %3: %4.")
-                                    .arg(path)
-                                    .arg(line)
-                                    .arg(column)
-                                    .arg(syntaxError(error.error)));
+        throw LabelProjectError(
+            QStringLiteral("El archivo de etiquetas \"%1\" no es válido: línea %2, columna %3: %4.")
+                .arg(path)
+                .arg(line)
+                .arg(column)
+                .arg(syntaxError(error.error)));
     }
     if (!doc.isObject())
         Reader(path, {}, {}).fail(QStringLiteral("debe empezar con un objeto { }"));
@@ -463,12 +473,12 @@ LabelProject loadLabelProject(const QString& path)
     if (!QFileInfo::exists(path))
         throw LabelProjectError(QStringLiteral("No se encuentra el archivo de etiquetas \"%1\".").arg(path));
     if (!file.open(QIODevice::ReadOnly))
-        throw LabelProjectError(
-            QStringLiteral("No se puede leer el archivo de etiquetas \"%1\": %2.").arg(path, file.errorString()));
+        throw LabelProjectError(QStringLiteral("No se puede leer el archivo de etiquetas \"%1\": %2.")
+                                    .arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw LabelProjectError(
-            QStringLiteral("No se puede leer el archivo de etiquetas \"%1\": %2.").arg(path, file.errorString()));
+        throw LabelProjectError(QStringLiteral("No se puede leer el archivo de etiquetas \"%1\": %2.")
+                                    .arg(path, file.errorString()));
     return parseLabelProject(bytes, path);
 }
 

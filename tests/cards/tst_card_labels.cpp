@@ -102,7 +102,8 @@ void TstCardLabels::withoutPrinterSheetsGoToPdfThatScans()
     RecordingSink noPrinter({printing::pdfPrinterName()});
     SinkScope scope(noPrinter);
     TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
-    const QString saved = QStringLiteral("No hay una impresora instalada. Las etiquetas se guardaron en el archivo ");
+    const QString saved =
+        QStringLiteral("No hay una impresora instalada. Las etiquetas se guardaron en el archivo ");
 
     ScriptedModal script;
     script.expectMessage(saved, ui::Answer::Ok, false);
@@ -117,10 +118,12 @@ void TstCardLabels::withoutPrinterSheetsGoToPdfThatScans()
     printing::LabelEngine::setPdfFolder({});
 
     QVERIFY(all != selected);
-    QVERIFY2(script.lastCaption.endsWith(QStringLiteral("] Sistema Velmora")), qPrintable(script.lastCaption));
-    QCOMPARE(script.shown.last(), QStringLiteral("message: ") + saved +
-                                      QStringLiteral("\"%1\" de la carpeta \"%2\".")
-                                          .arg(QFileInfo(selected).fileName(), QDir::toNativeSeparators(dir.path())));
+    QVERIFY2(script.lastCaption.endsWith(QStringLiteral("] Sistema Velmora")),
+             qPrintable(script.lastCaption));
+    QCOMPARE(script.shown.last(),
+             QStringLiteral("message: ") + saved +
+                 QStringLiteral("\"%1\" de la carpeta \"%2\".")
+                     .arg(QFileInfo(selected).fileName(), QDir::toNativeSeparators(dir.path())));
     QCOMPARE(zbarPdf(all), (QStringList{QStringLiteral("010100000114"), QStringLiteral("010100000314"),
                                         QStringLiteral("070100000214")}));
     // zbarimg reports a code once per picture however often it shows: count the copies in the text.
@@ -161,7 +164,8 @@ void TstCardLabels::projectFaultsShowMessageAndPrintNothing()
     target.write(json);
     target.close();
     script.expectMessage(
-        QStringLiteral("El archivo de etiquetas \"%1\" no tiene el reporte \"ETI1\"; no se imprimió nada.").arg(path));
+        QStringLiteral("El archivo de etiquetas \"%1\" no tiene el reporte \"ETI1\"; no se imprimió nada.")
+            .arg(path));
     card->btnImprimirSelec->click();
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
     QVERIFY(printer.jobs.empty());

@@ -43,8 +43,9 @@ inline QStringList zbarCodes(const QImage& image, const QString& symbology = QSt
 inline QStringList zbarPdf(const QString& pdf)
 {
     QTemporaryDir dir;
-    QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
-                                                   pdf, dir.filePath(QStringLiteral("page"))});
+    QProcess::execute(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"), pdf,
+                       dir.filePath(QStringLiteral("page"))});
     QStringList codes;
     for (const QString& png : QDir(dir.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name))
         codes << zbarCodes(dir.filePath(png));

@@ -38,7 +38,8 @@ QByteArray toBytes(const QJsonObject& o)
 }
 
 // Changes one report of the default project in place.
-QJsonObject withReport(const std::function<void(QJsonObject&)>& change, const QString& name = QStringLiteral("ETI"))
+QJsonObject withReport(const std::function<void(QJsonObject&)>& change,
+                       const QString& name = QStringLiteral("ETI"))
 {
     QJsonObject root = defaultJson();
     QJsonObject reports = root[QStringLiteral("reports")].toObject();
@@ -97,6 +98,7 @@ private Q_SLOTS:
     void sheetPutsLabelAtItsRowAndColumn_data();
     void sheetPutsLabelAtItsRowAndColumn();
     void rollPrintsOneLabelPerPage();
+    void documentedExampleWorks();
     void engineMarginAndScaleMoveEverything();
     void copiesRepeatEachRow();
     void defaultSheetDecodesWithZbarAt300Dpi();
@@ -117,54 +119,63 @@ void TstLabels::malformedProjectSaysWhatAndWhere_data()
     QTest::addColumn<QString>("message");
     const QString head = QStringLiteral("El archivo de etiquetas \"p.Rav\" no es válido: ");
 
-    QTest::newRow("syntax: missing comma") << QByteArray("{\n  \"format\": \"velmora-label-project\"\n  \"version\": 1\n}")
-                                           << head + QStringLiteral("línea 3, columna 4: falta cerrar un objeto con "
-                                                                    "\"}\" o una coma entre sus claves.");
+    QTest::newRow("syntax: missing comma")
+        << QByteArray("{\n  \"format\": \"velmora-label-project\"\n  \"version\": 1\n}")
+        << head + QStringLiteral("línea 3, columna 4: falta cerrar un objeto con "
+                                 "\"}\" o una coma entre sus claves.");
     QTest::newRow("unknown field")
         << toBytes(withItem(0, [](QJsonObject& i) { i[QStringLiteral("field")] = QStringLiteral("COSTO"); }))
-        << head + QStringLiteral("reporte \"ETI\", elemento 1: campo desconocido \"COSTO\" (se admiten CODIGO, "
-                                 "CODTARJETA, DESCRIPCION, LOCALIZACION).");
-    QTest::newRow("negative size")
-        << toBytes(withItem(3, [](QJsonObject& i) { i[QStringLiteral("width")] = -4; }))
-        << head + QStringLiteral("reporte \"ETI\", elemento 4: \"width\" no puede ser negativo (-4).");
-    QTest::newRow("negative label size")
-        << toBytes(withReport([](QJsonObject& r) {
-               r[QStringLiteral("label")] = QJsonObject{{QStringLiteral("width"), 60}, {QStringLiteral("height"), -1}};
-           }))
-        << head + QStringLiteral("reporte \"ETI\", \"label\": \"height\" no puede ser negativo (-1).");
+        << head +
+               QStringLiteral("reporte \"ETI\", elemento 1: campo desconocido \"COSTO\" (se admiten CODIGO, "
+                              "CODTARJETA, DESCRIPCION, LOCALIZACION).");
+    QTest::newRow("negative size") << toBytes(withItem(3, [](QJsonObject& i) {
+        i[QStringLiteral("width")] = -4;
+    })) << head + QStringLiteral("reporte \"ETI\", elemento 4: \"width\" no puede ser negativo (-4).");
+    QTest::newRow("negative label size") << toBytes(withReport([](QJsonObject& r) {
+        r[QStringLiteral("label")] =
+            QJsonObject{{QStringLiteral("width"), 60}, {QStringLiteral("height"), -1}};
+    })) << head + QStringLiteral("reporte \"ETI\", \"label\": \"height\" no puede ser negativo (-1).");
     QTest::newRow("bars taller than their box")
         << toBytes(withItem(1, [](QJsonObject& i) { i[QStringLiteral("height")] = 9; }))
-        << head + QStringLiteral("reporte \"ETI\", elemento 2: el código de barras no cabe en su recuadro: necesita "
-                                 "%1 mm de alto y tiene 9.0 mm.")
+        << head + QStringLiteral(
+                      "reporte \"ETI\", elemento 2: el código de barras no cabe en su recuadro: necesita "
+                      "%1 mm de alto y tiene 9.0 mm.")
                       .arg(10 + text::lineHeight(FontSpec{QStringLiteral("Arial"), 8, true}), 0, 'f', 1);
     QTest::newRow("box too narrow for any code")
         << toBytes(withItem(1, [](QJsonObject& i) { i[QStringLiteral("width")] = 8; }))
-        << head + QStringLiteral("reporte \"ETI\", elemento 2: el código de barras no cabe en su recuadro de 8.0 mm "
-                                 "de ancho.");
-    QTest::newRow("misspelt key")
-        << toBytes(withItem(0, [](QJsonObject& i) { i[QStringLiteral("fuente")] = 8; }))
-        << head + QStringLiteral("reporte \"ETI\", elemento 1: clave desconocida \"fuente\".");
+        << head + QStringLiteral(
+                      "reporte \"ETI\", elemento 2: el código de barras no cabe en su recuadro de 8.0 mm "
+                      "de ancho.");
+    QTest::newRow("misspelt key") << toBytes(withItem(0, [](QJsonObject& i) {
+        i[QStringLiteral("fuente")] = 8;
+    })) << head + QStringLiteral("reporte \"ETI\", elemento 1: clave desconocida \"fuente\".");
     QTest::newRow("unknown symbology")
-        << toBytes(withItem(1, [](QJsonObject& i) { i[QStringLiteral("symbology")] = QStringLiteral("code129"); }))
-        << head + QStringLiteral("reporte \"ETI\", elemento 2: simbología desconocida \"code129\" (se admiten code128, "
-                                 "code39, code93, interleaved2of5, codabar, ean13, upca, qrcode, datamatrix).");
+        << toBytes(withItem(
+               1, [](QJsonObject& i) { i[QStringLiteral("symbology")] = QStringLiteral("code129"); }))
+        << head + QStringLiteral(
+                      "reporte \"ETI\", elemento 2: simbología desconocida \"code129\" (se admiten code128, "
+                      "code39, code93, interleaved2of5, codabar, ean13, upca, qrcode, datamatrix).");
     QTest::newRow("item outside its label")
         << toBytes(withItem(3, [](QJsonObject& i) { i[QStringLiteral("y")] = 24; }))
-        << head + QStringLiteral("reporte \"ETI\", elemento 4: el elemento se sale de la etiqueta (66.68 x 25.4 mm).");
+        << head + QStringLiteral(
+                      "reporte \"ETI\", elemento 4: el elemento se sale de la etiqueta (66.68 x 25.4 mm).");
     QTest::newRow("sheet wider than its paper")
         << toBytes(withReport([](QJsonObject& r) {
                QJsonObject s = r[QStringLiteral("sheet")].toObject();
                s[QStringLiteral("across")] = 4;
                r[QStringLiteral("sheet")] = s;
            }))
-        << head + QStringLiteral("reporte \"ETI\", \"sheet\": las etiquetas ocupan 279.0 x 266.7 mm y no caben en el "
-                                 "papel de 215.9 x 279.4 mm.");
+        << head + QStringLiteral(
+                      "reporte \"ETI\", \"sheet\": las etiquetas ocupan 279.0 x 266.7 mm y no caben en el "
+                      "papel de 215.9 x 279.4 mm.");
     QJsonObject future = defaultJson();
     future[QStringLiteral("version")] = 2;
     QTest::newRow("newer version") << toBytes(future)
-                                   << head + QStringLiteral("versión 2 no soportada (este programa lee hasta la "
-                                                            "versión 1).");
-    QTest::newRow("not a project") << QByteArray("[1, 2]") << head + QStringLiteral("debe empezar con un objeto { }.");
+                                   << head +
+                                          QStringLiteral("versión 2 no soportada (este programa lee hasta la "
+                                                         "versión 1).");
+    QTest::newRow("not a project") << QByteArray("[1, 2]")
+                                   << head + QStringLiteral("debe empezar con un objeto { }.");
 }
 
 void TstLabels::malformedProjectSaysWhatAndWhere()
@@ -250,7 +261,8 @@ void TstLabels::sheetPutsLabelAtItsRowAndColumn()
 void TstLabels::rollPrintsOneLabelPerPage()
 {
     const QJsonObject roll = withReport([](QJsonObject& r) {
-        r[QStringLiteral("paper")] = QJsonObject{{QStringLiteral("width"), 70.68}, {QStringLiteral("height"), 25.4}};
+        r[QStringLiteral("paper")] =
+            QJsonObject{{QStringLiteral("width"), 70.68}, {QStringLiteral("height"), 25.4}};
         r[QStringLiteral("sheet")] = QJsonObject{{QStringLiteral("left"), 0}};
     });
     const LabelProject project = parseLabelProject(toBytes(roll), QStringLiteral("roll.Rav"));
@@ -274,11 +286,53 @@ void TstLabels::rollPrintsOneLabelPerPage()
     QCOMPARE(zbarPdf(pdf), (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3")}));
 }
 
+void TstLabels::documentedExampleWorks()
+{
+    QFile doc(QStringLiteral(VELMORA_LABEL_DOC));
+    QVERIFY(doc.open(QIODevice::ReadOnly));
+    const QByteArray text = doc.readAll();
+    const qsizetype start = text.lastIndexOf("```json\n") + 8;
+    const QByteArray json = text.mid(start, text.indexOf("```", start) - start);
+    const LabelProject project = parseLabelProject(json, QStringLiteral("ejemplo.Rav"));
+    const LabelReport& eti1 = *project.report(QStringLiteral("ETI1"));
+
+    QImage logo(40, 20, QImage::Format_RGB32); // twice as wide as high
+    logo.fill(Qt::darkBlue);
+    MemorySource source = rows({{QStringLiteral("010100000114"), QStringLiteral("7"),
+                                 QStringLiteral("ESCRITORIO EJECUTIVO DE MADERA CON TRES GAVETAS Y LLAVE"),
+                                 QStringLiteral("BODEGA")}});
+    LabelSettings settings;
+    settings.copies = 2;
+    const LabelRun run = generateLabels(eti1, source, settings, logo);
+    QCOMPARE(run.doc->pageCount(), 2);
+    QCOMPARE(run.doc->pageSize(), QSizeF(52, 30));
+    const Page& page = run.doc->pages[0];
+    const auto image = std::find_if(page.primitives.begin(), page.primitives.end(),
+                                    [](const Primitive& p) { return p.kind == Primitive::Image; });
+    QVERIFY(image != page.primitives.end());
+    // The 8 x 8 mm box holds the logo at 8 x 4 mm, centred.
+    QCOMPARE(image->w, 8.0f);
+    QCOMPARE(image->h, 4.0f);
+    QCOMPARE(image->y, 4.0f);
+    const auto wrapped = std::find_if(page.primitives.begin(), page.primitives.end(), [](const Primitive& p) {
+        return p.kind == Primitive::Text && p.text.startsWith(QStringLiteral("ESCRITORIO"));
+    });
+    QCOMPARE(wrapped->flow, TextFlow::Wrap);
+    QVERIFY(wrapped->text.contains(QChar::LineSeparator));
+    QCOMPARE(zbarCodes(pageImage(*run.doc, 1, 300)), QStringList{QStringLiteral("010100000114")});
+
+    // Without a logo the label simply has none.
+    const LabelRun plain = generateLabels(eti1, source, LabelSettings());
+    for (const Primitive& p : plain.doc->pages[0].primitives)
+        QVERIFY(p.kind != Primitive::Image);
+}
+
 void TstLabels::engineMarginAndScaleMoveEverything()
 {
     const LabelProject project = loadLabelProject(kDefaultProject);
     const LabelReport& eti = *project.report(QStringLiteral("ETI"));
-    MemorySource source = rows({{QStringLiteral("010100000114"), QStringLiteral("3"), QStringLiteral("MESA")}});
+    MemorySource source =
+        rows({{QStringLiteral("010100000114"), QStringLiteral("3"), QStringLiteral("MESA")}});
     LabelSettings plain;
     plain.leftMargin = 0;
     LabelSettings moved;
@@ -332,7 +386,8 @@ void TstLabels::defaultSheetDecodesWithZbarAt300Dpi()
         if (i == 10)
             code = QStringLiteral("1234567890123456789012345"); // the longest a code may be
         codes << code;
-        values << QStringList{code, QStringLiteral("12"), QStringLiteral("SILLA SECRETARIAL GIRATORIA CON BRAZOS"),
+        values << QStringList{code, QStringLiteral("12"),
+                              QStringLiteral("SILLA SECRETARIAL GIRATORIA CON BRAZOS"),
                               QStringLiteral("OFICINA DE CONTABILIDAD, SEGUNDO PISO")};
     }
     const LabelProject project = loadLabelProject(kDefaultProject);
@@ -352,9 +407,12 @@ void TstLabels::otherSymbologiesDecode_data()
     QTest::addColumn<QString>("symbology");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("zbarName");
-    QTest::newRow("code39") << QStringLiteral("code39") << QStringLiteral("AF-0042") << QStringLiteral("code39");
-    QTest::newRow("ean13") << QStringLiteral("ean13") << QStringLiteral("750100000004") << QStringLiteral("ean13");
-    QTest::newRow("qrcode") << QStringLiteral("qrcode") << QStringLiteral("010100000114") << QStringLiteral("qrcode");
+    QTest::newRow("code39") << QStringLiteral("code39") << QStringLiteral("AF-0042")
+                            << QStringLiteral("code39");
+    QTest::newRow("ean13") << QStringLiteral("ean13") << QStringLiteral("750100000004")
+                           << QStringLiteral("ean13");
+    QTest::newRow("qrcode") << QStringLiteral("qrcode") << QStringLiteral("010100000114")
+                            << QStringLiteral("qrcode");
 }
 
 void TstLabels::otherSymbologiesDecode()
@@ -362,8 +420,7 @@ void TstLabels::otherSymbologiesDecode()
     QFETCH(QString, symbology);
     QFETCH(QString, code);
     QFETCH(QString, zbarName);
-    const QJsonObject json =
-        withItem(1, [&](QJsonObject& i) { i[QStringLiteral("symbology")] = symbology; });
+    const QJsonObject json = withItem(1, [&](QJsonObject& i) { i[QStringLiteral("symbology")] = symbology; });
     const LabelProject project = parseLabelProject(toBytes(json), QStringLiteral("p.Rav"));
     MemorySource source = rows({{code, QStringLiteral("1"), QStringLiteral("MESA")}});
     const LabelRun run = generateLabels(*project.report(QStringLiteral("ETI")), source, LabelSettings());
@@ -395,7 +452,8 @@ void TstLabels::unencodableCodeGetsMarkNotBarcode()
     QCOMPARE(countKind(page, bad, Primitive::Line), 3);
     QVERIFY(run.doc->bandTexts(page, bad).contains(QStringLiteral("SILLA€1")));
     QCOMPARE(countKind(page, page.bands[0], Primitive::Fill), 16); // start, A, 1, check, stop
-    QCOMPARE(zbarCodes(pageImage(*run.doc, 0, 300)), (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
+    QCOMPARE(zbarCodes(pageImage(*run.doc, 0, 300)),
+             (QStringList{QStringLiteral("A1"), QStringLiteral("A2")}));
 
     // A code too long for its box at the narrowest readable bars is marked, not squeezed.
     const QJsonObject narrow = withItem(1, [](QJsonObject& i) { i[QStringLiteral("width")] = 20; });
@@ -407,8 +465,9 @@ void TstLabels::unencodableCodeGetsMarkNotBarcode()
 
 void TstLabels::longTextIsCutOrWrappedAtItsBox()
 {
-    const QString longText = QStringLiteral("ESCRITORIO EJECUTIVO DE MADERA DE CAOBA CON TRES GAVETAS Y LLAVE, "
-                                            "COLOR NOGAL OSCURO, MARCA DESCONOCIDA");
+    const QString longText =
+        QStringLiteral("ESCRITORIO EJECUTIVO DE MADERA DE CAOBA CON TRES GAVETAS Y LLAVE, "
+                       "COLOR NOGAL OSCURO, MARCA DESCONOCIDA");
     const QJsonObject wrapped = withItem(0, [](QJsonObject& i) {
         i[QStringLiteral("flow")] = QStringLiteral("wrap");
         i[QStringLiteral("height")] = 3.6; // one line of 7.5 pt
@@ -419,7 +478,8 @@ void TstLabels::longTextIsCutOrWrappedAtItsBox()
     auto primitiveOf = [&](const LabelProject& p) {
         const LabelRun run = generateLabels(*p.report(QStringLiteral("ETI")), source, LabelSettings());
         for (const Primitive& prim : run.doc->pages[0].primitives)
-            if (prim.kind == Primitive::Text && prim.text.startsWith(QStringLiteral("ESCRITORIO")) && prim.y < 20)
+            if (prim.kind == Primitive::Text && prim.text.startsWith(QStringLiteral("ESCRITORIO")) &&
+                prim.y < 20)
                 return prim;
         return Primitive();
     };
@@ -442,10 +502,10 @@ void TstLabels::longTextIsCutOrWrappedAtItsBox()
 void TstLabels::fileTargets()
 {
     const LabelProject project = loadLabelProject(kDefaultProject);
-    MemorySource source = rows({{QStringLiteral("010100000114"), QStringLiteral("12"), QStringLiteral("SILLA"),
-                                 QStringLiteral("BODEGA")},
-                                {QStringLiteral("070200000214"), QStringLiteral("12"), QStringLiteral("MONITOR"),
-                                 QStringLiteral("OFICINA ÑUÑOA")}});
+    MemorySource source = rows({{QStringLiteral("010100000114"), QStringLiteral("12"),
+                                 QStringLiteral("SILLA"), QStringLiteral("BODEGA")},
+                                {QStringLiteral("070200000214"), QStringLiteral("12"),
+                                 QStringLiteral("MONITOR"), QStringLiteral("OFICINA ÑUÑOA")}});
     const LabelRun run = generateLabels(*project.report(QStringLiteral("ETI")), source, LabelSettings());
     QTemporaryDir dir;
     auto read = [](const QString& path) {
@@ -460,7 +520,8 @@ void TstLabels::fileTargets()
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     text.waitForFinished();
     const QString pdfText = QString::fromUtf8(text.readAllStandardOutput());
-    QVERIFY2(pdfText.contains(QStringLiteral("070200000214")) && pdfText.contains(QStringLiteral("OFICINA ÑUÑOA")),
+    QVERIFY2(pdfText.contains(QStringLiteral("070200000214")) &&
+                 pdfText.contains(QStringLiteral("OFICINA ÑUÑOA")),
              qPrintable(pdfText));
     QCOMPARE(zbarPdf(pdf), (QStringList{QStringLiteral("010100000114"), QStringLiteral("070200000214")}));
 
@@ -501,9 +562,11 @@ void TstLabels::engineRunsToPdfWithoutPrinter()
     engine.connections[QStringLiteral("RDVeti")] = &source;
 
     ScriptedModal script;
-    script.expectMessage(QStringLiteral("No hay una impresora instalada. Las etiquetas se guardaron en el archivo "
-                                        "\"Etiquetas ETI "),
-                         ui::Answer::Ok, false)
+    script
+        .expectMessage(
+            QStringLiteral("No hay una impresora instalada. Las etiquetas se guardaron en el archivo "
+                           "\"Etiquetas ETI "),
+            ui::Answer::Ok, false)
         .expectMessage(QStringLiteral("1 etiqueta se imprimió con una marca en lugar del código de barras:\n"
                                       "SILLA€: tiene caracteres que Code 128 no admite"));
     QVERIFY(engine.execute(QStringLiteral("ETI")));
@@ -511,8 +574,9 @@ void TstLabels::engineRunsToPdfWithoutPrinter()
     LabelEngine::setPdfFolder({});
     const QString pdf = engine.lastPdfFile();
     QVERIFY(QFileInfo(pdf).fileName().endsWith(QStringLiteral(".pdf")));
-    QVERIFY(script.shown.first().contains(QStringLiteral("\" de la carpeta \"%1\".")
-                                              .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("Etiquetas"))))));
+    QVERIFY(script.shown.first().contains(
+        QStringLiteral("\" de la carpeta \"%1\".")
+            .arg(QDir::toNativeSeparators(dir.filePath(QStringLiteral("Etiquetas"))))));
     QVERIFY(script.shown.first().contains(QFileInfo(pdf).fileName()));
     QCOMPARE(zbarPdf(pdf), QStringList{QStringLiteral("010100000114")});
     QVERIFY(noPrinter.jobs.empty());
@@ -560,20 +624,28 @@ void TstLabels::engineFailuresPrintNothing()
         root[QStringLiteral("reports")] = reports;
         return root;
     }();
-    const QJsonObject otherData = withReport([](QJsonObject& r) { r[QStringLiteral("data")] = QStringLiteral("RDVx"); });
+    const QJsonObject otherData =
+        withReport([](QJsonObject& r) { r[QStringLiteral("data")] = QStringLiteral("RDVx"); });
     const std::vector<Case> cases{
-        {{}, QStringLiteral("ETI"), &source, QStringLiteral("No se encuentra el archivo de etiquetas \"%1\".").arg(path)},
+        {{},
+         QStringLiteral("ETI"),
+         &source,
+         QStringLiteral("No se encuentra el archivo de etiquetas \"%1\".").arg(path)},
         {"{ \"format\": ", QStringLiteral("ETI"), &source,
-         QStringLiteral("El archivo de etiquetas \"%1\" no es válido: línea 1, columna 13: falta cerrar un objeto con \"}\" o una "
+         QStringLiteral("El archivo de etiquetas \"%1\" no es válido: línea 1, columna 13: falta cerrar un "
+                        "objeto con \"}\" o una "
                         "coma entre sus claves.")
              .arg(path)},
         {toBytes(onlyEti), QStringLiteral("ETI1"), &source,
-         QStringLiteral("El archivo de etiquetas \"%1\" no tiene el reporte \"ETI1\"; no se imprimió nada.").arg(path)},
-        {toBytes(otherData), QStringLiteral("ETI"), &source,
-         QStringLiteral("El reporte \"ETI\" del archivo de etiquetas \"%1\" lee la conexión de datos \"RDVx\", que el "
-                        "programa no ofrece (ofrece RDVeti).")
+         QStringLiteral("El archivo de etiquetas \"%1\" no tiene el reporte \"ETI1\"; no se imprimió nada.")
              .arg(path)},
-        {toBytes(defaultJson()), QStringLiteral("ETI"), &empty, QStringLiteral("No hay artículos para imprimir etiquetas.")},
+        {toBytes(otherData), QStringLiteral("ETI"), &source,
+         QStringLiteral(
+             "El reporte \"ETI\" del archivo de etiquetas \"%1\" lee la conexión de datos \"RDVx\", que el "
+             "programa no ofrece (ofrece RDVeti).")
+             .arg(path)},
+        {toBytes(defaultJson()), QStringLiteral("ETI"), &empty,
+         QStringLiteral("No hay artículos para imprimir etiquetas.")},
     };
     for (const Case& c : cases) {
         QFile::remove(path);

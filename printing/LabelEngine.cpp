@@ -83,9 +83,14 @@ public:
             shown.replace(u'\n', u' ').remove(u'\r');
             // Cut at a whole letter, a little inside the box, so no half glyph shows on any device.
             const double room = map(box).width() - 0.2;
-            while (shown.size() > 1 && text::width(shown, f) > room)
-                shown.chop(1);
-            shown = shown.trimmed();
+            if (text::width(shown, f) > room) {
+                qsizetype fits = 1, tooLong = shown.size(); // a prefix that fits, one that does not
+                while (tooLong - fits > 1) {
+                    const qsizetype mid = (fits + tooLong) / 2;
+                    (text::width(shown.left(mid), f) <= room ? fits : tooLong) = mid;
+                }
+                shown = shown.left(fits).trimmed();
+            }
         }
         Primitive& p = add(Primitive::Text, box);
         p.text = shown;

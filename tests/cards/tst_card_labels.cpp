@@ -47,6 +47,7 @@ private Q_SLOTS:
     void printSelectedGivesItsCopies();
     void withoutPrinterSheetsGoToPdfThatScans();
     void projectFaultsShowMessageAndPrintNothing();
+    void unencodableCodesAreCountedAtTheEnd();
 };
 
 void TstCardLabels::printAllGivesCurrentLinesInLineOrder()
@@ -172,6 +173,30 @@ void TstCardLabels::projectFaultsShowMessageAndPrintNothing()
     card->btnImprimirTodas->click();
     QCOMPARE(printer.jobs.size(), size_t(1));
     QCOMPARE(labelTexts(*printer.docs[0]).size(), 3);
+}
+
+void TstCardLabels::unencodableCodesAreCountedAtTheEnd()
+{
+    TestDb db;
+    LabelCard data(db);
+    // Typed with a dash from a word processor: not a character Code 128 has.
+    addLine(db, data.card, QStringLiteral("0101–000614"), {{"OPERADO", 1}});
+    LoggedInApp app(db);
+    DM1->labelProjectFile = kDefaultProject;
+    RecordingSink printer({QStringLiteral("Etiquetadora")});
+    SinkScope scope(printer);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    ScriptedModal script;
+    script.expectMessage(QStringLiteral("1 etiqueta se imprimió con una marca en lugar del código de barras:\n"
+                                        "0101–000614: tiene caracteres que Code 128 no admite"));
+    card->btnImprimirTodas->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(script.lastIcon, ui::Icon::Warning);
+    // Printed all the same, the marked label with its code in text.
+    QCOMPARE(printer.jobs.size(), size_t(1));
+    const QStringList texts = labelTexts(*printer.docs[0]);
+    QCOMPARE(texts.size(), 4);
+    QVERIFY(texts.last().startsWith(QStringLiteral("0101–000614|")));
 }
 
 QTEST_MAIN(TstCardLabels)

@@ -2,6 +2,7 @@
 
 #include "app/TFMain.h"
 #include "app/TFUsu.h"
+#include "cards/CardLabels.h"
 #include "cards/CardsModule.h"
 #include "cards/TFUnOp.h"
 #include "cards/TRtarjetaResp.h"
@@ -24,6 +25,7 @@ void registerWindows(TFMain& main)
     registerDepreciation(main);
     registerReports(main);
     registerUserWindow(main);
+    registerCardLabels();
 }
 
 } // namespace velmora

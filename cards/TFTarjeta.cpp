@@ -547,7 +547,7 @@ void TFTarjeta::ImprimirTodas()
         return;
     const int card = codTarjeta();
     DM1->Qeti->close();
-    DM1->Qeti->setParam(QStringLiteral("CODTARJETA"), QString::number(card));
+    DM1->Qeti->setParam(QStringLiteral("CODTARJETA"), card);
     DM1->Qeti->open();
     CardPrinting::printLabels(card, 0, 1);
 }
@@ -560,7 +560,7 @@ void TFTarjeta::ImprimirSelec()
         return;
     const int line = DTAR->integer(QStringLiteral("CODDETALLE"));
     DM1->QETI1->close();
-    DM1->QETI1->setParam(QStringLiteral("CODDETALLE"), QString::number(line));
+    DM1->QETI1->setParam(QStringLiteral("CODDETALLE"), line);
     DM1->QETI1->open();
     CardPrinting::printLabels(codTarjeta(), line, spCopias->value());
 }

@@ -81,7 +81,7 @@ TDM1::TDM1(QObject* parent) : QObject(parent)
                                        "where CODTARJETA = :CODTARJETA and CAMBIO = 0 and RETIRADO = 0 "
                                        "order by CODDETALLE"));
     Qeti->setReadOnly(true);
-    Qeti->setParam(QStringLiteral("CODTARJETA"), QStringLiteral("0"));
+    Qeti->setParam(QStringLiteral("CODTARJETA"), 0);
 
     QETI1 = make("QETI1", QStringLiteral("select CODIGO, CODTARJETA, DESCRIPCION, LOCALIZACION from DTRESP "
                                          "where CODDETALLE = :CODDETALLE"));

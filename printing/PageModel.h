@@ -22,7 +22,8 @@ struct Primitive
         Text,
         Line,
         Rect,
-        Image
+        Image,
+        Fill // a solid black rectangle: the bars and modules of a barcode
     };
 
     Kind kind = Text;

@@ -31,6 +31,11 @@ QPageLayout pageLayout(const ReportDocument& doc)
     case PaperSize::A4:
         id = QPageSize::A4;
         break;
+    case PaperSize::Custom:
+        return QPageLayout(QPageSize(doc.page.customSize, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                           doc.page.orientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                                          : QPageLayout::Portrait,
+                           QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     }
     return QPageLayout(QPageSize(id),
                        doc.page.orientation == Orientation::Landscape ? QPageLayout::Landscape
@@ -154,6 +159,9 @@ void drawPage(QPainter& painter, const ReportDocument& doc, int index, QPointF o
         case Primitive::Rect:
             usePen(p.penWidth);
             painter.drawRect(map(p));
+            break;
+        case Primitive::Fill:
+            painter.fillRect(map(p), Qt::black);
             break;
         case Primitive::Image:
             if (p.image >= 0 && size_t(p.image) < doc.images.size())

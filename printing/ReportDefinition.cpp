@@ -15,6 +15,9 @@ QSizeF PageSetup::pageSize() const
     case PaperSize::A4:
         s = QSizeF(210.0, 297.0);
         break;
+    case PaperSize::Custom:
+        s = customSize;
+        break;
     }
     return orientation == Orientation::Landscape ? s.transposed() : s;
 }

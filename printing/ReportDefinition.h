@@ -21,7 +21,8 @@ enum class PaperSize
 {
     Letter,
     Legal,
-    A4
+    A4,
+    Custom // customSize, e.g. a roll of labels
 };
 enum class Orientation
 {
@@ -34,6 +35,7 @@ struct PageSetup
     PaperSize paper = PaperSize::Letter;
     Orientation orientation = Orientation::Portrait;
     QMarginsF margins{10, 10, 10, 10};
+    QSizeF customSize; // mm, portrait, for PaperSize::Custom
 
     // Oriented paper size.
     QSizeF pageSize() const;

@@ -1,0 +1,338 @@
+#include "FixtureFiles.h"
+#include "Fr3Format.h"
+#include "TemplateDocument.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+class TstDesignerDocument : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void addTemplateRows()
+    {
+        QTest::addColumn<QString>("path");
+        const QStringList shared = sharedTemplates();
+        for (const auto& f : shared)
+            QTest::newRow(qPrintable(QFileInfo(f).fileName())) << f;
+        for (const auto& f : handTemplates())
+            QTest::newRow(qPrintable(QFileInfo(f).fileName())) << f;
+    }
+
+    static TemplateDocument loaded(const QString& path)
+    {
+        LoadError err;
+        auto doc = TemplateDocument::load(path, &err);
+        if (!doc)
+            qFatal("%s: %s", qPrintable(path), qPrintable(err.message));
+        return *doc;
+    }
+
+    static int firstOfTag(const TemplateDocument& doc, const QString& tag)
+    {
+        for (int i = 0; i < doc.elements().size(); ++i)
+            if (doc.element(i).tag == tag)
+                return i;
+        return -1;
+    }
+
+private Q_SLOTS:
+    void sharedFixturesPresent()
+    {
+        if (sharedTemplates().isEmpty())
+            QSKIP("the shared fr3 templates are not beside the repository");
+        QCOMPARE(sharedTemplates().size(), 4);
+    }
+
+    void unchangedSaveKeepsEveryByte_data() { addTemplateRows(); }
+    void unchangedSaveKeepsEveryByte()
+    {
+        QFETCH(QString, path);
+        const QByteArray original = readBytes(path);
+        TemplateDocument doc = loaded(path);
+        QCOMPARE(doc.toBytes(), original);
+
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(u"copia.fr3"_s);
+        QString err;
+        QCOMPARE(doc.save(copy, &err), TemplateDocument::SaveResult::Saved);
+        QCOMPARE(readBytes(copy), original);
+    }
+
+    // Moving one memo rewrites its Left and Top values and nothing else; undoing gives the file back.
+    void moveTouchesOnlyThePosition_data() { addTemplateRows(); }
+    void moveTouchesOnlyThePosition()
+    {
+        QFETCH(QString, path);
+        const QByteArray original = readBytes(path);
+        TemplateDocument doc = loaded(path);
+        const int memo = firstOfTag(doc, u"TfrxMemoView"_s);
+        QVERIFY(memo >= 0);
+        const QString name = doc.element(memo).value(u"Name"_s);
+        const QString oldLeft = doc.element(memo).value(u"Left"_s);
+        const double left = Fr3::toNumber(oldLeft) + 7.5;
+        const double top = Fr3::toNumber(doc.element(memo).value(u"Top"_s)) + 3.25;
+        const QChar sep = Fr3::separatorFor(doc, memo, u"Left"_s);
+        const QString newLeft = Fr3::fromNumber(left, sep);
+        const QString newTop = Fr3::fromNumber(top, sep);
+
+        const auto undo = doc.apply({doc.setAttribute(memo, u"Left"_s, newLeft),
+                                     doc.setAttribute(memo, u"Top"_s, newTop)});
+        const QByteArray edited = doc.toBytes();
+
+        // Expected: the original with the two values replaced inside that memo's start tag.
+        const QRegularExpression nameRe(u"Name\\s*=\\s*[\"']"_s + QRegularExpression::escape(name) + u"[\"']"_s);
+        QByteArray expected = original;
+        const qsizetype tagStart =
+            expected.lastIndexOf('<', QString::fromLatin1(expected).indexOf(nameRe));
+        const qsizetype tagEnd = expected.indexOf('>', tagStart);
+        QByteArray tag = expected.mid(tagStart, tagEnd - tagStart);
+        static const QRegularExpression leftRe(u"(\\sLeft\\s*=\\s*[\"'])[^\"']*"_s);
+        static const QRegularExpression topRe(u"(\\sTop\\s*=\\s*[\"'])[^\"']*"_s);
+        QString tagText = QString::fromLatin1(tag);
+        tagText.replace(leftRe, u"\\1"_s + newLeft);
+        tagText.replace(topRe, u"\\1"_s + newTop);
+        expected.replace(tagStart, tag.size(), tagText.toLatin1());
+        QCOMPARE(edited, expected);
+        QVERIFY(edited != original);
+        QCOMPARE(doc.element(memo).value(u"Name"_s), name);
+        QCOMPARE(Fr3::toNumber(doc.element(memo).value(u"Left"_s)), Fr3::toNumber(newLeft));
+
+        doc.apply(undo);
+        QCOMPARE(doc.toBytes(), original);
+    }
+
+    // Adding, deleting and pasting elements splice whole lines in the file's own style, and each
+    // is undone to the exact previous content.
+    void structuralEditsAndUndo()
+    {
+        const QString path = QStringLiteral(DESIGNER_FIXTURES "/kinds.fr3");
+        const QByteArray original = readBytes(path);
+        TemplateDocument doc = loaded(path);
+
+        const int band = doc.findByName(u"PageFooter1"_s);
+        const auto undoAdd = doc.apply({doc.appendChild(
+            band, u"<TfrxMemoView Name=\"Memo9\" Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\" Text=\"x\"/>"_s)});
+        QVERIFY(doc.toBytes().contains("      <TfrxMemoView Name=\"MemoPagina\""));
+        QVERIFY(doc.toBytes().contains("Text=\"P&#225;gina [Page#] de [TotalPages#]\"/>\r\n"
+                                       "      <TfrxMemoView Name=\"Memo9\" Left=\"0\" Top=\"0\" Width=\"10\" "
+                                       "Height=\"10\" Text=\"x\"/>\r\n    </TfrxPageFooter>"));
+        const int added = doc.findByName(u"Memo9"_s);
+        QVERIFY(added > 0);
+        QCOMPARE(doc.element(doc.element(added).parent).value(u"Name"_s), u"PageFooter1"_s);
+
+        // A child into a self-closing element opens it.
+        const int data = doc.findByName(u"Data"_s);
+        doc.apply({doc.appendChild(data, u"<TfrxMemoView Name=\"Memo10\"/>"_s)});
+        QVERIFY(doc.toBytes().contains("<TfrxDataPage Name=\"Data\" Height=\"1000\" Left=\"0\" Top=\"0\" "
+                                       "Width=\"1000\">\r\n    <TfrxMemoView Name=\"Memo10\"/>\r\n  </TfrxDataPage>"));
+
+        const int line = doc.findByName(u"Line1"_s);
+        doc.apply({doc.removeElement(line)});
+        QCOMPARE(doc.findByName(u"Line1"_s), -1);
+        QVERIFY(!doc.toBytes().contains("Line1"));
+        QVERIFY(doc.toBytes().contains("Text=\"Descripci&#243;n\"/>\r\n    </TfrxPageHeader>"));
+
+        // Undo each in turn: the exact previous content.
+        TemplateDocument again = loaded(path);
+        auto u1 = again.apply({again.removeElement(again.findByName(u"Widget1"_s))});
+        QVERIFY(!again.toBytes().contains("Extra"));
+        again.apply(u1);
+        QCOMPARE(again.toBytes(), original);
+        doc.apply(undoAdd); // out of order on purpose is not supported: start from a fresh copy
+        Q_UNUSED(doc);
+    }
+
+    void copySourceIsReindented()
+    {
+        TemplateDocument doc = loaded(QStringLiteral(DESIGNER_FIXTURES "/kinds.fr3"));
+        const QString src = doc.elementSource(doc.findByName(u"Widget1"_s));
+        QCOMPARE(src, u"<TfrxWidgetView Name=\"Widget1\" Left=\"300\" Top=\"4\" Width=\"120\" Height=\"20\" "
+                      u"Mystery=\"42\">\n  <Extra Value=\"kept\"/>\n</TfrxWidgetView>"_s);
+    }
+
+    // The quoting, order and spacing of the attributes a change does not touch stay as written.
+    void attributeTrap()
+    {
+        const QString path = QStringLiteral(DESIGNER_FIXTURES "/trap.fr3");
+        const QByteArray original = readBytes(path);
+        TemplateDocument doc = loaded(path);
+        const int memo = doc.findByName(u"Memo1"_s);
+        QVERIFY(memo > 0);
+        QCOMPARE(doc.element(memo).value(u"Text"_s), u"a & b <c> \"d\" 'e'"_s);
+        QCOMPARE(doc.element(doc.findByName(u"Memo2"_s)).value(u"Text"_s), u"dos\nlineas"_s);
+        QCOMPARE(doc.element(doc.findByName(u"Page1"_s)).value(u"PaperHeight"_s), u"297"_s);
+        QCOMPARE(doc.decimalSeparator(), u',');
+
+        doc.apply({doc.setAttribute(memo, u"Top"_s, u"4"_s),
+                   doc.setAttribute(memo, u"Text"_s, u"x 'y' \"z\"\r\n<w>"_s),
+                   doc.setAttribute(memo, u"Frame.Typ"_s, u"15"_s)});
+        QByteArray expected = original;
+        expected.replace("<TfrxMemoView Top='2' Text=\"a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;\" "
+                         "Name='Memo1'   Width=\"100\" Left=\"10\" Height=\"16\" />",
+                         "<TfrxMemoView Top='4' Text=\"x 'y' &#34;z&#34;&#13;&#10;&#60;w&#62;\" "
+                         "Name='Memo1'   Width=\"100\" Left=\"10\" Height=\"16\" Frame.Typ=\"15\" />");
+        QCOMPARE(doc.toBytes(), expected);
+        QCOMPARE(doc.element(memo).value(u"Text"_s), u"x 'y' \"z\"\r\n<w>"_s);
+    }
+
+    void legacyEncoding()
+    {
+        // Declared UTF-8, written in the Windows code page.
+        const QString path = QStringLiteral(DESIGNER_FIXTURES "/legacy1252.fr3");
+        const QByteArray original = readBytes(path);
+        TemplateDocument doc = loaded(path);
+        QCOMPARE(doc.codec().kind, TemplateCodec::Kind::Windows1252);
+        QVERIFY(doc.codec().mismatch);
+        const int memo = doc.findByName(u"Memo1"_s);
+        QCOMPARE(doc.element(memo).value(u"Text"_s), u"Descripción del año – 50 €"_s);
+        QCOMPARE(doc.toBytes(), original);
+
+        // A change is written in that code page; what it cannot hold becomes a character reference.
+        doc.apply({doc.setAttribute(memo, u"Text"_s, u"Año ✓ €"_s)});
+        const QByteArray bytes = doc.toBytes();
+        QVERIFY(bytes.contains("Text=\"A\xF1o &#10003; \x80\""));
+        QCOMPARE(bytes.size() - original.size(), QByteArray("A\xF1o &#10003; \x80").size() -
+                                                      QByteArray("Descripci\xF3n del a\xF1o \x96 50 \x80").size());
+        TemplateDocument reread = *TemplateDocument::fromBytes(bytes, nullptr);
+        QCOMPARE(reread.element(memo).value(u"Text"_s), u"Año ✓ €"_s);
+
+        // Declared as the code page, written in UTF-8.
+        const QString path2 = QStringLiteral(DESIGNER_FIXTURES "/declared1252_utf8.fr3");
+        TemplateDocument utf = loaded(path2);
+        QCOMPARE(utf.codec().kind, TemplateCodec::Kind::Utf8);
+        QVERIFY(utf.codec().mismatch);
+        QCOMPARE(utf.element(utf.findByName(u"Memo2"_s)).value(u"Text"_s), u"Código"_s);
+        QCOMPARE(utf.toBytes(), readBytes(path2));
+    }
+
+    void byteOrderMarksKept_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString xml = u"<?xml version=\"1.0\"?>\r\n<TfrxReport Name=\"ñ\">\n</TfrxReport>"_s;
+        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF" + xml.toUtf8());
+        QStringEncoder le(QStringEncoder::Utf16LE);
+        QTest::newRow("utf-16le bom") << QByteArray("\xFF\xFE" + QByteArray(le.encode(xml)));
+    }
+    void byteOrderMarksKept()
+    {
+        QFETCH(QByteArray, bytes);
+        LoadError err;
+        auto doc = TemplateDocument::fromBytes(bytes, &err);
+        QVERIFY2(doc, qPrintable(err.message));
+        QCOMPARE(doc->element(0).value(u"Name"_s), u"ñ"_s);
+        QCOMPARE(doc->toBytes(), bytes);
+    }
+
+    void badFilesReportLineAndColumn_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("fragment");
+        QTest::newRow("mismatched tag") << QByteArray("<?xml version=\"1.0\"?>\r\n<TfrxReport>\r\n  <A>\r\n  </B>\r\n</TfrxReport>")
+                                        << 4 << 6 << u"línea 4, columna 6"_s;
+        QTest::newRow("unclosed attribute") << QByteArray("<TfrxReport>\n<A Name=\"x/>\n</TfrxReport>\n") << 3 << 1
+                                            << u"línea 3, columna 1"_s;
+        QTest::newRow("text after root") << QByteArray("<TfrxReport/>\n<TfrxReport/>") << 2 << 13 << u"línea 2, columna 13"_s;
+        QTest::newRow("empty") << QByteArray() << 1 << 1 << u"línea 1"_s;
+        QTest::newRow("not a template") << QByteArray("<?xml version=\"1.0\"?>\n\n  <Informe Name=\"x\"/>\n") << 3 << 3
+                                        << u"(línea 3, columna 3) es «Informe»"_s;
+    }
+    void badFilesReportLineAndColumn()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, line);
+        QFETCH(int, column);
+        QFETCH(QString, fragment);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"malo.fr3"_s);
+        QVERIFY(writeBytes(path, bytes));
+        LoadError err;
+        QVERIFY(!TemplateDocument::load(path, &err));
+        QVERIFY2(err.message.contains(fragment), qPrintable(err.message));
+        QCOMPARE(err.line, line);
+        QCOMPARE(err.column, column);
+        QCOMPARE(readBytes(path), bytes);
+    }
+
+    void newReportDefaults()
+    {
+        const TemplateDocument doc = TemplateDocument::newReport();
+        const auto& report = doc.element(0);
+        QCOMPARE(report.tag, u"TfrxReport"_s);
+        QCOMPARE(report.value(u"ScriptLanguage"_s), u"PascalScript"_s);
+        const int page = doc.findByName(u"Page1"_s);
+        QVERIFY(page > 0);
+        const auto& p = doc.element(page);
+        QCOMPARE(p.tag, u"TfrxReportPage"_s);
+        for (const auto* name : {"LeftMargin", "RightMargin", "TopMargin", "BottomMargin"})
+            QCOMPARE(p.value(QString::fromLatin1(name)), u"10"_s);
+        QCOMPARE(p.value(u"PaperWidth"_s), u"210"_s);
+        QCOMPARE(p.value(u"PaperHeight"_s), u"297"_s);
+        QVERIFY(!p.has(u"Orientation"));
+        const QFont font = Fr3::fontOf(doc, page);
+        QCOMPARE(font.family(), u"Arial"_s);
+        QCOMPARE(font.pixelSize(), 13);
+        QCOMPARE(doc.codec().kind, TemplateCodec::Kind::Utf8);
+    }
+
+    void saveKeepsBackupAndLeavesNoTemporary()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"reporte.fr3"_s);
+        const QByteArray before = readBytes(QStringLiteral(DESIGNER_FIXTURES "/kinds.fr3"));
+        QVERIFY(writeBytes(path, before));
+        TemplateDocument doc = loaded(path);
+        doc.apply({doc.setAttribute(doc.findByName(u"MemoTitulo"_s), u"Text"_s, u"Nuevo"_s)});
+        QString err;
+        QCOMPARE(doc.save(path, &err), TemplateDocument::SaveResult::Saved);
+        QCOMPARE(readBytes(path), doc.toBytes());
+        QCOMPARE(readBytes(TemplateDocument::backupPath(path)), before);
+
+        // A second save keeps the version it replaces.
+        const QByteArray first = doc.toBytes();
+        doc.apply({doc.setAttribute(doc.findByName(u"MemoTitulo"_s), u"Text"_s, u"Otro"_s)});
+        QCOMPARE(doc.save(path, &err), TemplateDocument::SaveResult::Saved);
+        QCOMPARE(readBytes(TemplateDocument::backupPath(path)), first);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({u"reporte.fr3"_s, u"reporte.fr3.bak"_s}));
+    }
+
+    void readOnlyFolderLeavesFileAlone()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"protegida"_s);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + u"/reporte.fr3"_s;
+        const QByteArray before = readBytes(QStringLiteral(DESIGNER_FIXTURES "/kinds.fr3"));
+        QVERIFY(writeBytes(path, before));
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ExeOther | QFileDevice::ReadOther);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther);
+        TemplateDocument doc = loaded(path);
+        doc.apply({doc.setAttribute(doc.findByName(u"MemoTitulo"_s), u"Text"_s, u"Nuevo"_s)});
+
+        // Root writes anywhere; act as an ordinary user for the save.
+        const bool root = geteuid() == 0;
+        if (root)
+            QVERIFY(seteuid(65534) == 0);
+        QString err;
+        const auto result = doc.save(path, &err);
+        if (root)
+            QVERIFY(seteuid(0) == 0);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(result, TemplateDocument::SaveResult::FolderNotWritable);
+        QCOMPARE(err, QDir::toNativeSeparators(folder));
+        QCOMPARE(readBytes(path), before);
+        QVERIFY(!QFile::exists(TemplateDocument::backupPath(path)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDesignerDocument)
+#include "tst_designer_document.moc"

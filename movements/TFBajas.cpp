@@ -366,6 +366,8 @@ void TFBajas::openDatasets()
 
 void TFBajas::closing()
 {
+    // Discarding a new document empties the card box; that is no search for a card.
+    disconnect(edCODTARJETA, nullptr, this, nullptr);
     for (Dataset* ds : {QDBajas, Dtar, QTar, Qbajas}) {
         ds->cancel();
         ds->close();

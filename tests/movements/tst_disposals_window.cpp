@@ -122,6 +122,17 @@ void TstDisposalsWindow::menuNeedsPermiso6AndOpensOnce()
              QStringLiteral("Seleccionar"));
     QCOMPARE(w->G1Model->columnCount(), w->G2Model->columnCount() + 1);
     QCOMPARE(w->lblRegistros1->text(), QStringLiteral("0 Registros ..."));
+
+    // Closing discards a document still being entered.
+    w->btnAgregar->click();
+    QTest::keyClicks(w->mmJUSTIFICACION, QStringLiteral("Sin guardar"));
+    w->closeWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(disposalWindows().isEmpty());
+    QCOMPARE(db.db().scalar(QStringLiteral("select count(*) from BAJAS")).toInt(), 0);
+    w = openDisposals();
+    QCOMPARE(w->documentNumber(), 0);
+    QVERIFY(!w->Qbajas->isEditing());
 }
 
 void TstDisposalsWindow::headerCommandsAndTheirMessages()

@@ -89,6 +89,18 @@ bool select(Dataset* lines, const QString& code)
     return lines->locate(QStringLiteral("CODIGO"), code);
 }
 
+// For a look at the window: VELMORA_DUMP_DIR=/tmp/x saves a picture of the main window there.
+void snapshot(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VELMORA_DUMP_DIR");
+    if (dir.isEmpty())
+        return;
+    TFMain* main = TFMain::instance();
+    main->resize(1360, 768);
+    QCoreApplication::processEvents();
+    main->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
 QStringList gridTitles(QTableView* grid)
 {
     QStringList out;
@@ -245,6 +257,7 @@ void TstTransferWindow::agregarStartsADocumentAndCancelarDropsIt()
     QCOMPARE(w->lblEdicion->text(), QStringLiteral("Registro en edición, pendiente de guardar"));
     QVERIFY(w->btnGuardar->styleSheet().contains(u"red"));
     QVERIFY(w->btnCancelar->styleSheet().contains(u"red"));
+    snapshot(QStringLiteral("transfer-window-new"));
 
     // Typing a card finds it: its unit and holder show, the warning and its "no encontrada" go.
     typeOver(w->edTARJETAENTREGA, QString::number(p.cards.giver));
@@ -371,6 +384,7 @@ void TstTransferWindow::sendWholeAndPartOfLines()
                         .arg(w->QDR->valueAt(1, QStringLiteral("CODDETALLE")).toString())
                         .arg(QDate::currentDate().year()));
     QCOMPARE(lineValue(p.db, five, QStringLiteral("IMPORTE")).toLongLong(), 750000LL);
+    snapshot(QStringLiteral("transfer-window-split"));
 
     // Enter at once takes the whole line; cancelling or a quantity too big moves nothing.
     script.expectDialog(QStringLiteral("TFDia1"), answerQuantity(QStringLiteral("-1")));

@@ -1,8 +1,10 @@
 // The transfer window end to end: from the menu, through the quantity dialog and every message, on
 // a real inventory file.
 #include "cards/TFDia1.h"
+#include "cards/TRtarjetaResp.h"
 #include "movements/TFCambios.h"
 #include "movements/TransferDocument.h"
+#include "printing/PageModel.h"
 #include "tests/movements/TransferFixture.h"
 #include "tests/support/ScriptedModal.h"
 #include "ui/AppMessage.h"
@@ -415,6 +417,16 @@ void TstTransferWindow::sendWholeAndPartOfLines()
     TFTarjeta* takerCard = openCardOf(QStringLiteral("1"), QStringLiteral("00002"));
     QVERIFY(takerCard);
     QCOMPARE(takerCard->DTAR->rowCount(), 0);
+    // Nor on either card's printout.
+    for (const qlonglong card : {p.cards.giver, p.cards.taker}) {
+        TRtarjetaResp& printout = cardPrintout(TRtarjetaResp::Formato1);
+        printout.CODTARJETA = int(card);
+        const auto doc = printout.generate();
+        const QStringList texts = doc->pageTexts(0);
+        for (const char* moved : {"UNA", "TRES"})
+            QVERIFY(!texts.contains(QString::fromLatin1(moved)));
+        QCOMPARE(texts.contains(QStringLiteral("CINCO")), card == p.cards.giver);
+    }
 }
 
 void TstTransferWindow::returnWholeAndPartOfLines_data()

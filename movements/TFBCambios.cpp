@@ -41,6 +41,7 @@ TFBCambios::TFBCambios(QWidget* parent)
     QCAM = new Dataset(DM1->CNN, QStringLiteral("QCAM"), this);
     QCAM->setSql(QStringLiteral("select * from CAMBIOS where ENPROCESO = 0 and OPERADO = 1 "
                                 "and FECHA >= :PFE and FECHA < :UFE order by FECHA desc, CODIGO desc"));
+    QCAM->setUpdateTable(QStringLiteral("CAMBIOS")); // the columns' types; nothing is written here
     QCAM->setReadOnly(true);
 
     G1 = new QTableView(this);

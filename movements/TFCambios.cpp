@@ -46,7 +46,7 @@ ui::GridColumn gridColumn(const char* field, const QString& title, int width = 0
 
 QVector<ui::GridColumn> lineColumns(bool quantityFirst)
 {
-    const ui::GridColumn clasi = gridColumn("CODCLASI", QStringLiteral("Cód. Clasificación"), 100);
+    const ui::GridColumn clasi = gridColumn("CODCLASI", QStringLiteral("Cód. Clasificación"), 118);
     const ui::GridColumn qty = gridColumn("CANTIDAD", QStringLiteral("Cantidad"), 60);
     QVector<ui::GridColumn> cols{gridColumn("CODIGO", QStringLiteral("Código Artículo"), 130),
                                  gridColumn("DESCRIPCION", QStringLiteral("Descripción artículo"), 220),
@@ -130,6 +130,8 @@ void TFCambios::buildDatasets()
     QR = make("QR", QStringLiteral("select * from TRESP where CODTARJETA = :codtarjeta"));
     QR->setReadOnly(true);
     for (Dataset* card : {QT, QR})
+        card->setUpdateTable(QStringLiteral("TRESP")); // the columns' types; nothing is written here
+    for (Dataset* card : {QT, QR})
         card->setParam(QStringLiteral("codtarjeta"), cardParam(QString()));
 
     // The lines are changed by the transfer rules, never typed in the grids.
@@ -141,6 +143,8 @@ void TFCambios::buildDatasets()
                                      "and RETIRADO = 0 and CAMBIO = 1 order by CODDETALLE"));
     QDR->setReadOnly(true);
     QDR->setMaster(QR, QStringLiteral("CODTARJETA"), QStringLiteral("CODTARJETA"));
+    for (Dataset* lines : {QDT, QDR})
+        lines->setUpdateTable(QStringLiteral("DTRESP"));
     for (Dataset* lines : {QDT, QDR})
         lines->setFieldFormat(QStringLiteral("PORDEPREC"), QStringLiteral("##0.00 %"));
 }

@@ -168,6 +168,11 @@ void TstTransferPrints::listingShowsOperatedDocumentsOfThePeriod()
     QVERIFY(w->mmOBSERVACIONES->isReadOnly());
     w->QCAM->next();
     QCOMPARE(w->mmOBSERVACIONES->toPlainText(), QStringLiteral("AYER"));
+    if (const QString dir = qEnvironmentVariable("VELMORA_DUMP_DIR"); !dir.isEmpty()) {
+        TFMain::instance()->resize(1360, 768);
+        QCoreApplication::processEvents();
+        TFMain::instance()->grab().save(dir + QStringLiteral("/transfer-listing.png"));
+    }
 
     // A picker's change re-runs the list; "Actualizar" shows what was operated meanwhile.
     w->periodo->Del->setDate(today.addDays(-2));

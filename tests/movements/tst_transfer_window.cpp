@@ -1,8 +1,10 @@
 // The transfer window end to end: from the menu, through the quantity dialog and every message, on
 // a real inventory file.
 #include "cards/TFDia1.h"
+#include "cards/TRtarjetaResp.h"
 #include "movements/TFCambios.h"
 #include "movements/TransferDocument.h"
+#include "printing/PageModel.h"
 #include "tests/movements/TransferFixture.h"
 #include "tests/support/ScriptedModal.h"
 #include "ui/AppMessage.h"
@@ -87,6 +89,18 @@ QStringList codes(Dataset* lines)
 bool select(Dataset* lines, const QString& code)
 {
     return lines->locate(QStringLiteral("CODIGO"), code);
+}
+
+// For a look at the window: VELMORA_DUMP_DIR=/tmp/x saves a picture of the main window there.
+void snapshot(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VELMORA_DUMP_DIR");
+    if (dir.isEmpty())
+        return;
+    TFMain* main = TFMain::instance();
+    main->resize(1360, 768);
+    QCoreApplication::processEvents();
+    main->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
 QStringList gridTitles(QTableView* grid)
@@ -245,6 +259,7 @@ void TstTransferWindow::agregarStartsADocumentAndCancelarDropsIt()
     QCOMPARE(w->lblEdicion->text(), QStringLiteral("Registro en edición, pendiente de guardar"));
     QVERIFY(w->btnGuardar->styleSheet().contains(u"red"));
     QVERIFY(w->btnCancelar->styleSheet().contains(u"red"));
+    snapshot(QStringLiteral("transfer-window-new"));
 
     // Typing a card finds it: its unit and holder show, the warning and its "no encontrada" go.
     typeOver(w->edTARJETAENTREGA, QString::number(p.cards.giver));
@@ -371,6 +386,7 @@ void TstTransferWindow::sendWholeAndPartOfLines()
                         .arg(w->QDR->valueAt(1, QStringLiteral("CODDETALLE")).toString())
                         .arg(QDate::currentDate().year()));
     QCOMPARE(lineValue(p.db, five, QStringLiteral("IMPORTE")).toLongLong(), 750000LL);
+    snapshot(QStringLiteral("transfer-window-split"));
 
     // Enter at once takes the whole line; cancelling or a quantity too big moves nothing.
     script.expectDialog(QStringLiteral("TFDia1"), answerQuantity(QStringLiteral("-1")));
@@ -401,6 +417,16 @@ void TstTransferWindow::sendWholeAndPartOfLines()
     TFTarjeta* takerCard = openCardOf(QStringLiteral("1"), QStringLiteral("00002"));
     QVERIFY(takerCard);
     QCOMPARE(takerCard->DTAR->rowCount(), 0);
+    // Nor on either card's printout.
+    for (const qlonglong card : {p.cards.giver, p.cards.taker}) {
+        TRtarjetaResp& printout = cardPrintout(TRtarjetaResp::Formato1);
+        printout.CODTARJETA = int(card);
+        const auto doc = printout.generate();
+        const QStringList texts = doc->pageTexts(0);
+        for (const char* moved : {"UNA", "TRES"})
+            QVERIFY(!texts.contains(QString::fromLatin1(moved)));
+        QCOMPARE(texts.contains(QStringLiteral("CINCO")), card == p.cards.giver);
+    }
 }
 
 void TstTransferWindow::returnWholeAndPartOfLines_data()

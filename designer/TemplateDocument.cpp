@@ -30,7 +30,7 @@ std::optional<TemplateDocument> TemplateDocument::load(const QString& path, Load
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = {u"No se puede leer el archivo «%1»: %2"_s.arg(QDir::toNativeSeparators(path),
-                                                                   f.errorString()),
+                                                                    f.errorString()),
                       0, 0};
         return std::nullopt;
     }
@@ -59,11 +59,11 @@ std::optional<TemplateDocument> TemplateDocument::fromBytes(const QByteArray& by
     }
     if (reader.hasError()) {
         if (error)
-            *error = {u"El archivo no es un XML bien formado (línea %1, columna %2): %3"_s.arg(
-                          reader.lineNumber())
-                          .arg(std::max<qint64>(1, reader.columnNumber()))
-                          .arg(reader.errorString()),
-                      reader.lineNumber(), std::max<qint64>(1, reader.columnNumber())};
+            *error = {
+                u"El archivo no es un XML bien formado (línea %1, columna %2): %3"_s.arg(reader.lineNumber())
+                    .arg(std::max<qint64>(1, reader.columnNumber()))
+                    .arg(reader.errorString()),
+                reader.lineNumber(), std::max<qint64>(1, reader.columnNumber())};
         return std::nullopt;
     }
     if (rootTag != u"TfrxReport"_s) {
@@ -96,7 +96,8 @@ TemplateDocument TemplateDocument::newReport()
 {
     // Dates are stored as day counts from 1899-12-30 with a decimal comma, as the format does.
     const QDateTime now = QDateTime::currentDateTime();
-    const double days = QDate(1899, 12, 30).daysTo(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0;
+    const double days =
+        QDate(1899, 12, 30).daysTo(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0;
     const QString stamp = QString::number(days, 'f', 10).replace(u'.', u',');
     const QString nl = u"\r\n"_s;
     const QString text =
@@ -307,7 +308,8 @@ TextSplice TemplateDocument::setAttribute(int element, const QString& name, cons
 {
     const Fr3Element& e = m_elements.at(element);
     if (const Fr3Attribute* a = e.attr(name))
-        return {a->valueStart, m_text.mid(a->valueStart, a->valueEnd - a->valueStart), escape(value, a->quote)};
+        return {a->valueStart, m_text.mid(a->valueStart, a->valueEnd - a->valueStart),
+                escape(value, a->quote)};
     const qsizetype pos = e.attrs.isEmpty() ? e.start + 1 + e.tag.size() : e.attrs.last().valueEnd + 1;
     return {pos, {}, u" "_s + name + u"=\""_s + escape(value) + u"\""_s};
 }
@@ -410,7 +412,8 @@ TemplateDocument::SaveResult TemplateDocument::save(const QString& path, QString
         QFile::remove(backup);
         if (!QFile::copy(path, backup)) {
             if (error)
-                *error = u"no se pudo guardar la copia de seguridad «%1»"_s.arg(QDir::toNativeSeparators(backup));
+                *error =
+                    u"no se pudo guardar la copia de seguridad «%1»"_s.arg(QDir::toNativeSeparators(backup));
             out.cancelWriting();
             return SaveResult::Failed;
         }

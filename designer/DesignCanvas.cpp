@@ -648,6 +648,7 @@ void PageView::showEvent(QShowEvent* event)
     if (!m_shown) {
         m_shown = true;
         verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
     }
 }
 

@@ -120,6 +120,14 @@ TemplateDocument TemplateDocument::newReport()
 
 QString TemplateDocument::decodeValue(QStringView raw)
 {
+    bool plain = true;
+    for (QChar c : raw)
+        if (c == u'&' || c == u'\r' || c == u'\n' || c == u'\t') {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return raw.toString();
     QString out;
     out.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {

@@ -24,13 +24,16 @@ template <typename F> double timed(F fn)
 
 QByteArray hugeTemplate(int memos)
 {
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport Version=\"4.12\">\r\n"
-                                 "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">\r\n");
+    QString xml =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport Version=\"4.12\">\r\n"
+                       "  <TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">\r\n");
     const int bands = (memos + 39) / 40;
     for (int b = 0, n = 0; b < bands; ++b) {
-        xml += QStringLiteral("    <TfrxMasterData Name=\"MD%1\" Height=\"200\" Left=\"0\" Top=\"%2\" Width=\"718\">\r\n")
-                   .arg(b)
-                   .arg(20 + b * 220);
+        xml +=
+            QStringLiteral(
+                "    <TfrxMasterData Name=\"MD%1\" Height=\"200\" Left=\"0\" Top=\"%2\" Width=\"718\">\r\n")
+                .arg(b)
+                .arg(20 + b * 220);
         for (int m = 0; m < 40 && n < memos; ++m, ++n)
             xml += QStringLiteral("      <TfrxMemoView Name=\"Memo%1\" Left=\"%2\" Top=\"%3\" Width=\"170\" "
                                   "Height=\"18\" Frame.Typ=\"15\" Text=\"Texto n&#250;mero %1\"/>\r\n")
@@ -77,7 +80,8 @@ int main(int argc, char** argv)
     });
     const int memo = w.document()->findByName(QStringLiteral("Memo%1").arg(memos / 2));
     const double move = timed([&] {
-        w.edit({w.document()->setAttribute(memo, QStringLiteral("Left"), QStringLiteral("12"))}, QStringLiteral("mover"));
+        w.edit({w.document()->setAttribute(memo, QStringLiteral("Left"), QStringLiteral("12"))},
+               QStringLiteral("mover"));
         w.undoStack()->undo();
     });
     std::printf("designer, %d memos: open %.0f ms, first paint %.0f ms, scroll %.1f ms per step, "

@@ -126,6 +126,11 @@ QPainterPath DesignItem::shape() const
     if (m_kind == Fr3::Kind::Line)
         r = r.adjusted(-3, -3, 3, 3);
     path.addRect(r);
+    if (isSelected()) {
+        // The resize handle reaches a little outside the object.
+        const QRectF n = QRectF(QPointF(0, 0), m_size).normalized();
+        path.addRect(QRectF(n.bottomRight() - QPointF(kHandle, kHandle), QSizeF(2 * kHandle, 2 * kHandle)));
+    }
     return path;
 }
 
@@ -307,6 +312,8 @@ QVariant DesignItem::itemChange(GraphicsItemChange change, const QVariant& value
             p.setX(m_model.left());
         return p;
     }
+    if (change == ItemSelectedChange)
+        prepareGeometryChange();
     if (change == ItemSelectedHasChanged)
         update();
     return QGraphicsItem::itemChange(change, value);
@@ -326,6 +333,11 @@ void DesignItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
     if (event->button() == Qt::LeftButton && nearHandle(event->pos())) {
         m_resizing = true;
         event->accept();
+        return;
+    }
+    // A band is taken by its title strip; a press on its body starts a rubber band over its objects.
+    if (isBand() && event->pos().y() >= 0) {
+        event->ignore();
         return;
     }
     QGraphicsItem::mousePressEvent(event);
@@ -628,6 +640,17 @@ void PageView::mousePressEvent(QMouseEvent* event)
         return;
     }
     QGraphicsView::mousePressEvent(event);
+}
+
+void PageView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A rubber band picks objects; the bands it crosses are only their containers.
+    const bool rubberBand = !rubberBandRect().isNull();
+    QGraphicsView::mouseReleaseEvent(event);
+    if (rubberBand)
+        for (auto* item : m_scene->selectedDesignItems())
+            if (item->isBand())
+                item->setSelected(false);
 }
 
 void PageView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -170,13 +170,59 @@ QString TemplateDocument::decodeValue(QStringView raw)
     return out;
 }
 
+qsizetype TemplateDocument::scanStartTag(qsizetype j, Fr3Element& e) const
+{
+    const QString& t = m_text;
+    const qsizetype n = t.size();
+    auto isSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    e.start = j;
+    e.attrs.clear();
+    e.selfClosing = false;
+    qsizetype k = j + 1;
+    while (k < n && !isSpace(t[k]) && t[k] != u'/' && t[k] != u'>')
+        ++k;
+    e.tag = t.mid(j + 1, k - j - 1);
+    while (k < n) {
+        while (k < n && isSpace(t[k]))
+            ++k;
+        if (k >= n)
+            break;
+        if (t[k] == u'/') {
+            e.selfClosing = true;
+            k = t.indexOf(u'>', k) + 1;
+            break;
+        }
+        if (t[k] == u'>') {
+            ++k;
+            break;
+        }
+        Fr3Attribute a;
+        a.nameStart = k;
+        while (k < n && !isSpace(t[k]) && t[k] != u'=')
+            ++k;
+        a.name = t.mid(a.nameStart, k - a.nameStart);
+        while (k < n && t[k] != u'"' && t[k] != u'\'')
+            ++k;
+        if (k >= n)
+            break;
+        a.quote = t[k];
+        a.valueStart = k + 1;
+        a.valueEnd = t.indexOf(a.quote, a.valueStart);
+        if (a.valueEnd < 0)
+            break;
+        a.value = decodeValue(QStringView(t).mid(a.valueStart, a.valueEnd - a.valueStart));
+        k = a.valueEnd + 1;
+        e.attrs.append(std::move(a));
+    }
+    return k;
+}
+
 bool TemplateDocument::parse(LoadError* error)
 {
     m_elements.clear();
     const QString& t = m_text;
     const qsizetype n = t.size();
     QList<int> stack;
-    auto isSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     qsizetype i = 0;
     while (i < n) {
         const qsizetype j = t.indexOf(u'<', i);
@@ -212,43 +258,7 @@ bool TemplateDocument::parse(LoadError* error)
             i = k + 1;
         } else {
             Fr3Element e;
-            e.start = j;
-            qsizetype k = j + 1;
-            while (k < n && !isSpace(t[k]) && t[k] != u'/' && t[k] != u'>')
-                ++k;
-            e.tag = t.mid(j + 1, k - j - 1);
-            while (k < n) {
-                while (k < n && isSpace(t[k]))
-                    ++k;
-                if (k >= n)
-                    break;
-                if (t[k] == u'/') {
-                    e.selfClosing = true;
-                    k = t.indexOf(u'>', k) + 1;
-                    break;
-                }
-                if (t[k] == u'>') {
-                    ++k;
-                    break;
-                }
-                Fr3Attribute a;
-                a.nameStart = k;
-                while (k < n && !isSpace(t[k]) && t[k] != u'=')
-                    ++k;
-                a.name = t.mid(a.nameStart, k - a.nameStart);
-                while (k < n && t[k] != u'"' && t[k] != u'\'')
-                    ++k;
-                if (k >= n)
-                    break;
-                a.quote = t[k];
-                a.valueStart = k + 1;
-                a.valueEnd = t.indexOf(a.quote, a.valueStart);
-                if (a.valueEnd < 0)
-                    break;
-                a.value = decodeValue(QStringView(t).mid(a.valueStart, a.valueEnd - a.valueStart));
-                k = a.valueEnd + 1;
-                e.attrs.append(std::move(a));
-            }
+            const qsizetype k = scanStartTag(j, e);
             if (k <= 0 || k > n) {
                 if (error)
                     *error = {u"Etiqueta sin cerrar."_s, 0, 0};
@@ -271,6 +281,18 @@ bool TemplateDocument::parse(LoadError* error)
     return true;
 }
 
+int TemplateDocument::startTagOwning(qsizetype from, qsizetype to) const
+{
+    // Elements are in document order, so their start positions are sorted.
+    auto it = std::upper_bound(m_elements.cbegin(), m_elements.cend(), from,
+                               [](qsizetype pos, const Fr3Element& e) { return pos < e.start; });
+    if (it == m_elements.cbegin())
+        return -1;
+    --it;
+    const qsizetype closing = it->selfClosing ? it->startTagEnd - 2 : it->startTagEnd - 1;
+    return from > it->start + it->tag.size() && to <= closing ? int(it - m_elements.cbegin()) : -1;
+}
+
 QList<TextSplice> TemplateDocument::apply(const QList<TextSplice>& splices)
 {
     QList<TextSplice> sorted = splices;
@@ -282,9 +304,52 @@ QList<TextSplice> TemplateDocument::apply(const QList<TextSplice>& splices)
         inverse.append({s.pos + delta, s.inserted, s.removed});
         delta += s.inserted.size() - s.removed.size();
     }
+    // Changes of attribute values only (the usual edit) shift the positions after them and rescan
+    // the start tags they are in; anything else reparses the whole text.
+    QList<int> owners;
+    for (const auto& s : sorted) {
+        const bool markup =
+            s.inserted.contains(u'<') || s.inserted.contains(u'>') || s.removed.contains(u'<');
+        const int owner = markup ? -1 : startTagOwning(s.pos, s.pos + s.removed.size());
+        if (owner < 0) {
+            owners.clear();
+            break;
+        }
+        owners.append(owner);
+    }
     for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
         m_text.replace(it->pos, it->removed.size(), it->inserted);
-    parse(nullptr);
+    if (owners.isEmpty()) {
+        parse(nullptr);
+        return inverse;
+    }
+    auto shifted = [&sorted](qsizetype x) {
+        qsizetype d = 0;
+        for (const auto& s : sorted) {
+            if (s.pos >= x)
+                break;
+            d += s.inserted.size() - s.removed.size();
+        }
+        return x + d;
+    };
+    for (auto& e : m_elements) {
+        if (e.end <= sorted.first().pos)
+            continue;
+        e.start = shifted(e.start);
+        e.startTagEnd = shifted(e.startTagEnd);
+        e.end = shifted(e.end);
+        for (auto& a : e.attrs) {
+            a.nameStart = shifted(a.nameStart);
+            a.valueStart = shifted(a.valueStart);
+            a.valueEnd = shifted(a.valueEnd);
+        }
+    }
+    for (int owner : owners) {
+        Fr3Element& e = m_elements[owner];
+        const qsizetype end = scanStartTag(e.start, e);
+        Q_ASSERT(end == e.startTagEnd);
+        Q_UNUSED(end);
+    }
     return inverse;
 }
 

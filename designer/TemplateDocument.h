@@ -100,6 +100,9 @@ public:
 
 private:
     bool parse(LoadError* error);
+    qsizetype scanStartTag(qsizetype start, Fr3Element& element) const;
+    // The element whose start tag holds the range strictly inside its attributes, -1 if none.
+    int startTagOwning(qsizetype from, qsizetype to) const;
     static QString decodeValue(QStringView raw);
 
     QString m_text;

@@ -32,6 +32,28 @@ private:
         return *doc;
     }
 
+    // Edits of attribute values update the element tree in place: it must match a fresh reading.
+    static void verifyTreeMatchesText(const TemplateDocument& doc)
+    {
+        const auto fresh = TemplateDocument::fromBytes(doc.toBytes(), nullptr);
+        QVERIFY(fresh);
+        QCOMPARE(doc.elements().size(), fresh->elements().size());
+        for (int i = 0; i < doc.elements().size(); ++i) {
+            const Fr3Element& a = doc.element(i);
+            const Fr3Element& b = fresh->element(i);
+            QCOMPARE(a.start, b.start);
+            QCOMPARE(a.startTagEnd, b.startTagEnd);
+            QCOMPARE(a.end, b.end);
+            QCOMPARE(a.attrs.size(), b.attrs.size());
+            for (int k = 0; k < a.attrs.size(); ++k) {
+                QCOMPARE(a.attrs[k].name, b.attrs[k].name);
+                QCOMPARE(a.attrs[k].value, b.attrs[k].value);
+                QCOMPARE(a.attrs[k].valueStart, b.attrs[k].valueStart);
+                QCOMPARE(a.attrs[k].valueEnd, b.attrs[k].valueEnd);
+            }
+        }
+    }
+
     static int firstOfTag(const TemplateDocument& doc, const QString& tag)
     {
         for (int i = 0; i < doc.elements().size(); ++i)
@@ -101,9 +123,11 @@ private Q_SLOTS:
         QVERIFY(edited != original);
         QCOMPARE(doc.element(memo).value(u"Name"_s), name);
         QCOMPARE(Fr3::toNumber(doc.element(memo).value(u"Left"_s)), Fr3::toNumber(newLeft));
+        verifyTreeMatchesText(doc);
 
         doc.apply(undo);
         QCOMPARE(doc.toBytes(), original);
+        verifyTreeMatchesText(doc);
     }
 
     // Adding, deleting and pasting elements splice whole lines in the file's own style, and each
@@ -179,6 +203,7 @@ private Q_SLOTS:
                          "Name='Memo1'   Width=\"100\" Left=\"10\" Height=\"16\" Frame.Typ=\"15\" />");
         QCOMPARE(doc.toBytes(), expected);
         QCOMPARE(doc.element(memo).value(u"Text"_s), u"x 'y' \"z\"\r\n<w>"_s);
+        verifyTreeMatchesText(doc);
     }
 
     void legacyEncoding()

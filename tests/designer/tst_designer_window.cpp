@@ -254,6 +254,63 @@ private Q_SLOTS:
         w.undoStack()->setClean();
     }
 
+    // A press on a band's body draws a rubber band; its title strip moves it; the corner handle resizes.
+    void mouseRubberBandBandsAndResize()
+    {
+        QTemporaryDir dir;
+        const QString path = copyFixture(dir, QStringLiteral(DESIGNER_FIXTURES "/kinds.fr3"));
+        RecordingPrompts prompts;
+        DesignerWindow w;
+        w.grid().snap = false;
+        QVERIFY(w.openFile(path));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PageView* view = w.pageViews().first();
+        const TemplateDocument* doc = w.document();
+        const int bandElement = doc->findByName(u"MasterData1"_s);
+        DesignItem* band = view->pageScene()->itemFor(bandElement);
+        view->ensureVisible(band);
+        auto at = [&](DesignItem* item, QPointF p) { return view->mapFromScene(item->mapToScene(p)); };
+
+        const int memo = doc->findByName(u"MemoCodigoDato"_s);
+        DesignItem* item = view->pageScene()->itemFor(memo);
+        w.selectElements({memo});
+        const QPoint corner = at(item, QPointF(120, 18.89765));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, corner);
+        QTest::mouseMove(view->viewport(), corner + QPoint(10, 4));
+        QTest::mouseMove(view->viewport(), corner + QPoint(30, 10));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, corner + QPoint(30, 10));
+        const Fr3Element& e = doc->element(memo);
+        QVERIFY(std::abs(Fr3::toNumber(e.value(u"Width"_s)) - 150) < 1.01);
+        QVERIFY(std::abs(Fr3::toNumber(e.value(u"Height"_s)) - 28.9) < 1.01);
+        QCOMPARE(e.value(u"Left"_s), u"0"_s);
+        w.selectElements({});
+
+        const QPoint from = at(band, QPointF(200, 3));
+        const QPoint to = at(band, QPointF(450, 15));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view->viewport(), (from + to) / 2);
+        QTest::mouseMove(view->viewport(), to);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+        QCOMPARE(w.selectedElements(), QList<int>{doc->findByName(u"Gauge1"_s)});
+        QCOMPARE(w.undoStack()->count(), 1);
+
+        const QString top = doc->element(bandElement).value(u"Top"_s);
+        const QPoint title = at(band, QPointF(300, -8));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, title);
+        QTest::mouseMove(view->viewport(), title + QPoint(5, 10));
+        QTest::mouseMove(view->viewport(), title + QPoint(40, 20));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, title + QPoint(40, 20));
+        QCOMPARE(w.selectedElements(), QList<int>{bandElement});
+        QCOMPARE(doc->element(bandElement).value(u"Left"_s), u"0"_s);
+        QCOMPARE(Fr3::toNumber(doc->element(bandElement).value(u"Top"_s)),
+                 Fr3::toNumber(top) + 20 / view->transform().m11());
+        QCOMPARE(doc->element(doc->findByName(u"MemoValor"_s)).value(u"Top"_s), u"0"_s);
+
+        QCOMPARE(w.undoStack()->count(), 2);
+        w.undoStack()->setClean();
+    }
+
     void propertyPanelEditsTheSelection()
     {
         QTemporaryDir dir;

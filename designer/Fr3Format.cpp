@@ -51,22 +51,14 @@ QString bandTitle(const QString& tag)
 Kind kindOf(const QString& tag)
 {
     static const QHash<QString, Kind> kinds = {
-        {u"TfrxReport"_s, Kind::Report},
-        {u"TfrxReportPage"_s, Kind::Page},
-        {u"TfrxDialogPage"_s, Kind::DialogPage},
-        {u"TfrxDataPage"_s, Kind::DataPage},
-        {u"TfrxMemoView"_s, Kind::Memo},
-        {u"TfrxSysMemoView"_s, Kind::Memo},
-        {u"TfrxDMPMemoView"_s, Kind::Memo},
-        {u"TfrxRichView"_s, Kind::Memo},
-        {u"TfrxLineView"_s, Kind::Line},
-        {u"TfrxDMPLineView"_s, Kind::Line},
-        {u"TfrxShapeView"_s, Kind::Shape},
-        {u"TfrxPictureView"_s, Kind::Picture},
-        {u"TfrxBarCodeView"_s, Kind::Barcode},
-        {u"TfrxBarcode2DView"_s, Kind::Barcode},
-        {u"TfrxSubreport"_s, Kind::Subreport},
-        {u"TfrxCheckBoxView"_s, Kind::CheckBox},
+        {u"TfrxReport"_s, Kind::Report},         {u"TfrxReportPage"_s, Kind::Page},
+        {u"TfrxDialogPage"_s, Kind::DialogPage}, {u"TfrxDataPage"_s, Kind::DataPage},
+        {u"TfrxMemoView"_s, Kind::Memo},         {u"TfrxSysMemoView"_s, Kind::Memo},
+        {u"TfrxDMPMemoView"_s, Kind::Memo},      {u"TfrxRichView"_s, Kind::Memo},
+        {u"TfrxLineView"_s, Kind::Line},         {u"TfrxDMPLineView"_s, Kind::Line},
+        {u"TfrxShapeView"_s, Kind::Shape},       {u"TfrxPictureView"_s, Kind::Picture},
+        {u"TfrxBarCodeView"_s, Kind::Barcode},   {u"TfrxBarcode2DView"_s, Kind::Barcode},
+        {u"TfrxSubreport"_s, Kind::Subreport},   {u"TfrxCheckBoxView"_s, Kind::CheckBox},
     };
     if (isBand(tag))
         return Kind::Band;

@@ -12,7 +12,23 @@ namespace Fr3 {
 
 constexpr double kPxPerMm = 96.0 / 25.4;
 
-enum class Kind { Other, Report, Page, DialogPage, DataPage, Band, Memo, Line, Shape, Picture, Barcode, Subreport, CheckBox, Unknown };
+enum class Kind
+{
+    Other,
+    Report,
+    Page,
+    DialogPage,
+    DataPage,
+    Band,
+    Memo,
+    Line,
+    Shape,
+    Picture,
+    Barcode,
+    Subreport,
+    CheckBox,
+    Unknown
+};
 
 Kind kindOf(const QString& tag);
 bool isBand(const QString& tag);
@@ -35,7 +51,7 @@ QString fromColor(const QColor& color);
 QFont fontOf(const TemplateDocument& doc, int element);
 QColor fontColorOf(const TemplateDocument& doc, int element);
 
-QString styleText(int style);     // Font.Style bits
-QString frameText(int typ);       // Frame.Typ bits
+QString styleText(int style); // Font.Style bits
+QString frameText(int typ);   // Frame.Typ bits
 
 } // namespace Fr3

@@ -8,12 +8,18 @@
 class TemplateCodec
 {
 public:
-    enum class Kind { Utf8, Utf16LE, Utf16BE, Windows1252 };
+    enum class Kind
+    {
+        Utf8,
+        Utf16LE,
+        Utf16BE,
+        Windows1252
+    };
 
     Kind kind = Kind::Utf8;
-    QByteArray bom;          // the byte-order mark the file started with, written back the same
-    QString declared;        // the encoding named in the XML declaration, empty when none
-    bool mismatch = false;   // the bytes were not in the declared encoding
+    QByteArray bom;        // the byte-order mark the file started with, written back the same
+    QString declared;      // the encoding named in the XML declaration, empty when none
+    bool mismatch = false; // the bytes were not in the declared encoding
 
     // Picks the codec from the byte-order mark, the declaration and the bytes themselves.
     static TemplateCodec detect(const QByteArray& bytes);

@@ -30,7 +30,7 @@ std::optional<TemplateDocument> TemplateDocument::load(const QString& path, Load
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = {u"No se puede leer el archivo «%1»: %2"_s.arg(QDir::toNativeSeparators(path),
-                                                                   f.errorString()),
+                                                                    f.errorString()),
                       0, 0};
         return std::nullopt;
     }
@@ -59,11 +59,11 @@ std::optional<TemplateDocument> TemplateDocument::fromBytes(const QByteArray& by
     }
     if (reader.hasError()) {
         if (error)
-            *error = {u"El archivo no es un XML bien formado (línea %1, columna %2): %3"_s.arg(
-                          reader.lineNumber())
-                          .arg(std::max<qint64>(1, reader.columnNumber()))
-                          .arg(reader.errorString()),
-                      reader.lineNumber(), std::max<qint64>(1, reader.columnNumber())};
+            *error = {
+                u"El archivo no es un XML bien formado (línea %1, columna %2): %3"_s.arg(reader.lineNumber())
+                    .arg(std::max<qint64>(1, reader.columnNumber()))
+                    .arg(reader.errorString()),
+                reader.lineNumber(), std::max<qint64>(1, reader.columnNumber())};
         return std::nullopt;
     }
     if (rootTag != u"TfrxReport"_s) {
@@ -96,7 +96,8 @@ TemplateDocument TemplateDocument::newReport()
 {
     // Dates are stored as day counts from 1899-12-30 with a decimal comma, as the format does.
     const QDateTime now = QDateTime::currentDateTime();
-    const double days = QDate(1899, 12, 30).daysTo(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0;
+    const double days =
+        QDate(1899, 12, 30).daysTo(now.date()) + now.time().msecsSinceStartOfDay() / 86400000.0;
     const QString stamp = QString::number(days, 'f', 10).replace(u'.', u',');
     const QString nl = u"\r\n"_s;
     const QString text =
@@ -119,6 +120,14 @@ TemplateDocument TemplateDocument::newReport()
 
 QString TemplateDocument::decodeValue(QStringView raw)
 {
+    bool plain = true;
+    for (QChar c : raw)
+        if (c == u'&' || c == u'\r' || c == u'\n' || c == u'\t') {
+            plain = false;
+            break;
+        }
+    if (plain)
+        return raw.toString();
     QString out;
     out.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -161,13 +170,59 @@ QString TemplateDocument::decodeValue(QStringView raw)
     return out;
 }
 
+qsizetype TemplateDocument::scanStartTag(qsizetype j, Fr3Element& e) const
+{
+    const QString& t = m_text;
+    const qsizetype n = t.size();
+    auto isSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    e.start = j;
+    e.attrs.clear();
+    e.selfClosing = false;
+    qsizetype k = j + 1;
+    while (k < n && !isSpace(t[k]) && t[k] != u'/' && t[k] != u'>')
+        ++k;
+    e.tag = t.mid(j + 1, k - j - 1);
+    while (k < n) {
+        while (k < n && isSpace(t[k]))
+            ++k;
+        if (k >= n)
+            break;
+        if (t[k] == u'/') {
+            e.selfClosing = true;
+            k = t.indexOf(u'>', k) + 1;
+            break;
+        }
+        if (t[k] == u'>') {
+            ++k;
+            break;
+        }
+        Fr3Attribute a;
+        a.nameStart = k;
+        while (k < n && !isSpace(t[k]) && t[k] != u'=')
+            ++k;
+        a.name = t.mid(a.nameStart, k - a.nameStart);
+        while (k < n && t[k] != u'"' && t[k] != u'\'')
+            ++k;
+        if (k >= n)
+            break;
+        a.quote = t[k];
+        a.valueStart = k + 1;
+        a.valueEnd = t.indexOf(a.quote, a.valueStart);
+        if (a.valueEnd < 0)
+            break;
+        a.value = decodeValue(QStringView(t).mid(a.valueStart, a.valueEnd - a.valueStart));
+        k = a.valueEnd + 1;
+        e.attrs.append(std::move(a));
+    }
+    return k;
+}
+
 bool TemplateDocument::parse(LoadError* error)
 {
     m_elements.clear();
     const QString& t = m_text;
     const qsizetype n = t.size();
     QList<int> stack;
-    auto isSpace = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     qsizetype i = 0;
     while (i < n) {
         const qsizetype j = t.indexOf(u'<', i);
@@ -203,43 +258,7 @@ bool TemplateDocument::parse(LoadError* error)
             i = k + 1;
         } else {
             Fr3Element e;
-            e.start = j;
-            qsizetype k = j + 1;
-            while (k < n && !isSpace(t[k]) && t[k] != u'/' && t[k] != u'>')
-                ++k;
-            e.tag = t.mid(j + 1, k - j - 1);
-            while (k < n) {
-                while (k < n && isSpace(t[k]))
-                    ++k;
-                if (k >= n)
-                    break;
-                if (t[k] == u'/') {
-                    e.selfClosing = true;
-                    k = t.indexOf(u'>', k) + 1;
-                    break;
-                }
-                if (t[k] == u'>') {
-                    ++k;
-                    break;
-                }
-                Fr3Attribute a;
-                a.nameStart = k;
-                while (k < n && !isSpace(t[k]) && t[k] != u'=')
-                    ++k;
-                a.name = t.mid(a.nameStart, k - a.nameStart);
-                while (k < n && t[k] != u'"' && t[k] != u'\'')
-                    ++k;
-                if (k >= n)
-                    break;
-                a.quote = t[k];
-                a.valueStart = k + 1;
-                a.valueEnd = t.indexOf(a.quote, a.valueStart);
-                if (a.valueEnd < 0)
-                    break;
-                a.value = decodeValue(QStringView(t).mid(a.valueStart, a.valueEnd - a.valueStart));
-                k = a.valueEnd + 1;
-                e.attrs.append(std::move(a));
-            }
+            const qsizetype k = scanStartTag(j, e);
             if (k <= 0 || k > n) {
                 if (error)
                     *error = {u"Etiqueta sin cerrar."_s, 0, 0};
@@ -262,6 +281,18 @@ bool TemplateDocument::parse(LoadError* error)
     return true;
 }
 
+int TemplateDocument::startTagOwning(qsizetype from, qsizetype to) const
+{
+    // Elements are in document order, so their start positions are sorted.
+    auto it = std::upper_bound(m_elements.cbegin(), m_elements.cend(), from,
+                               [](qsizetype pos, const Fr3Element& e) { return pos < e.start; });
+    if (it == m_elements.cbegin())
+        return -1;
+    --it;
+    const qsizetype closing = it->selfClosing ? it->startTagEnd - 2 : it->startTagEnd - 1;
+    return from > it->start + it->tag.size() && to <= closing ? int(it - m_elements.cbegin()) : -1;
+}
+
 QList<TextSplice> TemplateDocument::apply(const QList<TextSplice>& splices)
 {
     QList<TextSplice> sorted = splices;
@@ -273,9 +304,52 @@ QList<TextSplice> TemplateDocument::apply(const QList<TextSplice>& splices)
         inverse.append({s.pos + delta, s.inserted, s.removed});
         delta += s.inserted.size() - s.removed.size();
     }
+    // Changes of attribute values only (the usual edit) shift the positions after them and rescan
+    // the start tags they are in; anything else reparses the whole text.
+    QList<int> owners;
+    for (const auto& s : sorted) {
+        const bool markup =
+            s.inserted.contains(u'<') || s.inserted.contains(u'>') || s.removed.contains(u'<');
+        const int owner = markup ? -1 : startTagOwning(s.pos, s.pos + s.removed.size());
+        if (owner < 0) {
+            owners.clear();
+            break;
+        }
+        owners.append(owner);
+    }
     for (auto it = sorted.crbegin(); it != sorted.crend(); ++it)
         m_text.replace(it->pos, it->removed.size(), it->inserted);
-    parse(nullptr);
+    if (owners.isEmpty()) {
+        parse(nullptr);
+        return inverse;
+    }
+    auto shifted = [&sorted](qsizetype x) {
+        qsizetype d = 0;
+        for (const auto& s : sorted) {
+            if (s.pos >= x)
+                break;
+            d += s.inserted.size() - s.removed.size();
+        }
+        return x + d;
+    };
+    for (auto& e : m_elements) {
+        if (e.end <= sorted.first().pos)
+            continue;
+        e.start = shifted(e.start);
+        e.startTagEnd = shifted(e.startTagEnd);
+        e.end = shifted(e.end);
+        for (auto& a : e.attrs) {
+            a.nameStart = shifted(a.nameStart);
+            a.valueStart = shifted(a.valueStart);
+            a.valueEnd = shifted(a.valueEnd);
+        }
+    }
+    for (int owner : owners) {
+        Fr3Element& e = m_elements[owner];
+        const qsizetype end = scanStartTag(e.start, e);
+        Q_ASSERT(end == e.startTagEnd);
+        Q_UNUSED(end);
+    }
     return inverse;
 }
 
@@ -307,7 +381,8 @@ TextSplice TemplateDocument::setAttribute(int element, const QString& name, cons
 {
     const Fr3Element& e = m_elements.at(element);
     if (const Fr3Attribute* a = e.attr(name))
-        return {a->valueStart, m_text.mid(a->valueStart, a->valueEnd - a->valueStart), escape(value, a->quote)};
+        return {a->valueStart, m_text.mid(a->valueStart, a->valueEnd - a->valueStart),
+                escape(value, a->quote)};
     const qsizetype pos = e.attrs.isEmpty() ? e.start + 1 + e.tag.size() : e.attrs.last().valueEnd + 1;
     return {pos, {}, u" "_s + name + u"=\""_s + escape(value) + u"\""_s};
 }
@@ -410,7 +485,8 @@ TemplateDocument::SaveResult TemplateDocument::save(const QString& path, QString
         QFile::remove(backup);
         if (!QFile::copy(path, backup)) {
             if (error)
-                *error = u"no se pudo guardar la copia de seguridad «%1»"_s.arg(QDir::toNativeSeparators(backup));
+                *error =
+                    u"no se pudo guardar la copia de seguridad «%1»"_s.arg(QDir::toNativeSeparators(backup));
             out.cancelWriting();
             return SaveResult::Failed;
         }

@@ -10,7 +10,7 @@
 struct Fr3Attribute
 {
     QString name;
-    QString value;           // decoded
+    QString value; // decoded
     qsizetype nameStart = 0;
     qsizetype valueStart = 0; // first character after the opening quote
     qsizetype valueEnd = 0;   // the closing quote
@@ -87,7 +87,12 @@ public:
 
     // Writes to `path` through a temporary file renamed over it, keeping the file it replaces as
     // `path` + ".bak". On failure nothing at `path` changes.
-    enum class SaveResult { Saved, FolderNotWritable, Failed };
+    enum class SaveResult
+    {
+        Saved,
+        FolderNotWritable,
+        Failed
+    };
     SaveResult save(const QString& path, QString* error) const;
     static QString backupPath(const QString& path) { return path + QStringLiteral(".bak"); }
 
@@ -95,6 +100,9 @@ public:
 
 private:
     bool parse(LoadError* error);
+    qsizetype scanStartTag(qsizetype start, Fr3Element& element) const;
+    // The element whose start tag holds the range strictly inside its attributes, -1 if none.
+    int startTagOwning(qsizetype from, qsizetype to) const;
     static QString decodeValue(QStringView raw);
 
     QString m_text;

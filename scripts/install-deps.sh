@@ -10,6 +10,7 @@ PACKAGES=(
   poppler-utils zbar-tools xvfb x11-apps imagemagick xdg-utils
   fonts-dejavu-core fonts-liberation2
   qt6-translations-l10n unrtf python3-openpyxl
+  qt6-translations-l10n
 )
 
 missing=()

@@ -32,6 +32,28 @@ private:
         return *doc;
     }
 
+    // Edits of attribute values update the element tree in place: it must match a fresh reading.
+    static void verifyTreeMatchesText(const TemplateDocument& doc)
+    {
+        const auto fresh = TemplateDocument::fromBytes(doc.toBytes(), nullptr);
+        QVERIFY(fresh);
+        QCOMPARE(doc.elements().size(), fresh->elements().size());
+        for (int i = 0; i < doc.elements().size(); ++i) {
+            const Fr3Element& a = doc.element(i);
+            const Fr3Element& b = fresh->element(i);
+            QCOMPARE(a.start, b.start);
+            QCOMPARE(a.startTagEnd, b.startTagEnd);
+            QCOMPARE(a.end, b.end);
+            QCOMPARE(a.attrs.size(), b.attrs.size());
+            for (int k = 0; k < a.attrs.size(); ++k) {
+                QCOMPARE(a.attrs[k].name, b.attrs[k].name);
+                QCOMPARE(a.attrs[k].value, b.attrs[k].value);
+                QCOMPARE(a.attrs[k].valueStart, b.attrs[k].valueStart);
+                QCOMPARE(a.attrs[k].valueEnd, b.attrs[k].valueEnd);
+            }
+        }
+    }
+
     static int firstOfTag(const TemplateDocument& doc, const QString& tag)
     {
         for (int i = 0; i < doc.elements().size(); ++i)
@@ -80,15 +102,15 @@ private Q_SLOTS:
         const QString newLeft = Fr3::fromNumber(left, sep);
         const QString newTop = Fr3::fromNumber(top, sep);
 
-        const auto undo = doc.apply({doc.setAttribute(memo, u"Left"_s, newLeft),
-                                     doc.setAttribute(memo, u"Top"_s, newTop)});
+        const auto undo =
+            doc.apply({doc.setAttribute(memo, u"Left"_s, newLeft), doc.setAttribute(memo, u"Top"_s, newTop)});
         const QByteArray edited = doc.toBytes();
 
         // Expected: the original with the two values replaced inside that memo's start tag.
-        const QRegularExpression nameRe(u"Name\\s*=\\s*[\"']"_s + QRegularExpression::escape(name) + u"[\"']"_s);
+        const QRegularExpression nameRe(u"Name\\s*=\\s*[\"']"_s + QRegularExpression::escape(name) +
+                                        u"[\"']"_s);
         QByteArray expected = original;
-        const qsizetype tagStart =
-            expected.lastIndexOf('<', QString::fromLatin1(expected).indexOf(nameRe));
+        const qsizetype tagStart = expected.lastIndexOf('<', QString::fromLatin1(expected).indexOf(nameRe));
         const qsizetype tagEnd = expected.indexOf('>', tagStart);
         QByteArray tag = expected.mid(tagStart, tagEnd - tagStart);
         static const QRegularExpression leftRe(u"(\\sLeft\\s*=\\s*[\"'])[^\"']*"_s);
@@ -101,9 +123,11 @@ private Q_SLOTS:
         QVERIFY(edited != original);
         QCOMPARE(doc.element(memo).value(u"Name"_s), name);
         QCOMPARE(Fr3::toNumber(doc.element(memo).value(u"Left"_s)), Fr3::toNumber(newLeft));
+        verifyTreeMatchesText(doc);
 
         doc.apply(undo);
         QCOMPARE(doc.toBytes(), original);
+        verifyTreeMatchesText(doc);
     }
 
     // Adding, deleting and pasting elements splice whole lines in the file's own style, and each
@@ -115,8 +139,10 @@ private Q_SLOTS:
         TemplateDocument doc = loaded(path);
 
         const int band = doc.findByName(u"PageFooter1"_s);
-        const auto undoAdd = doc.apply({doc.appendChild(
-            band, u"<TfrxMemoView Name=\"Memo9\" Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\" Text=\"x\"/>"_s)});
+        QList<QList<TextSplice>> undo;
+        undo << doc.apply({doc.appendChild(
+            band,
+            u"<TfrxMemoView Name=\"Memo9\" Left=\"0\" Top=\"0\" Width=\"10\" Height=\"10\" Text=\"x\"/>"_s)});
         QVERIFY(doc.toBytes().contains("      <TfrxMemoView Name=\"MemoPagina\""));
         QVERIFY(doc.toBytes().contains("Text=\"P&#225;gina [Page#] de [TotalPages#]\"/>\r\n"
                                        "      <TfrxMemoView Name=\"Memo9\" Left=\"0\" Top=\"0\" Width=\"10\" "
@@ -127,24 +153,23 @@ private Q_SLOTS:
 
         // A child into a self-closing element opens it.
         const int data = doc.findByName(u"Data"_s);
-        doc.apply({doc.appendChild(data, u"<TfrxMemoView Name=\"Memo10\"/>"_s)});
-        QVERIFY(doc.toBytes().contains("<TfrxDataPage Name=\"Data\" Height=\"1000\" Left=\"0\" Top=\"0\" "
-                                       "Width=\"1000\">\r\n    <TfrxMemoView Name=\"Memo10\"/>\r\n  </TfrxDataPage>"));
+        undo << doc.apply({doc.appendChild(data, u"<TfrxMemoView Name=\"Memo10\"/>"_s)});
+        QVERIFY(doc.toBytes().contains(
+            "<TfrxDataPage Name=\"Data\" Height=\"1000\" Left=\"0\" Top=\"0\" "
+            "Width=\"1000\">\r\n    <TfrxMemoView Name=\"Memo10\"/>\r\n  </TfrxDataPage>"));
 
         const int line = doc.findByName(u"Line1"_s);
-        doc.apply({doc.removeElement(line)});
+        undo << doc.apply({doc.removeElement(line), doc.removeElement(doc.findByName(u"Widget1"_s))});
         QCOMPARE(doc.findByName(u"Line1"_s), -1);
         QVERIFY(!doc.toBytes().contains("Line1"));
         QVERIFY(doc.toBytes().contains("Text=\"Descripci&#243;n\"/>\r\n    </TfrxPageHeader>"));
 
-        // Undo each in turn: the exact previous content.
-        TemplateDocument again = loaded(path);
-        auto u1 = again.apply({again.removeElement(again.findByName(u"Widget1"_s))});
-        QVERIFY(!again.toBytes().contains("Extra"));
-        again.apply(u1);
-        QCOMPARE(again.toBytes(), original);
-        doc.apply(undoAdd); // out of order on purpose is not supported: start from a fresh copy
-        Q_UNUSED(doc);
+        QVERIFY(!doc.toBytes().contains("Extra"));
+
+        // Undone in turn: the exact previous content.
+        while (!undo.isEmpty())
+            doc.apply(undo.takeLast());
+        QCOMPARE(doc.toBytes(), original);
     }
 
     void copySourceIsReindented()
@@ -178,6 +203,7 @@ private Q_SLOTS:
                          "Name='Memo1'   Width=\"100\" Left=\"10\" Height=\"16\" Frame.Typ=\"15\" />");
         QCOMPARE(doc.toBytes(), expected);
         QCOMPARE(doc.element(memo).value(u"Text"_s), u"x 'y' \"z\"\r\n<w>"_s);
+        verifyTreeMatchesText(doc);
     }
 
     void legacyEncoding()
@@ -196,8 +222,9 @@ private Q_SLOTS:
         doc.apply({doc.setAttribute(memo, u"Text"_s, u"Año ✓ €"_s)});
         const QByteArray bytes = doc.toBytes();
         QVERIFY(bytes.contains("Text=\"A\xF1o &#10003; \x80\""));
-        QCOMPARE(bytes.size() - original.size(), QByteArray("A\xF1o &#10003; \x80").size() -
-                                                      QByteArray("Descripci\xF3n del a\xF1o \x96 50 \x80").size());
+        QCOMPARE(bytes.size() - original.size(),
+                 QByteArray("A\xF1o &#10003; \x80").size() -
+                     QByteArray("Descripci\xF3n del a\xF1o \x96 50 \x80").size());
         TemplateDocument reread = *TemplateDocument::fromBytes(bytes, nullptr);
         QCOMPARE(reread.element(memo).value(u"Text"_s), u"Año ✓ €"_s);
 
@@ -234,14 +261,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("line");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("fragment");
-        QTest::newRow("mismatched tag") << QByteArray("<?xml version=\"1.0\"?>\r\n<TfrxReport>\r\n  <A>\r\n  </B>\r\n</TfrxReport>")
-                                        << 4 << 6 << u"línea 4, columna 6"_s;
-        QTest::newRow("unclosed attribute") << QByteArray("<TfrxReport>\n<A Name=\"x/>\n</TfrxReport>\n") << 3 << 1
-                                            << u"línea 3, columna 1"_s;
-        QTest::newRow("text after root") << QByteArray("<TfrxReport/>\n<TfrxReport/>") << 2 << 13 << u"línea 2, columna 13"_s;
+        QTest::newRow("mismatched tag")
+            << QByteArray("<?xml version=\"1.0\"?>\r\n<TfrxReport>\r\n  <A>\r\n  </B>\r\n</TfrxReport>") << 4
+            << 6 << u"línea 4, columna 6"_s;
+        QTest::newRow("unclosed attribute") << QByteArray("<TfrxReport>\n<A Name=\"x/>\n</TfrxReport>\n") << 3
+                                            << 1 << u"línea 3, columna 1"_s;
+        QTest::newRow("text after root")
+            << QByteArray("<TfrxReport/>\n<TfrxReport/>") << 2 << 13 << u"línea 2, columna 13"_s;
         QTest::newRow("empty") << QByteArray() << 1 << 1 << u"línea 1"_s;
-        QTest::newRow("not a template") << QByteArray("<?xml version=\"1.0\"?>\n\n  <Informe Name=\"x\"/>\n") << 3 << 3
-                                        << u"(línea 3, columna 3) es «Informe»"_s;
+        QTest::newRow("not a template") << QByteArray("<?xml version=\"1.0\"?>\n\n  <Informe Name=\"x\"/>\n")
+                                        << 3 << 3 << u"(línea 3, columna 3) es «Informe»"_s;
     }
     void badFilesReportLineAndColumn()
     {
@@ -311,10 +340,11 @@ private Q_SLOTS:
         const QString path = folder + u"/reporte.fr3"_s;
         const QByteArray before = readBytes(QStringLiteral(DESIGNER_FIXTURES "/kinds.fr3"));
         QVERIFY(writeBytes(path, before));
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                              QFileDevice::ExeOther | QFileDevice::ReadOther);
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                          QFileDevice::ExeOther);
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ExeOwner | QFileDevice::ExeOther |
+                                              QFileDevice::ReadOther);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadOther | QFileDevice::ExeOther);
         TemplateDocument doc = loaded(path);
         doc.apply({doc.setAttribute(doc.findByName(u"MemoTitulo"_s), u"Text"_s, u"Nuevo"_s)});
 
@@ -326,7 +356,8 @@ private Q_SLOTS:
         const auto result = doc.save(path, &err);
         if (root)
             QVERIFY(seteuid(0) == 0);
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QCOMPARE(result, TemplateDocument::SaveResult::FolderNotWritable);
         QCOMPARE(err, QDir::toNativeSeparators(folder));
         QCOMPARE(readBytes(path), before);

@@ -566,13 +566,14 @@ QList<int> TFBAct::targetRows() const
 
 void TFBAct::Clasificar()
 {
+    // Taken first: the picker re-reads the classifications, which redraws the grid without its selection.
+    const QList<int> rows = targetRows();
     Tfselclasif* picker = Tfselclasif::instance();
     if (ui::execDialog(picker) != QDialog::Accepted)
         return;
     const QString code = picker->codigo();
     if (code.isEmpty() || !QBAct->isOpen())
         return;
-    const QList<int> rows = targetRows();
     // The lines change together or not at all.
     try {
         Transaction tx(DM1->CNN);
@@ -600,6 +601,7 @@ void TFBAct::CambiarValor()
             c = QChar(c.unicode() - (u'a' - u'A'));
     if (kExcluded.contains(upper))
         return;
+    const QList<int> rows = targetRows();
     const std::optional<QString> answer =
         ui::inputText(this, QStringLiteral("Cambio de valor en lote"),
                       QStringLiteral("Ingrese el valor para todas las celdas seleccionadas..."), QString());
@@ -607,7 +609,6 @@ void TFBAct::CambiarValor()
         return;
     const Field& f = QBAct->field(name); // an unknown column is refused here
     const QVariant value = convertFor(f, *answer);
-    const QList<int> rows = targetRows();
     try {
         Transaction tx(DM1->CNN);
         for (int row : rows) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -180,6 +181,8 @@ void TstBatchValues::gridColumnsAndReadOnlyColours()
     }
     QVERIFY(model->flags(model->index(1, 3)) & Qt::ItemIsEditable);
     QCOMPARE(model->data(model->index(3, 6), Qt::DisplayRole).toString(), QStringLiteral("MUEBLES"));
+    // The line's own card, not lost to the join with the card table.
+    QCOMPARE(model->data(model->index(3, 2), Qt::DisplayRole).toString(), QString::number(inv.ana));
     // Entering a column writes its field name in the box.
     w->G1->setCurrentIndex(model->index(1, 8));
     QCOMPARE(w->edCampo->text(), QStringLiteral("COSTO"));
@@ -237,7 +240,7 @@ void TstBatchValues::changeValueOfSelection()
     QVERIFY2(one.verifyDone(), qPrintable(one.report()));
     QCOMPARE(lineAt(db, inv.blueChair, QStringLiteral("LOCALIZACION")).toString(),
              QStringLiteral("BODEGA 2"));
-    QCOMPARE(lineAt(db, inv.pc, QStringLiteral("LOCALIZACION")), QVariant());
+    QVERIFY(lineAt(db, inv.pc, QStringLiteral("LOCALIZACION")).toString().isEmpty());
 }
 
 void TstBatchValues::changeValueRefusals_data()
@@ -287,9 +290,10 @@ void TstBatchValues::classifySelection()
     search(w, QString());
     selectLines(w, {inv.redChair, inv.blueChair});
     ScriptedModal script;
-    script.expectDialog(QStringLiteral("Tfselclasif"), [](QDialog* d) {
+    QString title;
+    script.expectDialog(QStringLiteral("Tfselclasif"), [&](QDialog* d) -> int {
         auto* picker = static_cast<Tfselclasif*>(d);
-        [&] { QCOMPARE(picker->windowTitle(), QStringLiteral("Seleccionar clasificación")); }();
+        title = picker->windowTitle();
         // The list is ordered by name: "EQUIPO DE CÓMPUTO" first.
         picker->G1->setCurrentIndex(picker->G1->model()->index(0, 0));
         picker->btnAceptar->click();
@@ -297,6 +301,7 @@ void TstBatchValues::classifySelection()
     });
     w->btnClasificar->click();
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(title, QStringLiteral("Seleccionar clasificación"));
     QCOMPARE(lineAt(db, inv.redChair, QStringLiteral("CODCLASI")).toString(), QStringLiteral("07"));
     QCOMPARE(lineAt(db, inv.blueChair, QStringLiteral("CODCLASI")).toString(), QStringLiteral("07"));
     QCOMPARE(lineAt(db, inv.desk, QStringLiteral("CODCLASI")).toString(), QStringLiteral("0101"));

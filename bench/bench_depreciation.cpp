@@ -4,10 +4,10 @@
 //
 //   velmora_bench_depreciation [--lines N] [--runs R]
 #include "data/Database.h"
+#include "data/Dataset.h"
 #include "data/DemoData.h"
 #include "data/Template.h"
 #include "depreciation/DepreciationBooking.h"
-#include "data/Dataset.h"
 #include "ui/DatasetModel.h"
 
 #include <QApplication>
@@ -78,7 +78,8 @@ sqlite3* openRaw(const QString& path)
         std::exit(1);
     }
     sqlite3_create_collation(h, "UNOCASE", SQLITE_UTF16_ALIGNED, nullptr, collate);
-    sqlite3_create_function(h, "roundm", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, roundm, nullptr, nullptr);
+    sqlite3_create_function(h, "roundm", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, roundm, nullptr,
+                            nullptr);
     sqlite3_exec(h, "PRAGMA busy_timeout = 5000", nullptr, nullptr, nullptr);
     return h;
 }
@@ -145,8 +146,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("lines"), QStringLiteral("asset lines of the demo file"), QStringLiteral("N"),
-                      QStringLiteral("100000")});
+    parser.addOption({QStringLiteral("lines"), QStringLiteral("asset lines of the demo file"),
+                      QStringLiteral("N"), QStringLiteral("100000")});
     parser.addOption({QStringLiteral("runs"), QStringLiteral("earlier yearly runs"), QStringLiteral("R"),
                       QStringLiteral("10")});
     parser.addHelpOption();
@@ -196,9 +197,12 @@ int main(int argc, char** argv)
         depr.setFieldType(QString::fromLatin1(name), FieldType::Double);
     QTableView grid;
     grid.resize(1200, 700);
-    ui::DatasetModel model(&depr, {{QStringLiteral("CODDETALLE")}, {QStringLiteral("CODIGO")},
-                                   {QStringLiteral("IMPORTE")}, {QStringLiteral("Dias")},
-                                   {QStringLiteral("Expr1")}, {QStringLiteral("valddeprec")}});
+    ui::DatasetModel model(&depr, {{QStringLiteral("CODDETALLE")},
+                                   {QStringLiteral("CODIGO")},
+                                   {QStringLiteral("IMPORTE")},
+                                   {QStringLiteral("Dias")},
+                                   {QStringLiteral("Expr1")},
+                                   {QStringLiteral("valddeprec")}});
     model.attach(&grid);
     grid.show();
     const double previewTime = timed([&] {
@@ -207,22 +211,23 @@ int main(int argc, char** argv)
         db.scalar(DepreciationBooking::totalSql(), DepreciationBooking::params(f));
         grid.viewport()->repaint();
     });
-    std::printf("preview: %d rows; program %.3f s, raw SQLite %.3f s, ratio %.2f (goal <= 2)\n", depr.rowCount(),
-                previewTime, rawPreviewTime, previewTime / rawPreviewTime);
+    std::printf("preview: %d rows; program %.3f s, raw SQLite %.3f s, ratio %.2f (goal <= 2)\n",
+                depr.rowCount(), previewTime, rawPreviewTime, previewTime / rawPreviewTime);
     if (rawRows != depr.rowCount())
         std::printf("  row counts differ: raw %d\n", rawRows);
     depr.close();
 
     // Booking with its rebuild.
-    const auto statements = DepreciationBooking::statements(f, 99, QStringLiteral("Cierre 2024"), QStringLiteral("00001"));
+    const auto statements =
+        DepreciationBooking::statements(f, 99, QStringLiteral("Cierre 2024"), QStringLiteral("00001"));
     const double rawBook = timed([&] { rawBooking(raw, statements); });
     sqlite3_close(raw);
     DepreciationBooking booking(db);
     DepreciationBooking::Result result;
-    const double book = timed([&] {
-        result = booking.book(f, 99, QStringLiteral("Cierre 2024"), QStringLiteral("00001"));
-    });
-    std::printf("booking + rebuild: %d lines booked; program %.3f s, raw SQLite %.3f s, ratio %.2f (goal <= 1.5)\n",
-                result.bookedLines, book, rawBook, book / rawBook);
+    const double book =
+        timed([&] { result = booking.book(f, 99, QStringLiteral("Cierre 2024"), QStringLiteral("00001")); });
+    std::printf(
+        "booking + rebuild: %d lines booked; program %.3f s, raw SQLite %.3f s, ratio %.2f (goal <= 1.5)\n",
+        result.bookedLines, book, rawBook, book / rawBook);
     return 0;
 }

@@ -158,6 +158,7 @@ public:
 // The totals row of the summary in bold.
 class SummaryDelegate : public QStyledItemDelegate
 {
+    Q_OBJECT // a delegate of its own, which the shared grid set-up leaves in place
 public:
     SummaryDelegate(Dataset* ds, QObject* parent) : QStyledItemDelegate(parent), m_ds(ds) {}
 
@@ -372,6 +373,7 @@ TFBAct::TFBAct(QWidget* parent) : Tamdi(QStringLiteral("Cambio de valores de act
     G2->setProperty(OwnTitleClickProperty, true);
     G2->installEventFilter(this);
     G2->setMaximumHeight(150);
+    G2->setMinimumWidth(360);
 
     lblRegistros = new QLabel(tab1);
     lblRegistros->setObjectName(QStringLiteral("lblRegistros"));
@@ -722,3 +724,5 @@ void TFBAct::showCount()
 }
 
 } // namespace velmora
+
+#include "TFBAct.moc"

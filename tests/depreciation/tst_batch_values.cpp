@@ -1,6 +1,7 @@
 #include "DeprecFixture.h"
 
 #include "app/TFMain.h"
+#include "cards/TFEdAc.h"
 #include "data/DM1.h"
 #include "depreciation/TFBAct.h"
 #include "depreciation/Tfselclasif.h"
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void bookValueAtADate();
     void summaryByClassification();
     void needsPermission17();
+    void doubleClickOpensTheAssetEditor();
 };
 
 void TstBatchValues::searchPattern_data()
@@ -446,6 +448,29 @@ void TstBatchValues::needsPermission17()
     app.main->runCommand(MenuCommand::Lote);
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
     QVERIFY(!app.main->findChildWindow(QStringLiteral("Cambio de valores de activos en lote")));
+}
+
+void TstBatchValues::doubleClickOpensTheAssetEditor()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFBAct* w = openWindow(app.main);
+    search(w, QString());
+    const QModelIndex line = w->G1->model()->index(rowOf(w, inv.pc), 3);
+    w->G1->setCurrentIndex(line);
+    int shownLine = 0, shownCard = 0;
+    ScriptedModal script;
+    script.expectDialog(QStringLiteral("TFEdAc"), [&](QDialog* d) -> int {
+        auto* editor = static_cast<TFEdAc*>(d);
+        shownLine = editor->codigodetalle;
+        shownCard = editor->codtarjeta;
+        return QDialog::Rejected;
+    });
+    Q_EMIT w->G1->doubleClicked(line);
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(shownLine, int(inv.pc));
+    QCOMPARE(shownCard, int(inv.luis));
 }
 
 QTEST_MAIN(TstBatchValues)

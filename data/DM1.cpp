@@ -12,10 +12,12 @@ const char* kQBActSql =
     "select EMPLEADOS.NOMBRE as sname, DTRESP.*, "
     "  ifnull(DTRESP.DESCRIPCION, '') || ifnull(DTRESP.LOCALIZACION, '') || ifnull(EMPLEADOS.NOMBRE, '') || "
     "  ifnull(CLASIFICACIONES.CLASIFICACION, '') as cpbusq "
-    "from CLASIFICACIONES "
-    "inner join (EMPLEADOS inner join TRESP on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO "
-    "            inner join DTRESP on TRESP.CODTARJETA = DTRESP.CODTARJETA) "
-    "  on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
+    // Joins without parentheses: a parenthesised join is a subquery to SQLite, which renames the
+    // second CODTARJETA of it to "CODTARJETA:1" and the line's card column is lost.
+    "from DTRESP "
+    "  inner join TRESP on TRESP.CODTARJETA = DTRESP.CODTARJETA "
+    "  inner join EMPLEADOS on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO "
+    "  inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
     "where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 "
     "  and (ifnull(DTRESP.DESCRIPCION, '') || ifnull(DTRESP.LOCALIZACION, '') || ifnull(EMPLEADOS.NOMBRE, "
     "'') || "

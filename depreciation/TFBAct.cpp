@@ -158,6 +158,7 @@ public:
 // The totals row of the summary in bold.
 class SummaryDelegate : public QStyledItemDelegate
 {
+    Q_OBJECT // a delegate of its own, which the shared grid set-up leaves in place
 public:
     SummaryDelegate(Dataset* ds, QObject* parent) : QStyledItemDelegate(parent), m_ds(ds) {}
 
@@ -372,6 +373,7 @@ TFBAct::TFBAct(QWidget* parent) : Tamdi(QStringLiteral("Cambio de valores de act
     G2->setProperty(OwnTitleClickProperty, true);
     G2->installEventFilter(this);
     G2->setMaximumHeight(150);
+    G2->setMinimumWidth(360);
 
     lblRegistros = new QLabel(tab1);
     lblRegistros->setObjectName(QStringLiteral("lblRegistros"));
@@ -566,13 +568,14 @@ QList<int> TFBAct::targetRows() const
 
 void TFBAct::Clasificar()
 {
+    // Taken first: the picker re-reads the classifications, which redraws the grid without its selection.
+    const QList<int> rows = targetRows();
     Tfselclasif* picker = Tfselclasif::instance();
     if (ui::execDialog(picker) != QDialog::Accepted)
         return;
     const QString code = picker->codigo();
     if (code.isEmpty() || !QBAct->isOpen())
         return;
-    const QList<int> rows = targetRows();
     // The lines change together or not at all.
     try {
         Transaction tx(DM1->CNN);
@@ -600,6 +603,7 @@ void TFBAct::CambiarValor()
             c = QChar(c.unicode() - (u'a' - u'A'));
     if (kExcluded.contains(upper))
         return;
+    const QList<int> rows = targetRows();
     const std::optional<QString> answer =
         ui::inputText(this, QStringLiteral("Cambio de valor en lote"),
                       QStringLiteral("Ingrese el valor para todas las celdas seleccionadas..."), QString());
@@ -607,7 +611,6 @@ void TFBAct::CambiarValor()
         return;
     const Field& f = QBAct->field(name); // an unknown column is refused here
     const QVariant value = convertFor(f, *answer);
-    const QList<int> rows = targetRows();
     try {
         Transaction tx(DM1->CNN);
         for (int row : rows) {
@@ -721,3 +724,5 @@ void TFBAct::showCount()
 }
 
 } // namespace velmora
+
+#include "TFBAct.moc"

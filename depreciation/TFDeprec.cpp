@@ -81,6 +81,7 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
     QAdj = new Dataset(DM1->CNN, QStringLiteral("QAdj"), this);
     QAdj->setSql(QStringLiteral("select * from DeprecAdj order by codigo"));
     QAdj->setReadOnly(true);
+    QAdj->setFieldType(QStringLiteral("Fecha"), FieldType::Date);
     QAdj->setFieldFormat(QStringLiteral("Fecha"), QStringLiteral("dd/mm/yyyy"));
 
     PageControl1 = new QTabWidget(this);
@@ -147,7 +148,7 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
         c.width = width;
         return c;
     };
-    QVector<ui::GridColumn> columns{col("CODDETALLE", "Código Numérico", 95),
+    QVector<ui::GridColumn> columns{col("CODDETALLE", "Código Numérico", 110),
                                     col("CODIGO", "Código AlfaNum.", 120),
                                     col("CODTARJETA", "Tarjeta", 60),
                                     col("IMPORTE", "Importe Bruto", 100),
@@ -155,9 +156,9 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
                                     col("VALORRESCATE", "Valor Rescate", 90),
                                     col("DEPRECDESDE", "Ultima Deprec.", 90),
                                     col("Dias", "Dias", 60),
-                                    col("Expr1", "Depreciación", 100),
-                                    col("DeprecAcum", "Deprec. Acum.", 100),
-                                    col("valddeprec", "Val.depues de Depreciación", 160)};
+                                    col("Expr1", "Depreciación", 125),
+                                    col("DeprecAcum", "Deprec. Acum.", 105),
+                                    col("valddeprec", "Val.depues de Depreciación", 175)};
     columns[7].alignment = Qt::AlignCenter;
     G1Model = new ui::DatasetModel(Depr, columns, this);
     G1Model->setColorHook([this](int row, int column, bool current, ui::CellColors& c) {
@@ -241,8 +242,12 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
     right->addWidget(mmDescripcion, 1);
     right->addWidget(Label5);
     right->addWidget(Label6);
-    right->addWidget(btnImprimir1);
-    right->addWidget(btnImprimir2);
+    for (QPushButton* b : {btnImprimir1, btnImprimir2}) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(b);
+        row->addStretch(1);
+        right->addLayout(row);
+    }
     auto* year = new QHBoxLayout;
     year->addWidget(btnImprimirAnio);
     year->addWidget(spAnio);

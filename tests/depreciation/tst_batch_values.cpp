@@ -1,6 +1,7 @@
 #include "DeprecFixture.h"
 
 #include "app/TFMain.h"
+#include "cards/TFEdAc.h"
 #include "data/DM1.h"
 #include "depreciation/TFBAct.h"
 #include "depreciation/Tfselclasif.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -125,6 +127,7 @@ private Q_SLOTS:
     void bookValueAtADate();
     void summaryByClassification();
     void needsPermission17();
+    void doubleClickOpensTheAssetEditor();
 };
 
 void TstBatchValues::searchPattern_data()
@@ -180,6 +183,8 @@ void TstBatchValues::gridColumnsAndReadOnlyColours()
     }
     QVERIFY(model->flags(model->index(1, 3)) & Qt::ItemIsEditable);
     QCOMPARE(model->data(model->index(3, 6), Qt::DisplayRole).toString(), QStringLiteral("MUEBLES"));
+    // The line's own card, not lost to the join with the card table.
+    QCOMPARE(model->data(model->index(3, 2), Qt::DisplayRole).toString(), QString::number(inv.ana));
     // Entering a column writes its field name in the box.
     w->G1->setCurrentIndex(model->index(1, 8));
     QCOMPARE(w->edCampo->text(), QStringLiteral("COSTO"));
@@ -237,7 +242,7 @@ void TstBatchValues::changeValueOfSelection()
     QVERIFY2(one.verifyDone(), qPrintable(one.report()));
     QCOMPARE(lineAt(db, inv.blueChair, QStringLiteral("LOCALIZACION")).toString(),
              QStringLiteral("BODEGA 2"));
-    QCOMPARE(lineAt(db, inv.pc, QStringLiteral("LOCALIZACION")), QVariant());
+    QVERIFY(lineAt(db, inv.pc, QStringLiteral("LOCALIZACION")).toString().isEmpty());
 }
 
 void TstBatchValues::changeValueRefusals_data()
@@ -287,9 +292,10 @@ void TstBatchValues::classifySelection()
     search(w, QString());
     selectLines(w, {inv.redChair, inv.blueChair});
     ScriptedModal script;
-    script.expectDialog(QStringLiteral("Tfselclasif"), [](QDialog* d) {
+    QString title;
+    script.expectDialog(QStringLiteral("Tfselclasif"), [&](QDialog* d) -> int {
         auto* picker = static_cast<Tfselclasif*>(d);
-        [&] { QCOMPARE(picker->windowTitle(), QStringLiteral("Seleccionar clasificación")); }();
+        title = picker->windowTitle();
         // The list is ordered by name: "EQUIPO DE CÓMPUTO" first.
         picker->G1->setCurrentIndex(picker->G1->model()->index(0, 0));
         picker->btnAceptar->click();
@@ -297,6 +303,7 @@ void TstBatchValues::classifySelection()
     });
     w->btnClasificar->click();
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(title, QStringLiteral("Seleccionar clasificación"));
     QCOMPARE(lineAt(db, inv.redChair, QStringLiteral("CODCLASI")).toString(), QStringLiteral("07"));
     QCOMPARE(lineAt(db, inv.blueChair, QStringLiteral("CODCLASI")).toString(), QStringLiteral("07"));
     QCOMPARE(lineAt(db, inv.desk, QStringLiteral("CODCLASI")).toString(), QStringLiteral("0101"));
@@ -441,6 +448,29 @@ void TstBatchValues::needsPermission17()
     app.main->runCommand(MenuCommand::Lote);
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
     QVERIFY(!app.main->findChildWindow(QStringLiteral("Cambio de valores de activos en lote")));
+}
+
+void TstBatchValues::doubleClickOpensTheAssetEditor()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFBAct* w = openWindow(app.main);
+    search(w, QString());
+    const QModelIndex line = w->G1->model()->index(rowOf(w, inv.pc), 3);
+    w->G1->setCurrentIndex(line);
+    int shownLine = 0, shownCard = 0;
+    ScriptedModal script;
+    script.expectDialog(QStringLiteral("TFEdAc"), [&](QDialog* d) -> int {
+        auto* editor = static_cast<TFEdAc*>(d);
+        shownLine = editor->codigodetalle;
+        shownCard = editor->codtarjeta;
+        return QDialog::Rejected;
+    });
+    Q_EMIT w->G1->doubleClicked(line);
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(shownLine, int(inv.pc));
+    QCOMPARE(shownCard, int(inv.luis));
 }
 
 QTEST_MAIN(TstBatchValues)

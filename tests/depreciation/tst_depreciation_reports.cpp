@@ -136,8 +136,8 @@ void TstDepreciationReports::runBesideInventoryAtADate()
     report.CodAdj = 2;
     doc = report.generate();
     QCOMPARE(bandTexts(*doc, BandKind::Detail),
-             (QStringList{QStringLiteral("EQUIPO DE CÓMPUTO|3,000.00|600.00|2,400.00"),
-                          QStringLiteral("MUEBLES|1,000.00|150.00|850.00")}));
+             (QStringList{QStringLiteral("EQUIPO DE CÓMPUTO|3,000.00|600.00|2,400.00|"),
+                          QStringLiteral("MUEBLES|1,000.00|150.00|850.00|")}));
     // Before every entry date: no classification at all.
     report.pv_dfecha = QDateTime(QDate(2010, 1, 1), QTime(0, 0));
     QVERIFY(bandTexts(*report.generate(), BandKind::Detail).isEmpty());
@@ -151,9 +151,7 @@ void TstDepreciationReports::yearReportGroupsByTheTypedYear()
     TRDActAnio report;
     report.Anio = 2014; // run 1 ended in 2015 but was recorded for 2014
     auto doc = report.generate();
-    QVERIFY(header(*doc).contains(QStringLiteral("Reporte agrupado de depreciaciones por el año:#")) ||
-            header(*doc).contains(QStringLiteral("Reporte agrupado de depreciaciones por el año:")));
-    QVERIFY(header(*doc).contains(QStringLiteral("2014")));
+    QVERIFY(header(*doc).contains(QStringLiteral("Reporte agrupado de depreciaciones por el año:|2014")));
     QCOMPARE(bandTexts(*doc, BandKind::Detail).size(), 2);
     QCOMPARE(bandTexts(*doc, BandKind::Summary),
              QStringList{QStringLiteral("Sumatorias|5,000.00|750.00|0.00|4,250.00")});

@@ -222,14 +222,16 @@ void TstDepreciationWindow::runDialogRules()
     recalcular(w, QDate(2015, 3, 15));
     const QStringList lines = dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE"));
     ScriptedModal script;
-    script.expectDialog(QStringLiteral("TFDeprec2"), [](QDialog* d) {
+    QString title, proposedDate;
+    bool guardarIsDefault = false, openAfterGuardar = false, openAfterCancel = false;
+    script.expectDialog(QStringLiteral("TFDeprec2"), [&](QDialog* d) -> int {
         auto* dlg = static_cast<TFDeprec2*>(d);
-        QCOMPARE(dlg->windowTitle(), QStringLiteral("Dialogo de configuración"));
-        QVERIFY(dlg->btnGuardar->isDefault());
+        title = dlg->windowTitle();
+        guardarIsDefault = dlg->btnGuardar->isDefault();
         // "&Guardar" with no new record starts one and asks for it; the dialog stays.
         dlg->btnGuardar->click();
-        [&] { QVERIFY(dlg->isVisible()); }();
-        QCOMPARE(dlg->Fecha->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        openAfterGuardar = dlg->isVisible();
+        proposedDate = dlg->Fecha->text();
         // A second "Agregar" while one is being entered.
         dlg->btnAgregar->click();
         // Longer than the ledger's 200 characters: refused.
@@ -238,7 +240,7 @@ void TstDepreciationWindow::runDialogRules()
         // Cancel at the confirmation leaves the dialog as it was.
         dlg->mmDescripcion->setPlainText(QString(200, u'x'));
         dlg->btnGuardar->click();
-        [&] { QVERIFY(dlg->isVisible()); }();
+        openAfterCancel = dlg->isVisible();
         dlg->btnCancelar->click();
         return dlg->result();
     });
@@ -252,6 +254,11 @@ void TstDepreciationWindow::runDialogRules()
                          ui::Answer::Cancel);
     w->btnAplicar->click();
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(title, QStringLiteral("Dialogo de configuración"));
+    QVERIFY(guardarIsDefault);
+    QVERIFY(openAfterGuardar);
+    QVERIFY(openAfterCancel);
+    QCOMPARE(proposedDate, QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     QCOMPARE(count(db, QStringLiteral("DeprecAdj")), 0);
     QCOMPARE(dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE")), lines);
 }

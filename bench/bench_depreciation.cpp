@@ -1,0 +1,233 @@
+// Speed of a depreciation run on a large inventory: makes a demo file of N asset lines with ten
+// earlier yearly runs, then times the preview (statement + dataset + grid) and the booking with its
+// rebuild, each beside raw SQLite running the same statements on a copy of the same file.
+//
+//   velmora_bench_depreciation [--lines N] [--runs R]
+#include "data/Database.h"
+#include "data/Dataset.h"
+#include "data/DemoData.h"
+#include "data/Template.h"
+#include "depreciation/DepreciationBooking.h"
+#include "ui/DatasetModel.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace velmora;
+
+namespace {
+
+template <typename F> double timed(F fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return t.nsecsElapsed() / 1e9;
+}
+
+// The raw connection needs what the statements and the schema use: the text collation and the
+// half-even rounding of money to cents, as the program registers them.
+int collate(void*, int lenA, const void* a, int lenB, const void* b)
+{
+    const QStringView sa(static_cast<const char16_t*>(a), lenA / 2);
+    const QStringView sb(static_cast<const char16_t*>(b), lenB / 2);
+    return sa.compare(sb, Qt::CaseInsensitive);
+}
+
+void roundm(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const sqlite3_int64 u = sqlite3_value_int64(argv[0]);
+        sqlite3_int64 q = u / 100;
+        const sqlite3_int64 r = u % 100;
+        const sqlite3_int64 twice = 2 * (r < 0 ? -r : r);
+        if (twice > 100 || (twice == 100 && (q % 2 != 0)))
+            q += (u < 0 ? -1 : 1);
+        sqlite3_result_int64(ctx, q * 100);
+        return;
+    }
+    const double v = sqlite3_value_double(argv[0]) / 100.0;
+    double whole = std::floor(v);
+    const double frac = v - whole;
+    const double tolerance = std::max(1e-9, std::fabs(v) * 1e-12);
+    if (std::fabs(frac - 0.5) < tolerance)
+        whole += std::fmod(whole, 2.0) != 0.0 ? 1.0 : 0.0;
+    else if (frac > 0.5)
+        whole += 1.0;
+    sqlite3_result_int64(ctx, sqlite3_int64(whole) * 100);
+}
+
+sqlite3* openRaw(const QString& path)
+{
+    sqlite3* h = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &h) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    sqlite3_create_collation(h, "UNOCASE", SQLITE_UTF16_ALIGNED, nullptr, collate);
+    sqlite3_create_function(h, "roundm", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, roundm, nullptr,
+                            nullptr);
+    sqlite3_exec(h, "PRAGMA busy_timeout = 5000", nullptr, nullptr, nullptr);
+    return h;
+}
+
+void check(sqlite3* h, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(h));
+        std::exit(1);
+    }
+}
+
+sqlite3_stmt* prepare(sqlite3* h, const QString& sql, const QVariantMap& params)
+{
+    sqlite3_stmt* st = nullptr;
+    check(h, sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr));
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const int i = sqlite3_bind_parameter_index(st, (u':' + it.key()).toUtf8().constData());
+        if (i == 0)
+            continue;
+        const QVariant& v = it.value();
+        if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+            sqlite3_bind_int64(st, i, v.toLongLong());
+        else {
+            const QByteArray t = v.toString().toUtf8();
+            sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        }
+    }
+    return st;
+}
+
+// Raw booking: the same statements in one immediate transaction.
+void rawBooking(sqlite3* h, const QVector<QPair<QString, QVariantMap>>& statements)
+{
+    check(h, sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    for (const auto& [sql, params] : statements) {
+        sqlite3_stmt* st = prepare(h, sql, params);
+        check(h, sqlite3_step(st));
+        sqlite3_finalize(st);
+    }
+    check(h, sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr));
+}
+
+// Raw preview: every row and column read, as a grid reads them.
+int rawPreview(sqlite3* h, const QDateTime& f)
+{
+    sqlite3_stmt* st = prepare(h, DepreciationBooking::previewSql(), DepreciationBooking::params(f));
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            (void)sqlite3_column_text(st, c);
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    sqlite3_stmt* tot = prepare(h, DepreciationBooking::totalSql(), DepreciationBooking::params(f));
+    sqlite3_step(tot);
+    sqlite3_finalize(tot);
+    return rows;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("lines"), QStringLiteral("asset lines of the demo file"),
+                      QStringLiteral("N"), QStringLiteral("100000")});
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("earlier yearly runs"), QStringLiteral("R"),
+                      QStringLiteral("10")});
+    parser.addHelpOption();
+    parser.process(app);
+    const int lines = parser.value(QStringLiteral("lines")).toInt();
+    const int runs = parser.value(QStringLiteral("runs")).toInt();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.edx"));
+    const double made = timed([&] {
+        TemplateOptions options;
+        options.adminPassword = QStringLiteral("velmora");
+        options.cost = passwords::minimalCost();
+        createTemplateFile(path, options);
+        Database db;
+        db.open(path);
+        demo::fill(db, lines);
+        DepreciationBooking booking(db);
+        const int last = 2023;
+        for (int y = last - runs + 1; y <= last; ++y)
+            booking.book(DepreciationBooking::endOf(QDate(y, 12, 31)), y, QStringLiteral("Cierre %1").arg(y),
+                         QStringLiteral("00001"));
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    });
+    {
+        Database db;
+        db.open(path);
+        std::printf("demo file: %d lines, %d earlier runs, %lld ledger rows: %.2f s\n", lines, runs,
+                    db.scalar(QStringLiteral("select count(*) from DeprecAcum")).toLongLong(), made);
+    }
+    const QString rawPath = dir.filePath(QStringLiteral("raw.edx"));
+    QFile::copy(path, rawPath);
+
+    const QDateTime f = DepreciationBooking::endOf(QDate(2024, 12, 31));
+
+    // Preview.
+    sqlite3* raw = openRaw(rawPath);
+    int rawRows = 0;
+    const double rawPreviewTime = timed([&] { rawRows = rawPreview(raw, f); });
+
+    Database db;
+    db.open(path);
+    Dataset depr(db, QStringLiteral("Depr"));
+    depr.setSql(DepreciationBooking::previewSql());
+    depr.setReadOnly(true);
+    for (const char* name : {"Dias", "Expr1", "valddeprec", "deprec_aplicable"})
+        depr.setFieldType(QString::fromLatin1(name), FieldType::Double);
+    QTableView grid;
+    grid.resize(1200, 700);
+    ui::DatasetModel model(&depr, {{QStringLiteral("CODDETALLE")},
+                                   {QStringLiteral("CODIGO")},
+                                   {QStringLiteral("IMPORTE")},
+                                   {QStringLiteral("Dias")},
+                                   {QStringLiteral("Expr1")},
+                                   {QStringLiteral("valddeprec")}});
+    model.attach(&grid);
+    grid.show();
+    const double previewTime = timed([&] {
+        depr.setParam(QStringLiteral("F"), DepreciationBooking::params(f).value(QStringLiteral("F")));
+        depr.open();
+        db.scalar(DepreciationBooking::totalSql(), DepreciationBooking::params(f));
+        grid.viewport()->repaint();
+    });
+    std::printf("preview: %d rows; program %.3f s, raw SQLite %.3f s, ratio %.2f (goal <= 2)\n",
+                depr.rowCount(), previewTime, rawPreviewTime, previewTime / rawPreviewTime);
+    if (rawRows != depr.rowCount())
+        std::printf("  row counts differ: raw %d\n", rawRows);
+    depr.close();
+
+    // Booking with its rebuild.
+    const auto statements =
+        DepreciationBooking::statements(f, 99, QStringLiteral("Cierre 2024"), QStringLiteral("00001"));
+    const double rawBook = timed([&] { rawBooking(raw, statements); });
+    sqlite3_close(raw);
+    DepreciationBooking booking(db);
+    DepreciationBooking::Result result;
+    const double book =
+        timed([&] { result = booking.book(f, 99, QStringLiteral("Cierre 2024"), QStringLiteral("00001")); });
+    std::printf(
+        "booking + rebuild: %d lines booked; program %.3f s, raw SQLite %.3f s, ratio %.2f (goal <= 1.5)\n",
+        result.bookedLines, book, rawBook, book / rawBook);
+    return 0;
+}

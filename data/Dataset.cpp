@@ -1085,7 +1085,8 @@ QString Dataset::keyOf(const QVariant& v)
         return QString::number(v.toLongLong());
     case QMetaType::Double: {
         const double d = v.toDouble();
-        if (d == double(qint64(d)))
+        // Whole values inside 64 bits meet their integer; others (and NaN) keep their digits.
+        if (std::fabs(d) < 9223372036854775808.0 && d == std::trunc(d))
             return QString::number(qint64(d));
         return QString::number(d, 'g', 17);
     }

@@ -243,8 +243,10 @@ bool FieldBinding::eventFilter(QObject* watched, QEvent* event)
                 next && !qobject_cast<QAbstractButton*>(next) && !m_reportQueued) {
                 m_reportQueued = true;
                 QTimer::singleShot(0, this, [this] {
-                    if (m_reportQueued)
+                    // A window closed meanwhile has dropped its text: nothing to say.
+                    if (m_reportQueued && m_control && m_control->isVisible())
                         reportRefusal();
+                    m_reportQueued = false;
                 });
             }
         }

@@ -3,6 +3,7 @@
 #include "tests/support/ScriptedModal.h"
 #include "tests/support/TestDb.h"
 #include "ui/AppMessage.h"
+#include "ui/DatasetModel.h"
 #include "ui/FieldBinding.h"
 
 #include <QApplication>
@@ -99,6 +100,7 @@ private Q_SLOTS:
     void clickingAnotherBoxSaysItOnce();
     void cancelDropsTheRefusedText();
     void otherBoxesDoNotOverwriteARefusedText();
+    void gridCellsFollowTheSameRule();
 };
 
 void TstFieldBinding::typedValueIsStoredOrRefused_data()
@@ -289,6 +291,32 @@ void TstFieldBinding::otherBoxesDoNotOverwriteARefusedText()
     form.save->click();
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
     QCOMPARE(stored(file, QStringLiteral("DESCRIPCION")).toString(), QStringLiteral("SILLA"));
+}
+
+void TstFieldBinding::gridCellsFollowTheSameRule()
+{
+    TestDb file;
+    seedLine(file);
+    Dataset ds(file.db(), QStringLiteral("DTAR"));
+    ds.setSql(QStringLiteral("select * from DTRESP where CODDETALLE = 1"));
+    ds.setUpdateTable(QStringLiteral("DTRESP"));
+    ds.open();
+    ui::DatasetModel model(&ds, {ui::GridColumn{QStringLiteral("COSTO"), {}, {}, false, {}, 0},
+                                 ui::GridColumn{QStringLiteral("PORDEPREC"), {}, {}, false, {}, 0},
+                                 ui::GridColumn{QStringLiteral("CANTIDAD"), {}, {}, false, {}, 0}});
+    // A rate is edited as text: a spin box would round it to two decimals.
+    QCOMPARE(model.data(model.index(0, 1), Qt::EditRole), QVariant(QStringLiteral("10")));
+
+    ScriptedModal script;
+    script.expectMessage(kNumber).expectMessage(kInteger);
+    QVERIFY(!model.setData(model.index(0, 0), QStringLiteral("12,5"), Qt::EditRole));
+    QVERIFY(!model.setData(model.index(0, 2), QStringLiteral("2.7"), Qt::EditRole));
+    QVERIFY(model.setData(model.index(0, 1), QStringLiteral("12.125"), Qt::EditRole));
+    ds.post();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(stored(file, QStringLiteral("COSTO")).toLongLong(), 50000LL);
+    QCOMPARE(stored(file, QStringLiteral("CANTIDAD")).toInt(), 3);
+    QCOMPARE(stored(file, QStringLiteral("PORDEPREC")).toDouble(), 12.125);
 }
 
 QTEST_MAIN(TstFieldBinding)

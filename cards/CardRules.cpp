@@ -29,6 +29,26 @@ Money lineTotal(Money amount, const QVariant& revalAcum, const QVariant& deprecA
            Money::fromVariant(deprecAnterior);
 }
 
+qlonglong ensureCard(Database& db, const QString& employee, const QVariant& position, const QVariant& unit)
+{
+    // BEGIN IMMEDIATE takes the write lock before the check: a second workstation waits here and
+    // then finds the card the first one made.
+    Transaction t(db);
+    const QVariant existing =
+        db.scalar(QStringLiteral("select min(CODTARJETA) from TRESP where EMPLEADO = :e"),
+                  {{QStringLiteral("e"), employee}});
+    if (!existing.isNull()) {
+        t.commit();
+        return existing.toLongLong();
+    }
+    QSqlQuery q = db.exec(
+        QStringLiteral("insert into TRESP (EMPLEADO, PUESTO, UNIDADOPERATIVA) values (:e, :p, :u)"),
+        {{QStringLiteral("e"), employee}, {QStringLiteral("p"), position}, {QStringLiteral("u"), unit}});
+    const qlonglong card = q.lastInsertId().toLongLong();
+    t.commit();
+    return card;
+}
+
 int operateLines(Database& db, const QList<qlonglong>& codDetalles)
 {
     int changed = 0;

@@ -25,6 +25,11 @@ Money lineAmount(const QVariant& cantidad, const QVariant& costo);
 Money lineTotal(Money amount, const QVariant& revalAcum, const QVariant& deprecAcum,
                 const QVariant& deprecAnterior);
 
+// The card of an employee, created with the given position and unit when the employee has none.
+// Check and insert run in one write transaction, so two workstations opening the same employee at
+// once make one card between them. Returns the card's number.
+qlonglong ensureCard(Database& db, const QString& employee, const QVariant& position, const QVariant& unit);
+
 // Operates the given lines (those not operated yet) in one transaction; returns how many changed.
 int operateLines(Database& db, const QList<qlonglong>& codDetalles);
 

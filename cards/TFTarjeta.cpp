@@ -98,7 +98,7 @@ void TFTarjeta::buildDatasets()
     QEMP->addLookupField(QStringLiteral("bUNIDAD"), QStringLiteral("UNIDADOP"), QUNI,
                          QStringLiteral("CODUNIDAD"), QStringLiteral("NOMBREUNIDAD"), 100);
 
-    QTAR = make("QTAR", QStringLiteral("select * from TRESP where EMPLEADO = :empleado"),
+    QTAR = make("QTAR", QStringLiteral("select * from TRESP where EMPLEADO = :empleado order by CODTARJETA"),
                 QStringLiteral("TRESP"));
     QTAR->addLookupField(QStringLiteral("bEMPLEADO"), QStringLiteral("EMPLEADO"), QEMP,
                          QStringLiteral("CODEMPLEADO"), QStringLiteral("NOMBRE"), 100);
@@ -376,11 +376,8 @@ void TFTarjeta::openCard()
             position = QEMP->value(QStringLiteral("PUESTO"));
             unit = QEMP->value(QStringLiteral("UNIDADOP"));
         }
-        QTAR->append();
-        QTAR->setValue(QStringLiteral("EMPLEADO"), DM1->sEmp);
-        QTAR->setValue(QStringLiteral("PUESTO"), position);
-        QTAR->setValue(QStringLiteral("UNIDADOPERATIVA"), unit);
-        QTAR->post();
+        cardrules::ensureCard(QTAR->database(), DM1->sEmp, position, unit);
+        QTAR->requery();
     }
     DTAR->open();
     KarDeprec->open();

@@ -1,5 +1,9 @@
 #include "data/Database.h"
 
+#include "data/Money.h"
+#include "data/Schema.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -10,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -126,8 +131,14 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 double roundHalfEven(double x, int digits)
 {
+    // Beyond 2^52 a double has no fraction left to round; NaN and infinity stay what they are.
+    constexpr double noFraction = 4503599627370496.0;
+    if (!std::isfinite(x) || digits > 15 || std::fabs(x) >= noFraction)
+        return x;
     const double scale = std::pow(10.0, digits);
     const double v = x * scale;
+    if (!std::isfinite(v) || std::fabs(v) >= noFraction)
+        return x;
     double whole = std::floor(v);
     const double frac = v - whole;
     // Only binary noise counts as a half: a tolerance proportional to |v| at 1e-9 took amounts of a
@@ -150,25 +161,28 @@ void roundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     sqlite3_result_double(ctx, roundHalfEven(sqlite3_value_double(argv[0]), digits));
 }
 
-// ROUNDM(units): an amount in ten-thousandths rounded to whole cents, halves to even.
+// ROUNDM(units): an amount in ten-thousandths rounded to whole cents, halves to even. An amount
+// beyond the 64-bit count is an error of the statement, never a wrapped or zero result.
 void roundMoneyFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
-        const sqlite3_int64 u = sqlite3_value_int64(argv[0]);
-        sqlite3_int64 q = u / 100;
-        const sqlite3_int64 r = u % 100;
-        const sqlite3_int64 twice = 2 * (r < 0 ? -r : r);
-        if (twice > 100 || (twice == 100 && (q % 2 != 0)))
-            q += (u < 0 ? -1 : 1);
-        sqlite3_result_int64(ctx, q * 100);
-        return;
+    try {
+        if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+            sqlite3_result_int64(ctx, Money::fromUnits(sqlite3_value_int64(argv[0])).round2().units());
+            return;
+        }
+        // A double of ten-thousandths: rounded once, at the cent.
+        const double cents = roundHalfEven(sqlite3_value_double(argv[0]) / 100.0, 0);
+        constexpr double limit = 92233720368547758.0; // cents whose units fit 64 bits
+        if (!(cents > -limit && cents < limit))
+            throw ValueError(numbers::outOfRangeMessage());
+        sqlite3_result_int64(ctx, (Money::fromUnits(sqlite3_int64(cents)) * 100).units());
+    } catch (const DbError&) {
+        sqlite3_result_error(ctx, "integer overflow", -1);
     }
-    const double cents = roundHalfEven(sqlite3_value_double(argv[0]) / 100.0, 0);
-    sqlite3_result_int64(ctx, sqlite3_int64(cents) * 100);
 }
 
 std::atomic<int> connectionCounter{0};
@@ -179,6 +193,76 @@ QString sqlError(const QSqlError& e)
     if (text.isEmpty())
         text = e.text();
     return text;
+}
+
+// The engine's refusals a user can cause, said in the user's words with what to do; the engine's
+// own text goes to the log. Anything else keeps the engine's text (a fault of the program).
+QString userMessage(const QSqlError& e)
+{
+    const int code = e.nativeErrorCode().toInt();
+    const QString engine = sqlError(e);
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
+            return QStringLiteral(
+                "Ya existe un registro con ese código. Escriba otro código e intente de nuevo.");
+        if (code == SQLITE_CONSTRAINT_CHECK)
+            return QStringLiteral("Un texto es más largo de lo permitido. Acórtelo e intente de nuevo.");
+        if (code == SQLITE_CONSTRAINT_NOTNULL)
+            return QStringLiteral("Falta un dato obligatorio. Complételo e intente de nuevo.");
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("El archivo está ocupado por otra estación de trabajo. Espere un momento e "
+                              "intente de nuevo.");
+    case SQLITE_READONLY:
+        return QStringLiteral(
+            "El archivo es de solo lectura: no se guardó nada. Ábralo desde una carpeta en la "
+            "que tenga permiso de escritura.");
+    case SQLITE_FULL:
+        return QStringLiteral("El disco está lleno: no se guardó nada. Libere espacio e intente de nuevo.");
+    case SQLITE_NOTADB:
+        return QStringLiteral("El archivo no es una base de datos de Velmora.");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("El archivo está dañado. Restaure una copia de respaldo.");
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("No se pudo leer o escribir el archivo. Revise el disco o la red e intente de "
+                              "nuevo.");
+    case SQLITE_ERROR:
+        // SUM() over amounts too large for the 64-bit count.
+        if (engine.contains(QLatin1String("integer overflow")))
+            return numbers::outOfRangeMessage();
+        break;
+    default:
+        break;
+    }
+    return engine;
+}
+
+// A file the program may not write: the file, its folder (the engine keeps its -wal and -shm files
+// there) or such files left by another user. The write bits are read as well, so a file marked
+// read-only stays so even for an administrator.
+bool isWritable(const QFileInfo& info)
+{
+    // WriteUser is left out: it asks the system, which lets an administrator write anything.
+    constexpr auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return info.isWritable() && (info.permissions() & anyWrite);
+}
+
+void checkWritable(const QFileInfo& info)
+{
+    const QString refused =
+        QStringLiteral("El archivo %1 es de solo lectura, o lo es su carpeta: no se podría guardar nada en "
+                       "él. Pida permiso de escritura o copie el archivo a una carpeta propia.")
+            .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
+    if (!isWritable(info) || !isWritable(QFileInfo(info.absolutePath())))
+        throw DbError(refused);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QFileInfo side(info.absoluteFilePath() + QLatin1String(suffix));
+        if (side.exists() && !isWritable(side))
+            throw DbError(refused);
+    }
 }
 
 } // namespace
@@ -212,7 +296,7 @@ void Database::create(const QString& path)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(path);
     if (!m_db.open())
-        throw DbError(sqlError(m_db.lastError()));
+        throw DbError(userMessage(m_db.lastError()));
     m_path = QFileInfo(path).absoluteFilePath();
     configure();
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -224,25 +308,42 @@ void Database::open(const QString& path)
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         throw DbError(QStringLiteral("No se encuentra el archivo %1").arg(path));
+    checkWritable(info);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(path);
     if (!m_db.open())
-        throw DbError(sqlError(m_db.lastError()));
+        throw DbError(userMessage(m_db.lastError()));
     m_path = info.absoluteFilePath();
     try {
         configure();
-        // A Velmora file carries a schema version and the users table.
-        if (schemaVersion() <= 0 ||
-            scalar(
-                QStringLiteral("select count(*) from sqlite_master where type='table' and name='USUARIOS'"))
-                    .toInt() != 1)
-            throw DbError(QStringLiteral("El archivo no es una base de datos de Velmora."));
-        // Only once the file is known to be ours: switching to WAL rewrites the file's header.
+        // Everything is read before anything is written: the journal switch below rewrites the
+        // header, so a foreign or newer file must be refused first.
+        checkSchema();
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     } catch (...) {
         close();
         throw;
     }
+}
+
+void Database::checkSchema()
+{
+    const int version = schemaVersion();
+    bool allTables = version > 0;
+    for (const TableDef& t : schema::tables()) {
+        if (!allTables)
+            break;
+        allTables = scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
+                                          "name = :t COLLATE NOCASE"),
+                           {{QStringLiteral("t"), t.name}})
+                        .toInt() == 1;
+    }
+    if (version > schema::Version)
+        throw DbError(
+            QStringLiteral("El archivo fue guardado por una versión más nueva de Velmora. Instale la "
+                           "versión nueva del programa para abrirlo."));
+    if (!allTables)
+        throw DbError(QStringLiteral("El archivo no es una base de datos de Velmora."));
 }
 
 void Database::configure()
@@ -253,6 +354,8 @@ void Database::configure()
     sqlite3* h = *static_cast<sqlite3* const*>(handle.data());
     if (!h)
         throw DbError(QStringLiteral("La conexión no está abierta."));
+    // Extended codes tell a duplicate key from other refusals (see userMessage).
+    sqlite3_extended_result_codes(h, 1);
     sqlite3_create_collation(h, "UNOCASE", SQLITE_UTF16_ALIGNED, nullptr, collateNoCase);
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(h, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr);
@@ -287,14 +390,14 @@ QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
-        qCDebug(lcSql) << "prepare failed:" << sql << q.lastError().text();
-        throw DbError(sqlError(q.lastError()));
+        qCWarning(lcSql) << "prepare failed:" << sql << q.lastError().text();
+        throw DbError(userMessage(q.lastError()));
     }
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(u':' + it.key(), it.value());
     if (!q.exec()) {
-        qCDebug(lcSql) << "exec failed:" << sql << q.lastError().text();
-        throw DbError(sqlError(q.lastError()));
+        qCWarning(lcSql) << "exec failed:" << sql << q.lastError().text();
+        throw DbError(userMessage(q.lastError()));
     }
     return q;
 }
@@ -343,6 +446,12 @@ void Database::rollback()
         q.exec(QStringLiteral("ROLLBACK"));
     }
     m_aborted = --m_txDepth > 0;
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    // PRAGMA takes no bound parameter; the value is an integer of our own.
+    exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(0, milliseconds)));
 }
 
 int Database::schemaVersion()

@@ -37,6 +37,14 @@ public:
     using DbError::DbError;
 };
 
+// A typed or assigned value that cannot be stored as it stands (not a date, out of range, too many
+// decimals); the text says what is wrong in the user's words.
+class ValueError : public RuleError
+{
+public:
+    using RuleError::RuleError;
+};
+
 // One connection to an inventory file (.edx, SQLite underneath). Registers the text comparison
 // that ignores case across Unicode, the matching LIKE and the half-even ROUND at open.
 class Database
@@ -47,7 +55,8 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens an existing file; throws DbError when it is missing, not SQLite or not a Velmora file.
+    // Opens an existing file; throws DbError when it is missing, read-only, not SQLite, not a Velmora
+    // file or saved by a newer version. Nothing is written to a file before it passes those checks.
     void open(const QString& path);
     // Creates a new empty file (owner/group permissions only) and opens it. The caller lays the schema.
     void create(const QString& path);
@@ -67,6 +76,9 @@ public:
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
 
+    // How long a statement waits for another workstation's write before the file counts as busy.
+    void setBusyTimeout(int milliseconds);
+
     int schemaVersion();
     void setSchemaVersion(int v);
 
@@ -75,6 +87,7 @@ public:
 
 private:
     void configure();
+    void checkSchema();
 
     QSqlDatabase m_db;
     QString m_name;

@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmora {
 
@@ -537,7 +538,12 @@ bool Dataset::locate(const QString& fieldName, const QVariant& v)
             }
         return false;
     }
-    const QVariant stored = toStorage(f, v);
+    QVariant stored;
+    try {
+        stored = toStorage(f, v);
+    } catch (const ValueError&) {
+        return false; // a value no row can hold
+    }
     for (int r = 0; r < m_order.size(); ++r) {
         const QVariant& cell = m_rows[m_order[r]][f.column];
         if (cell.isNull() || stored.isNull())
@@ -636,13 +642,79 @@ QString Dataset::displayText(int row, const QString& fieldName) const
     }
 }
 
+namespace {
+
+bool isText(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString;
+}
+
+bool isFloating(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+// A value given to an integer column: whole, and within 32 bits.
+qint32 checkedInteger(const QVariant& v)
+{
+    if (isText(v))
+        return numbers::parseInteger(v.toString());
+    if (isFloating(v)) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            throw ValueError(numbers::notANumberMessage());
+        if (d != std::trunc(d))
+            throw ValueError(numbers::notAnIntegerMessage());
+        if (d < -2147483648.0 || d > 2147483647.0)
+            throw ValueError(numbers::outOfRangeMessage());
+        return qint32(d);
+    }
+    if (v.typeId() == QMetaType::ULongLong && v.toULongLong() > 2147483647ULL)
+        throw ValueError(numbers::outOfRangeMessage());
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (!ok)
+        throw ValueError(numbers::notANumberMessage());
+    if (n < -2147483648LL || n > 2147483647LL)
+        throw ValueError(numbers::outOfRangeMessage());
+    return qint32(n);
+}
+
+// A value given to a real column: finite, and no more digits than are stored and shown back.
+double checkedReal(const QVariant& v)
+{
+    if (isText(v))
+        return numbers::parseReal(v.toString());
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        throw ValueError(numbers::notANumberMessage());
+    if (std::fabs(d) >= 1e15)
+        throw ValueError(numbers::outOfRangeMessage());
+    return d;
+}
+
+Money checkedMoney(const QVariant& v)
+{
+    if (isFloating(v) && std::isnan(v.toDouble()))
+        throw ValueError(numbers::notANumberMessage());
+    const Money m = isText(v) ? Money::parseTyped(v.toString()) : Money::fromVariant(v);
+    if (!m.isStorable())
+        throw ValueError(numbers::outOfRangeMessage());
+    return m;
+}
+
+} // namespace
+
 QVariant Dataset::toStorage(const Field& f, const QVariant& v) const
 {
     if (!v.isValid() || v.isNull())
         return QVariant();
     switch (f.type) {
     case FieldType::Money:
-        return QVariant::fromValue<qlonglong>(Money::fromVariant(v).units());
+        if (isText(v) && v.toString().trimmed().isEmpty())
+            return QVariant();
+        return QVariant::fromValue<qlonglong>(checkedMoney(v).units());
     case FieldType::Bool:
         if (v.typeId() == QMetaType::QString)
             return v.toString().compare(QLatin1String("SI"), Qt::CaseInsensitive) == 0 ||
@@ -652,30 +724,39 @@ QVariant Dataset::toStorage(const Field& f, const QVariant& v) const
                        : 0;
         return v.toBool() ? 1 : 0;
     case FieldType::Date: {
-        if (v.typeId() == QMetaType::QDate)
-            return dates::toStored(v.toDate());
-        if (v.typeId() == QMetaType::QDateTime)
-            return dates::toStored(v.toDateTime());
-        const QString text = v.toString().trimmed();
-        if (text.isEmpty())
-            return QVariant();
-        // Text is the stored form or what a grid cell shows ("dd/mm/yyyy"); the file keeps one
-        // form, or julianday() and comparisons in SQL go wrong.
-        QDateTime dt = dates::fromStored(text);
-        if (!dt.isValid()) {
-            const QDate d = dates::parseShort(text);
-            if (d.isValid())
-                dt = QDateTime(d, QTime(0, 0));
+        QDateTime dt;
+        // A null date or date-time clears the field, as an empty box does.
+        if (v.typeId() == QMetaType::QDate) {
+            if (v.toDate().isNull())
+                return QVariant();
+            dt = QDateTime(v.toDate(), QTime(0, 0));
+        } else if (v.typeId() == QMetaType::QDateTime) {
+            if (v.toDateTime().isNull())
+                return QVariant();
+            dt = v.toDateTime();
+        } else {
+            const QString text = v.toString().trimmed();
+            if (text.isEmpty())
+                return QVariant();
+            // Text is the stored form or what a grid cell shows ("dd/mm/yyyy"); the file keeps one
+            // form, or julianday() and comparisons in SQL go wrong.
+            dt = dates::fromStored(text);
+            if (!dt.isValid()) {
+                const QDate d = dates::parseShort(text);
+                if (d.isValid())
+                    dt = QDateTime(d, QTime(0, 0));
+            }
         }
-        if (!dt.isValid())
-            throw DbError(QStringLiteral("\"%1\" no es una fecha válida.").arg(text));
+        if (!dt.isValid() || !dates::isStorable(dt.date()))
+            throw ValueError(dates::invalidDateMessage());
         return dates::toStored(dt);
     }
     case FieldType::Integer:
     case FieldType::AutoInc:
-        return v.toString().trimmed().isEmpty() ? QVariant() : QVariant::fromValue<qlonglong>(v.toLongLong());
+        return v.toString().trimmed().isEmpty() ? QVariant()
+                                                : QVariant::fromValue<qlonglong>(checkedInteger(v));
     case FieldType::Double:
-        return v.toString().trimmed().isEmpty() ? QVariant() : QVariant(v.toDouble());
+        return v.toString().trimmed().isEmpty() ? QVariant() : QVariant(checkedReal(v));
     case FieldType::Blob:
         return v.toByteArray();
     case FieldType::Text:
@@ -805,10 +886,20 @@ void Dataset::checkBrowseMode()
         cancel();
 }
 
+void Dataset::addPostCheck(QObject* owner, std::function<void()> check)
+{
+    m_postChecks.append({QPointer<QObject>(owner), std::move(check)});
+}
+
 void Dataset::post()
 {
     if (!isEditing())
         return;
+    m_postChecks.removeIf([](const auto& c) { return c.first.isNull(); });
+    const auto checks = m_postChecks;
+    for (const auto& c : checks)
+        if (c.first)
+            c.second();
     if (beforePost)
         beforePost(*this);
     writeBack();
@@ -994,7 +1085,8 @@ QString Dataset::keyOf(const QVariant& v)
         return QString::number(v.toLongLong());
     case QMetaType::Double: {
         const double d = v.toDouble();
-        if (d == double(qint64(d)))
+        // Whole values inside 64 bits meet their integer; others (and NaN) keep their digits.
+        if (std::fabs(d) < 9223372036854775808.0 && d == std::trunc(d))
             return QString::number(qint64(d));
         return QString::number(d, 'g', 17);
     }

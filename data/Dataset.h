@@ -151,6 +151,9 @@ public:
     void cancel();
     void remove();
     bool isModified() const { return m_modified; }
+    // A check that post() runs first, so every save and every move that saves meets it: a bound box
+    // whose typed text could not be stored refuses the save there. Dropped when `owner` is destroyed.
+    void addPostCheck(QObject* owner, std::function<void()> check);
     // Posts a pending change if there is one, otherwise leaves edit; as a move does.
     void checkBrowseMode();
 
@@ -227,6 +230,7 @@ private:
     bool m_modified = false;
 
     QString m_sort;
+    QVector<QPair<QPointer<QObject>, std::function<void()>>> m_postChecks;
     QVector<Dataset*> m_lookupSources;
     mutable QHash<QString, QHash<QString, int>> m_indexes;
 };

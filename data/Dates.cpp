@@ -188,15 +188,33 @@ QDate parseShort(const QString& text)
     const QStringList parts = text.trimmed().split(u'/');
     if (parts.size() != 3)
         return {};
-    bool okD = false, okM = false, okY = false;
-    const int day = parts[0].trimmed().toInt(&okD);
-    const int month = parts[1].trimmed().toInt(&okM);
-    int year = parts[2].trimmed().toInt(&okY);
-    if (!okD || !okM || !okY)
-        return {};
-    if (parts[2].trimmed().size() <= 2)
+    int values[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const QString p = parts[i].trimmed();
+        const bool yearPart = i == 2;
+        if (yearPart ? (p.size() != 2 && p.size() != 4) : (p.isEmpty() || p.size() > 2))
+            return {};
+        for (QChar c : p)
+            if (c < u'0' || c > u'9')
+                return {};
+        values[i] = p.toInt();
+    }
+    int year = values[2];
+    // The two-digit year rule (see the header): a fixed window, so a date reads the same any year.
+    if (parts[2].trimmed().size() == 2)
         year += year < 50 ? 2000 : 1900;
-    return QDate(year, month, day);
+    const QDate d(year, values[1], values[0]);
+    return isStorable(d) ? d : QDate();
+}
+
+bool isStorable(const QDate& d)
+{
+    return d.isValid() && d >= QDate(100, 1, 1) && d <= QDate(9999, 12, 31);
+}
+
+QString invalidDateMessage()
+{
+    return QStringLiteral("La fecha no es válida.");
 }
 
 } // namespace velmora::dates

@@ -34,8 +34,15 @@ QString formatMask(const QDateTime& dt, const QString& mask);
 // The text the engine writes for a date-time: day first, as the ledger stores it.
 QString engineText(const QDateTime& dt);
 
-// Parses "dd/mm/yy" (two-digit years pivot at 50) or "dd/mm/yyyy"; invalid when the text is not a date.
+// Parses a typed date "dd/mm/yy" or "dd/mm/yyyy": digits only, one or two for the day and the
+// month, two or four for the year, and a real calendar date (29/02 only in leap years); invalid
+// otherwise. Two-digit years: 00-49 are 2000-2049 and 50-99 are 1950-1999, whatever today is.
 QDate parseShort(const QString& text);
+
+// Dates a file can hold, as the old engine's: 1 January 100 to 31 December 9999.
+bool isStorable(const QDate& d);
+// The message of a refused date.
+QString invalidDateMessage();
 
 QString monthName(int month);
 

@@ -1,13 +1,146 @@
 #include "data/Money.h"
 
+#include "data/Database.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
+#include <limits>
 
 namespace velmora {
 
+namespace detail {
+void throwMoneyOverflow()
+{
+    throw ValueError(numbers::outOfRangeMessage());
+}
+} // namespace detail
+
+namespace {
+
+// Typed number text split under the separator rule of numbers:: (see Money.h).
+struct NumberText
+{
+    bool negative = false;
+    QString whole; // digits, leading zeros removed
+    QString frac;  // digits as typed
+};
+
+// money: a leading "$" and an accounting negative "(12.50)" are allowed, as the masks show them.
+std::optional<NumberText> scanNumber(const QString& text, bool money)
+{
+    QString t = text.trimmed();
+    NumberText n;
+    if (money && t.size() >= 2 && t.startsWith(u'(') && t.endsWith(u')')) {
+        n.negative = true;
+        t = t.mid(1, t.size() - 2).trimmed();
+    }
+    bool sign = false, currency = false;
+    for (;;) {
+        if (!sign && (t.startsWith(u'-') || t.startsWith(u'+'))) {
+            sign = true;
+            if (t.startsWith(u'-'))
+                n.negative = !n.negative;
+            t = t.mid(1).trimmed();
+        } else if (money && !currency && t.startsWith(u'$')) {
+            currency = true;
+            t = t.mid(1).trimmed();
+        } else {
+            break;
+        }
+    }
+    static const QRegularExpression re(QStringLiteral("^(\\d{1,3}(?:,\\d{3})+|\\d*)(?:\\.(\\d*))?$"));
+    const auto m = re.match(t);
+    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+        return std::nullopt;
+    n.whole = m.captured(1).remove(u',');
+    while (n.whole.startsWith(u'0'))
+        n.whole.remove(0, 1);
+    n.frac = m.captured(2);
+    return n;
+}
+
+bool onlyZeros(QStringView digits)
+{
+    for (QChar c : digits)
+        if (c != u'0')
+            return false;
+    return true;
+}
+
+} // namespace
+
+namespace numbers {
+
+QString notANumberMessage()
+{
+    return QStringLiteral("El valor no es un número válido. Use el punto para los decimales y la coma solo "
+                          "para separar los miles, por ejemplo 1,234.56.");
+}
+
+QString notAnIntegerMessage()
+{
+    return QStringLiteral("El valor debe ser un número entero.");
+}
+
+QString outOfRangeMessage()
+{
+    return QStringLiteral("El valor está fuera del rango permitido.");
+}
+
+QString tooManyDecimalsMessage(int decimals)
+{
+    return QStringLiteral("El valor tiene demasiados decimales (como máximo %1).").arg(decimals);
+}
+
+qint32 parseInteger(const QString& text)
+{
+    const auto n = scanNumber(text, false);
+    if (!n)
+        throw ValueError(notANumberMessage());
+    if (!onlyZeros(n->frac))
+        throw ValueError(notAnIntegerMessage());
+    if (n->whole.size() > 10)
+        throw ValueError(outOfRangeMessage());
+    const qint64 v = n->whole.isEmpty() ? 0 : n->whole.toLongLong();
+    const qint64 signedValue = n->negative ? -v : v;
+    if (signedValue < std::numeric_limits<qint32>::min() || signedValue > std::numeric_limits<qint32>::max())
+        throw ValueError(outOfRangeMessage());
+    return qint32(signedValue);
+}
+
+double parseReal(const QString& text)
+{
+    const auto n = scanNumber(text, false);
+    if (!n)
+        throw ValueError(notANumberMessage());
+    constexpr int maxDigits = 15;
+    if (n->whole.size() > maxDigits)
+        throw ValueError(outOfRangeMessage());
+    QString frac = n->frac;
+    while (frac.endsWith(u'0'))
+        frac.chop(1);
+    QString significant = n->whole + frac;
+    while (significant.startsWith(u'0'))
+        significant.remove(0, 1);
+    if (significant.size() > maxDigits)
+        throw ValueError(tooManyDecimalsMessage(std::max(0, int(maxDigits - n->whole.size()))));
+    const QString plain = (n->negative ? QStringLiteral("-") : QString()) +
+                          (n->whole.isEmpty() ? QStringLiteral("0") : n->whole) +
+                          (frac.isEmpty() ? QString() : u'.' + frac);
+    bool ok = false;
+    const double d = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        throw ValueError(notANumberMessage());
+    return d == 0.0 ? 0.0 : d; // no "-0"
+}
+
+} // namespace numbers
+
 qint64 divideHalfEven(qint64 numerator, qint64 denominator)
 {
+    if (denominator == 0 || (denominator < 0 && numerator == std::numeric_limits<qint64>::min()))
+        detail::throwMoneyOverflow();
     if (denominator < 0) {
         numerator = -numerator;
         denominator = -denominator;
@@ -26,6 +159,10 @@ qint64 divideHalfEven(qint64 numerator, qint64 denominator)
 Money Money::fromDouble(double value)
 {
     const double scaled = value * Scale;
+    // 2^63 is exact as a double; anything at or beyond it (and NaN) has no count of ten-thousandths.
+    constexpr double limit = 9223372036854775808.0;
+    if (!(scaled > -limit && scaled < limit))
+        detail::throwMoneyOverflow();
     double whole = std::floor(scaled);
     const double frac = scaled - whole;
     // Treat differences below the double's noise as exact halves.
@@ -34,6 +171,8 @@ Money Money::fromDouble(double value)
         whole += (std::fmod(whole, 2.0) != 0.0) ? 1.0 : 0.0;
     else if (frac > 0.5)
         whole += 1.0;
+    if (!(whole > -limit && whole < limit))
+        detail::throwMoneyOverflow();
     return Money(qint64(whole));
 }
 
@@ -64,7 +203,7 @@ Money Money::fromVariant(const QVariant& v)
 
 Money Money::round2() const
 {
-    return Money(divideHalfEven(m_units, 100) * 100);
+    return Money::fromUnits(divideHalfEven(m_units, 100)) * 100;
 }
 
 Money Money::mulDouble(double factor) const
@@ -82,45 +221,27 @@ Money Money::operator*(Money o) const
     const __int128 twice = 2 * (r < 0 ? -r : r);
     if (twice > Scale || (twice == Scale && (q % 2 != 0)))
         q += (p < 0 ? -1 : 1);
+    if (q > std::numeric_limits<qint64>::max() || q < std::numeric_limits<qint64>::min())
+        detail::throwMoneyOverflow();
     return Money(static_cast<qint64>(q));
 }
 
 std::optional<Money> Money::parse(const QString& text)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty() || t == QLatin1String("-"))
+    if (text.trimmed().isEmpty() || text.trimmed() == QLatin1String("-"))
         return Money();
-    bool negative = false;
-    if (t.startsWith(u'(') && t.endsWith(u')')) {
-        negative = true;
-        t = t.mid(1, t.size() - 2).trimmed();
-    }
-    t.remove(u'$');
-    t.remove(u',');
-    t.remove(u' ');
-    if (t.startsWith(u'-')) {
-        negative = !negative;
-        t.remove(0, 1);
-    } else if (t.startsWith(u'+')) {
-        t.remove(0, 1);
-    }
-    static const QRegularExpression re(QStringLiteral("^(\\d*)(?:\\.(\\d*))?$"));
-    const auto m = re.match(t);
-    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+    const auto n = scanNumber(text, true);
+    if (!n || n->whole.size() > 14)
         return std::nullopt;
-    const QString whole = m.captured(1);
-    QString frac = m.captured(2);
-    if (whole.size() > 14)
-        return std::nullopt;
-    qint64 units = whole.isEmpty() ? 0 : whole.toLongLong() * Scale;
+    const QString& frac = n->frac;
+    qint64 units = n->whole.isEmpty() ? 0 : n->whole.toLongLong() * Scale;
     // Keep four decimals, rounding the rest half to even.
     if (frac.size() > 4) {
         const QString kept = frac.left(4);
         const QString rest = frac.mid(4);
         qint64 k = kept.toLongLong();
         const int first = rest.at(0).digitValue();
-        const bool beyondHalf =
-            first > 5 || (first == 5 && rest.mid(1).contains(QRegularExpression("[1-9]")));
+        const bool beyondHalf = first > 5 || (first == 5 && !onlyZeros(QStringView(rest).mid(1)));
         const bool exactHalf = first == 5 && !beyondHalf;
         if (beyondHalf || (exactHalf && (k % 2 != 0)))
             ++k;
@@ -128,12 +249,32 @@ std::optional<Money> Money::parse(const QString& text)
     } else {
         units += frac.leftJustified(4, u'0').toLongLong();
     }
-    return Money(negative ? -units : units);
+    return Money(n->negative ? -units : units);
+}
+
+Money Money::parseTyped(const QString& text)
+{
+    if (text.trimmed().isEmpty() || text.trimmed() == QLatin1String("-"))
+        return Money();
+    const auto n = scanNumber(text, true);
+    if (!n)
+        throw ValueError(numbers::notANumberMessage());
+    QString frac = n->frac;
+    if (frac.size() > 4) {
+        if (!onlyZeros(QStringView(frac).mid(4)))
+            throw ValueError(numbers::tooManyDecimalsMessage(4));
+        frac.truncate(4);
+    }
+    if (n->whole.size() > 9)
+        throw ValueError(numbers::outOfRangeMessage());
+    const qint64 units = (n->whole.isEmpty() ? 0 : n->whole.toLongLong() * Scale) +
+                         (frac.isEmpty() ? 0 : frac.leftJustified(4, u'0').toLongLong());
+    return Money(n->negative ? -units : units);
 }
 
 QString Money::toString() const
 {
-    const qint64 a = m_units < 0 ? -m_units : m_units;
+    const quint64 a = m_units < 0 ? 0 - quint64(m_units) : quint64(m_units);
     return QStringLiteral("%1%2.%3")
         .arg(m_units < 0 ? QStringLiteral("-") : QString())
         .arg(a / Scale)
@@ -313,7 +454,7 @@ QString formatScaled(bool negative, bool zero, quint64 absScaled, int scale, con
 QString formatMoney(Money value, const QString& mask)
 {
     const qint64 u = value.units();
-    const quint64 a = u < 0 ? quint64(-u) : quint64(u);
+    const quint64 a = u < 0 ? 0 - quint64(u) : quint64(u);
     return formatScaled(u < 0, u == 0, a, 4, mask);
 }
 

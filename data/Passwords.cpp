@@ -28,12 +28,18 @@ Settings readSettings(Database& db)
         if (k == QLatin1String("pw_salt"))
             s.salt = QByteArray::fromHex(v.toLatin1());
         else if (k == QLatin1String("pw_ops"))
-            s.cost.opsLimit = v.toULongLong();
+            s.cost.opsLimit = v.trimmed().toULongLong();
         else if (k == QLatin1String("pw_mem"))
-            s.cost.memLimit = size_t(v.toULongLong());
+            s.cost.memLimit = size_t(v.trimmed().toULongLong());
     }
     if (s.salt.size() != crypto_pwhash_SALTBYTES || s.cost.opsLimit == 0 || s.cost.memLimit == 0)
         throw DbError(QStringLiteral("La base de datos no tiene configuradas las contraseñas."));
+    // The cost is read from the file: an altered one must not stall the login for minutes or exhaust
+    // the memory. The program itself writes at most the interactive cost.
+    if (s.cost.opsLimit < crypto_pwhash_OPSLIMIT_MIN || s.cost.opsLimit > crypto_pwhash_OPSLIMIT_SENSITIVE ||
+        s.cost.memLimit < crypto_pwhash_MEMLIMIT_MIN || s.cost.memLimit > crypto_pwhash_MEMLIMIT_MODERATE)
+        throw DbError(QStringLiteral("La configuración de las contraseñas de la base de datos no es válida. "
+                                     "Restaure una copia de respaldo del archivo."));
     return s;
 }
 

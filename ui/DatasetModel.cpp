@@ -51,6 +51,17 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= m_ds->rowCount())
         return {};
+    try {
+        return cellData(index, role);
+    } catch (const DbError&) {
+        // A calculated value beyond the money range: marked, never wrapped, and no exception
+        // crosses the view's painting.
+        return role == Qt::DisplayRole ? QVariant(QStringLiteral("#####")) : QVariant();
+    }
+}
+
+QVariant DatasetModel::cellData(const QModelIndex& index, int role) const
+{
     const GridColumn& col = m_columns[index.column()];
     switch (role) {
     case Qt::DisplayRole: {
@@ -74,6 +85,10 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         // Yes/no cells are typed as they read: "SI" or "NO".
         if (f.type == FieldType::Bool)
             return m_ds->displayText(index.row(), col.field);
+        // As text, so the cell is edited in a plain box read by the dataset's rule: a spin box would
+        // round a rate to two decimals.
+        if (f.type == FieldType::Double)
+            return v.isNull() ? QString() : QString::number(v.toDouble(), 'g', 15);
         return v;
     }
     case Qt::TextAlignmentRole: {
@@ -134,15 +149,8 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
     return guarded([&] {
         if (m_ds->currentRow() != index.row())
             m_ds->setCurrentRow(index.row());
-        const Field& f = m_ds->field(col.field);
-        QVariant v = value;
-        if (f.type == FieldType::Money && value.typeId() == QMetaType::QString) {
-            const auto m = Money::parse(value.toString());
-            if (!m)
-                throw DbError(QStringLiteral("\"%1\" no es un importe válido.").arg(value.toString()));
-            v = QVariant::fromValue(*m);
-        }
-        m_ds->setValue(col.field, v);
+        // Typed text is read by the dataset's one rule for its field's type, or refused there.
+        m_ds->setValue(col.field, value);
     });
 }
 

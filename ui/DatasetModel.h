@@ -57,6 +57,7 @@ public:
 
 private:
     void syncViewToDataset();
+    QVariant cellData(const QModelIndex& index, int role) const;
 
     Dataset* m_ds;
     QVector<GridColumn> m_columns;

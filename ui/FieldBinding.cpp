@@ -1,8 +1,11 @@
 #include "ui/FieldBinding.h"
 
+#include "data/Database.h"
 #include "data/Dates.h"
 #include "ui/AppMessage.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -11,6 +14,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 namespace velmora::ui {
 
@@ -61,7 +65,8 @@ FieldBinding::FieldBinding(QWidget* control, Dataset* dataset, const QString& fi
     connect(m_ds, &Dataset::currentChanged, this, refreshAll);
     connect(m_ds, &Dataset::stateChanged, this, refreshAll);
     connect(m_ds, &Dataset::rowChanged, this, [this](int row) {
-        if (row == m_ds->currentRow() && !m_userTyping)
+        // A refused text stays in its box while other boxes of the row change.
+        if (row == m_ds->currentRow() && !m_userTyping && m_refusal.isEmpty())
             refresh();
     });
 
@@ -80,8 +85,17 @@ FieldBinding::FieldBinding(QWidget* control, Dataset* dataset, const QString& fi
             }
             storeText(edit->text());
         });
-        // Leaving the box shows what was stored, in the field's format ("12,345.0000").
-        connect(edit, &QLineEdit::editingFinished, this, [this] { refresh(); });
+        // Leaving the box shows what was stored, in the field's format ("12,345.0000"); a refused
+        // text stays as typed.
+        connect(edit, &QLineEdit::editingFinished, this, [this] {
+            if (m_refusal.isEmpty())
+                refresh();
+        });
+        // Whatever saves the row meets the refused text first.
+        m_ds->addPostCheck(this, [this] {
+            if (reportRefusal())
+                throw SilentAbort();
+        });
         break;
     }
     case Kind::Memo: {
@@ -136,54 +150,107 @@ bool FieldBinding::enterEdit()
     return guarded([&] { m_ds->edit(); });
 }
 
+QVariant FieldBinding::typedValue(const QString& text) const
+{
+    const Field& f = m_ds->field(m_field);
+    switch (f.type) {
+    case FieldType::Money:
+        return QVariant::fromValue(Money::parseTyped(text));
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        if (text.trimmed().isEmpty())
+            return QVariant();
+        return QVariant::fromValue<qlonglong>(numbers::parseInteger(text));
+    case FieldType::Double:
+        if (text.trimmed().isEmpty())
+            return QVariant();
+        return QVariant(numbers::parseReal(text));
+    case FieldType::Date: {
+        if (QString(text).remove(u'/').remove(u'_').trimmed().isEmpty())
+            return QVariant();
+        QDate d = dates::parseShort(text);
+        if (!d.isValid())
+            throw ValueError(dates::invalidDateMessage());
+        // A date shown with two digits of its year keeps its century while those digits stay:
+        // changing the day of 01/05/40 (1940) must not move it to 2040.
+        const QDate stored = dates::dateFromStored(m_ds->value(m_field));
+        const QString yearText = text.section(u'/', 2).trimmed();
+        if (yearText.size() == 2 && stored.isValid() && stored.year() % 100 == d.year() % 100 &&
+            stored.year() != d.year()) {
+            const QDate sameCentury(stored.year(), d.month(), d.day());
+            if (!sameCentury.isValid())
+                throw ValueError(dates::invalidDateMessage());
+            d = sameCentury;
+        }
+        return d;
+    }
+    default:
+        return text;
+    }
+}
+
 void FieldBinding::storeText(const QString& text)
 {
     if (m_updating)
         return;
     m_userTyping = true;
+    // A text that cannot be stored yet (half typed, or wrong) is kept in the box and stores nothing;
+    // leaving the box or saving says why. Other failures (a refused edit) show at once.
+    QString refusal;
     const bool ok = guarded([&] {
-        const Field& f = m_ds->field(m_field);
-        switch (f.type) {
-        case FieldType::Money: {
-            const auto m = Money::parse(text);
-            if (m)
-                m_ds->setValue(m_field, QVariant::fromValue(*m));
-            break;
-        }
-        case FieldType::Integer:
-        case FieldType::Double: {
-            bool okNumber = false;
-            const double d = QString(text).remove(u',').toDouble(&okNumber);
-            if (text.trimmed().isEmpty())
-                m_ds->setValue(m_field, QVariant());
-            else if (okNumber)
-                m_ds->setValue(m_field, f.type == FieldType::Integer ? QVariant(qlonglong(d)) : QVariant(d));
-            break;
-        }
-        case FieldType::Date: {
-            const QString digits = QString(text).remove(u'/').remove(u'_').trimmed();
-            if (digits.isEmpty()) {
-                m_ds->setValue(m_field, QVariant());
-            } else {
-                const QDate d = dates::parseShort(text);
-                if (d.isValid())
-                    m_ds->setValue(m_field, d);
-            }
-            break;
-        }
-        default:
-            m_ds->setValue(m_field, text);
+        try {
+            m_ds->setValue(m_field, typedValue(text));
+        } catch (const ValueError& e) {
+            refusal = e.message();
         }
     });
     m_userTyping = false;
+    m_refusal = refusal;
     if (!ok)
         refresh();
+}
+
+bool FieldBinding::reportRefusal()
+{
+    m_reportQueued = false;
+    if (m_refusal.isEmpty())
+        return false;
+    ShowAppMessage(m_refusal, Buttons::Ok, Icon::Warning);
+    if (m_control && m_control->isVisible())
+        m_control->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 bool FieldBinding::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_control)
         return false;
+    if (!m_refusal.isEmpty() && (m_kind == Kind::LineEdit || m_kind == Kind::Date)) {
+        if (event->type() == QEvent::KeyPress) {
+            // Tab or Enter out of a refused text: the message, and the focus stays.
+            const int k = static_cast<QKeyEvent*>(event)->key();
+            if (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return || k == Qt::Key_Enter) {
+                reportRefusal();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            // Clicked into another box: said once the click is done. A button is left alone: a save
+            // meets the refusal in post(), and a cancel drops the text.
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            QWidget* next = QApplication::focusWidget();
+            if ((reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason ||
+                 reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) &&
+                next && !qobject_cast<QAbstractButton*>(next) && !m_reportQueued) {
+                m_reportQueued = true;
+                QTimer::singleShot(0, this, [this] {
+                    // A window closed meanwhile has dropped its text: nothing to say.
+                    if (m_reportQueued && m_control && m_control->isVisible())
+                        reportRefusal();
+                    m_reportQueued = false;
+                });
+            }
+        }
+    }
     if (event->type() == QEvent::KeyPress &&
         (m_kind == Kind::LineEdit || m_kind == Kind::Date || m_kind == Kind::Memo)) {
         auto* ke = static_cast<QKeyEvent*>(event);
@@ -245,7 +312,14 @@ void FieldBinding::refresh()
     case Kind::LineEdit:
     case Kind::Date: {
         auto* edit = static_cast<QLineEdit*>(m_control.data());
-        const QString t = hasRow ? editText(*m_ds, m_field) : QString();
+        m_refusal.clear();
+        m_reportQueued = false;
+        QString t;
+        try {
+            t = hasRow ? editText(*m_ds, m_field) : QString();
+        } catch (const DbError&) {
+            t = QStringLiteral("#####"); // a calculated amount beyond the money range
+        }
         if (edit->text() != t || (m_kind == Kind::Date && t.isEmpty()))
             edit->setText(t);
         if (m_ds->hasField(m_field)) {
@@ -274,7 +348,11 @@ void FieldBinding::refresh()
     }
     case Kind::Label: {
         auto* label = static_cast<QLabel*>(m_control.data());
-        label->setText(hasRow ? m_ds->displayText(m_ds->currentRow(), m_field) : QString());
+        try {
+            label->setText(hasRow ? m_ds->displayText(m_ds->currentRow(), m_field) : QString());
+        } catch (const DbError&) {
+            label->setText(QStringLiteral("#####"));
+        }
         break;
     }
     case Kind::Picture: {

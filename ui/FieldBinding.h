@@ -38,6 +38,12 @@ public:
     QString field() const { return m_field; }
     // Re-reads the value into the control.
     void refresh();
+    // What is wrong with the text typed in the box when it could not be stored; empty otherwise.
+    // Such a text stays in the box, and leaving the box or saving the row shows this message.
+    QString refusal() const { return m_refusal; }
+    // Shows the refusal through the message seam and puts the focus back in the box; false when
+    // the box holds no refused text.
+    bool reportRefusal();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +51,7 @@ protected:
 private:
     bool enterEdit();
     void storeText(const QString& text);
+    QVariant typedValue(const QString& text) const;
     void refillLookup();
 
     QPointer<QWidget> m_control;
@@ -53,6 +60,8 @@ private:
     Kind m_kind;
     bool m_updating = false;
     bool m_userTyping = false;
+    QString m_refusal;
+    bool m_reportQueued = false;
 };
 
 FieldBinding* bindEdit(QLineEdit* edit, Dataset* ds, const QString& field);

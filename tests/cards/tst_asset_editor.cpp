@@ -62,6 +62,7 @@ private Q_SLOTS:
     void keyboardPathAndCancelKey();
     void informationBoxesTakeEightCharacters();
     void centredOnTheScreen();
+    void refusedValuesKeepTheEditorOpen();
 };
 
 void TstAssetEditor::newLinesCarryTheirOwnNumber()
@@ -514,6 +515,49 @@ void TstAssetEditor::centredOnTheScreen()
                                                                             .arg(centre.y())
                                                                             .arg(screenCentre.x())
                                                                             .arg(screenCentre.y())));
+}
+
+void TstAssetEditor::refusedValuesKeepTheEditorOpen()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    const qlonglong line = addLine(db, cardNo, QStringLiteral("A"));
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    const QString number =
+        QStringLiteral("El valor no es un número válido. Use el punto para los decimales y la "
+                       "coma solo para separar los miles, por ejemplo 1,234.56.");
+    const QString date = QStringLiteral("La fecha no es válida.");
+    editLine(
+        card,
+        [&](TFEdAc* ed) {
+            [&] {
+                // "12,5" was stored as 125.0000; letters reverted on Tab without a word.
+                typeOver(ed->edCOSTO, QStringLiteral("12,5"));
+                QTest::keyClick(ed->edCOSTO, Qt::Key_Tab);
+                QCOMPARE(ed->edCOSTO->text(), QStringLiteral("12,5"));
+                QCOMPARE(QApplication::focusWidget(), ed->edCOSTO);
+                ed->btnAceptar->click();
+                QVERIFY(ed->isVisible());
+                typeOver(ed->edCOSTO, QStringLiteral("12.5"));
+                // 310223 was stored as 2023-12-31.
+                typeOver(ed->edFECHAINGRESO, QStringLiteral("310223"));
+                ed->btnAceptar->click();
+                QVERIFY(ed->isVisible());
+                QCOMPARE(ed->edFECHAINGRESO->text(), QStringLiteral("31/02/23"));
+                QCOMPARE(QApplication::focusWidget(), ed->edFECHAINGRESO);
+                QCOMPARE(lineValue(db, line, QStringLiteral("COSTO")).toLongLong(), 100 * 10000LL);
+                typeOver(ed->edFECHAINGRESO, QStringLiteral("280223"));
+                ed->btnAceptar->click();
+            }();
+            return ed->result();
+        },
+        [&](ScriptedModal& script) {
+            script.expectMessage(number).expectMessage(number).expectMessage(date);
+        });
+    QCOMPARE(lineValue(db, line, QStringLiteral("COSTO")).toLongLong(), 125000LL);
+    QCOMPARE(lineValue(db, line, QStringLiteral("FECHAINGRESO")).toString(), QStringLiteral("2023-02-28"));
 }
 
 QTEST_MAIN(TstAssetEditor)

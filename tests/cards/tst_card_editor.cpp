@@ -83,6 +83,7 @@ private Q_SLOTS:
     void gridTitlesAndButtonsInOrder();
     void cancelKeyDiscardsPendingHeader_data();
     void cancelKeyDiscardsPendingHeader();
+    void refusedDateStaysTypedAndIsNotSaved();
 };
 
 void TstCardEditor::cardIsCreatedOnceForEmployeeWithoutOne()
@@ -580,6 +581,34 @@ void TstCardEditor::cancelKeyDiscardsPendingHeader()
     QCOMPARE(db.db().scalar(QStringLiteral("select OBSERVACIONES from TRESP")).toString(),
              QStringLiteral("vieja"));
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+void TstCardEditor::refusedDateStaysTypedAndIsNotSaved()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    db.db().exec(QStringLiteral("update TRESP set FECHA = '2013-01-10' where CODTARJETA = :c"),
+                 {{QStringLiteral("c"), cardNo}});
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    // 31/02/07 was stored as 2007-12-31 before.
+    ScriptedModal script;
+    script.expectMessage(QStringLiteral("La fecha no es válida."));
+    typeOver(card->edFECHA, QStringLiteral("310207"));
+    card->btnGuardar->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(card->edFECHA->text(), QStringLiteral("31/02/07"));
+    QCOMPARE(card->edFECHA->window()->focusWidget(), card->edFECHA);
+    QVERIFY(card->QTAR->isEditing());
+    QCOMPARE(db.db().scalar(QStringLiteral("select FECHA from TRESP")).toString(),
+             QStringLiteral("2013-01-10"));
+
+    // Mended, it is saved as shown.
+    typeOver(card->edFECHA, QStringLiteral("280207"));
+    card->btnGuardar->click();
+    QCOMPARE(db.db().scalar(QStringLiteral("select FECHA from TRESP")).toString(),
+             QStringLiteral("2007-02-28"));
 }
 
 QTEST_MAIN(TstCardEditor)

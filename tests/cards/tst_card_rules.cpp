@@ -5,6 +5,9 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace velmora;
 
@@ -17,6 +20,7 @@ private Q_SLOTS:
     void amounts_data();
     void amounts();
     void operateLines();
+    void oneCardPerEmployeeFromTwoWorkstations();
 };
 
 void TstCardRules::assetCode_data()
@@ -99,6 +103,58 @@ void TstCardRules::operateLines()
              0);
     QCOMPARE(cardrules::operateLines(db, lines.mid(0, 3)), 0);
     QVERIFY(!db.inTransaction());
+}
+
+void TstCardRules::oneCardPerEmployeeFromTwoWorkstations()
+{
+    QTemporaryDir dir;
+    TemplateOptions options;
+    options.adminPassword = QStringLiteral("admin");
+    options.cost = passwords::minimalCost();
+    const QString path = dir.filePath(QStringLiteral("dos.edx"));
+    createTemplateFile(path, options);
+    // One card already there: it is the one both workstations get.
+    {
+        Database db;
+        db.open(path);
+        db.exec(QStringLiteral("insert into TRESP (CODTARJETA, EMPLEADO) values (500, 'E0')"));
+    }
+    constexpr int employees = 40;
+    // Two workstations open the cards of the same employees at the same moment, each on its own
+    // connection to the file.
+    std::atomic<int> ready{0};
+    QList<qlonglong> got[2];
+    QString failure[2];
+    auto workstation = [&](int n) {
+        return QThread::create([&, n] {
+            try {
+                Database db;
+                db.open(path);
+                ++ready;
+                while (ready < 2)
+                    QThread::yieldCurrentThread();
+                for (int e = 0; e < employees; ++e)
+                    got[n] << cardrules::ensureCard(db, QStringLiteral("E%1").arg(e), 1, 1);
+            } catch (const DbError& err) {
+                failure[n] = err.message();
+            }
+        });
+    };
+    QThread* a = workstation(0);
+    QThread* b = workstation(1);
+    a->start();
+    b->start();
+    QVERIFY(a->wait(60000));
+    QVERIFY(b->wait(60000));
+    delete a;
+    delete b;
+    QVERIFY2(failure[0].isEmpty() && failure[1].isEmpty(), qPrintable(failure[0] + failure[1]));
+    QCOMPARE(got[0], got[1]);
+    QCOMPARE(got[0].first(), 500LL);
+    Database db;
+    db.open(path);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from TRESP")).toInt(), employees);
+    QCOMPARE(db.scalar(QStringLiteral("select count(distinct EMPLEADO) from TRESP")).toInt(), employees);
 }
 
 QTEST_GUILESS_MAIN(TstCardRules)

@@ -403,10 +403,41 @@ StripeColors& stripeColors()
     return colors;
 }
 
+void fitGridColumns(QTableView* grid)
+{
+    QAbstractItemModel* model = grid ? grid->model() : nullptr;
+    if (!model || grid->property("ColumnsFitted").toBool())
+        return;
+    grid->setProperty("ColumnsFitted", true);
+    // Values may ask for more room than their title, but not more than a third of a screen.
+    constexpr int MaxContentWidth = 360;
+    QHeaderView* header = grid->horizontalHeader();
+    QAbstractItemView* view = grid;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const int title = header->sectionSizeHint(c);
+        const int content = std::min(view->sizeHintForColumn(c), MaxContentWidth);
+        const int wanted = std::max(title, content);
+        if (wanted > grid->columnWidth(c))
+            grid->setColumnWidth(c, wanted);
+    }
+}
+
+void fitGridColumnsIn(QWidget* container)
+{
+    if (!container)
+        return;
+    for (QTableView* grid : container->findChildren<QTableView*>())
+        fitGridColumns(grid);
+}
+
 void PrepareFormControls(QWidget* container)
 {
     if (!container)
         return;
+    if (container->isWindow())
+        fitGridColumnsIn(container);
     if (container->isWindow())
         applyTahoma(container);
     const QObjectList children = container->children();

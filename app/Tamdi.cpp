@@ -1,5 +1,6 @@
 #include "app/Tamdi.h"
 
+#include "app/FormControls.h"
 #include "app/TFMain.h"
 
 #include <QCloseEvent>
@@ -9,6 +10,12 @@
 #include <QVBoxLayout>
 
 namespace velmora {
+
+namespace {
+// Enough for a header box of caption-and-field pairs and a few grid rows.
+constexpr int MinimumWidth = 640;
+constexpr int MinimumHeight = 420;
+} // namespace
 
 Tamdi::Tamdi(const QString& caption, QWidget* parent) : QWidget(parent)
 {
@@ -64,6 +71,16 @@ void Tamdi::closeWindow()
         m_sub->close();
     else
         close();
+}
+
+void Tamdi::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    fitGridColumnsIn(this);
+    setMinimumSize(QSize(MinimumWidth, MinimumHeight).expandedTo(minimumSizeHint()));
 }
 
 void Tamdi::closeEvent(QCloseEvent* event)

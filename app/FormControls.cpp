@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -403,12 +404,13 @@ StripeColors& stripeColors()
     return colors;
 }
 
-void fitGridColumns(QTableView* grid)
+namespace {
+
+void widenColumns(QTableView* grid)
 {
-    QAbstractItemModel* model = grid ? grid->model() : nullptr;
-    if (!model || grid->property("ColumnsFitted").toBool())
+    QAbstractItemModel* model = grid->model();
+    if (!model)
         return;
-    grid->setProperty("ColumnsFitted", true);
     // Values may ask for more room than their title, but not more than a third of a screen.
     constexpr int MaxContentWidth = 360;
     QHeaderView* header = grid->horizontalHeader();
@@ -422,6 +424,21 @@ void fitGridColumns(QTableView* grid)
         if (wanted > grid->columnWidth(c))
             grid->setColumnWidth(c, wanted);
     }
+}
+
+} // namespace
+
+void fitGridColumns(QTableView* grid)
+{
+    QAbstractItemModel* model = grid ? grid->model() : nullptr;
+    if (!model || grid->property("ColumnsFitted").toBool())
+        return;
+    grid->setProperty("ColumnsFitted", true);
+    widenColumns(grid);
+    // A reopened dataset resets the columns: widen them again once the window has set its own.
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid, [grid] {
+        QTimer::singleShot(0, grid, [grid] { widenColumns(grid); });
+    });
 }
 
 void fitGridColumnsIn(QWidget* container)

@@ -530,9 +530,8 @@ void TFMain::tileVertical()
     // Windows keep their minimum width: past it the workspace scrolls.
     for (QMdiSubWindow* sub : subs) {
         sub->showNormal();
-        const int width = std::max(w, sub->minimumSizeHint().width());
-        sub->setGeometry(x, 0, width, std::max(area.height(), sub->minimumSizeHint().height()));
-        x += width;
+        sub->setGeometry(x, 0, std::max(w, sub->minimumSizeHint().width()), area.height());
+        x += sub->width();
     }
 }
 
@@ -546,9 +545,8 @@ void TFMain::tileHorizontal()
     int y = 0;
     for (QMdiSubWindow* sub : subs) {
         sub->showNormal();
-        const int height = std::max(h, sub->minimumSizeHint().height());
-        sub->setGeometry(0, y, std::max(area.width(), sub->minimumSizeHint().width()), height);
-        y += height;
+        sub->setGeometry(0, y, area.width(), std::max(h, sub->minimumSizeHint().height()));
+        y += sub->height();
     }
 }
 

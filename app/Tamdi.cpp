@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -79,8 +80,12 @@ void Tamdi::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
-    fitGridColumnsIn(this);
-    setMinimumSize(QSize(MinimumWidth, MinimumHeight).expandedTo(minimumSizeHint()));
+    // The first showing comes from this base's constructor, before the window has its controls:
+    // look at them once the event loop runs again.
+    QTimer::singleShot(0, this, [this] {
+        fitGridColumnsIn(this);
+        setMinimumSize(QSize(MinimumWidth, MinimumHeight).expandedTo(minimumSizeHint()));
+    });
 }
 
 void Tamdi::closeEvent(QCloseEvent* event)

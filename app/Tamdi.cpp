@@ -2,6 +2,7 @@
 
 #include "app/FormControls.h"
 #include "app/TFMain.h"
+#include "ui/ElidedLabel.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -23,7 +24,8 @@ Tamdi::Tamdi(const QString& caption, QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_title = new QLabel(this);
+    // A long caption (an employee's full name) is shortened in the panel, never widening the window.
+    m_title = new ui::ElidedLabel(this);
     m_title->setObjectName(QStringLiteral("paneltitulo12345"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setMinimumHeight(28);

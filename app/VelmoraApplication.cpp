@@ -12,6 +12,15 @@ VelmoraApplication::VelmoraApplication(int& argc, char** argv) : QApplication(ar
 {
     ui::setAppTitle(QStringLiteral("SISTEMA VELMORA"));
     installSpanish(*this);
+    applyHouseStyle(*this);
+}
+
+void applyHouseStyle(QApplication& app)
+{
+    app.setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 3px; margin-top: 1ex; padding-top: 1.5ex; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px; "
+        "padding: 0 3px; background-color: palette(window); }"));
 }
 
 bool installSpanish(QCoreApplication& app)

@@ -16,5 +16,7 @@ public:
 // (Guatemala: decimal point, thousands comma) as the default locale and Qt's Spanish translations.
 // Returns false when the translations are not installed (the dialogs then stay in English).
 bool installSpanish(QCoreApplication& app);
+// The looks every window shares: group box captions on the frame's top line, inside its width.
+void applyHouseStyle(QApplication& app);
 
 } // namespace velmora

@@ -28,7 +28,8 @@ QString ElidedLabel::shownText() const
 
 void ElidedLabel::paintEvent(QPaintEvent* event)
 {
-    Q_UNUSED(event);
+    // The frame and a style sheet's background, as a plain label has them.
+    QFrame::paintEvent(event);
     const QString shown = shownText();
     const QString tip = shown == text() ? QString() : text();
     if (toolTip() != tip)

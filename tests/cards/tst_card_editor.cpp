@@ -4,6 +4,7 @@
 #include "cards/TFEdAc.h"
 #include "cards/TFSFor.h"
 #include "tests/support/ScriptedModal.h"
+#include "app/VelmoraApplication.h"
 #include "ui/DatasetModel.h"
 #include "ui/ElidedLabel.h"
 
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -589,6 +592,8 @@ void TstCardEditor::cancelKeyDiscardsPendingHeader()
 
 void TstCardEditor::longNameAndTitlesStayWhole()
 {
+    applyHouseStyle(*qApp);
+    auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
     TestDb db;
     seedCatalogues(db);
     const QString longName = QStringLiteral("MARÍA DE LOS ÁNGELES ") + QStringLiteral("X").repeated(60) +
@@ -601,6 +606,9 @@ void TstCardEditor::longNameAndTitlesStayWhole()
     QVERIFY(card);
     card->subWindow()->showMaximized();
     QCoreApplication::processEvents();
+    // For a look at the window: VELMORA_DUMP_DIR=/tmp/x saves a picture of it there.
+    if (const QString dir = qEnvironmentVariable("VELMORA_DUMP_DIR"); !dir.isEmpty())
+        TFMain::instance()->grab().save(dir + QStringLiteral("/tarjeta-nombre-largo.png"));
 
     // The footer shortens the name in its middle and shows it whole in its tool tip.
     auto* footer = qobject_cast<ui::ElidedLabel*>(card->lblEmpleado);
@@ -636,6 +644,8 @@ void TstCardEditor::longNameAndTitlesStayWhole()
     auto* frame = card->findChild<QGroupBox*>(QStringLiteral("gbImprimirSelec"));
     QVERIFY(frame);
     QVERIFY(frame->width() >= frame->fontMetrics().horizontalAdvance(frame->title()) + 16);
+    // Its caption sits on the frame: the box's first child starts below the caption's line.
+    QVERIFY(card->btnImprimirSelec->y() >= frame->fontMetrics().height());
     QVERIFY(frame->geometry().top() - card->btnImprimirTodas->geometry().bottom() >= 3);
 }
 

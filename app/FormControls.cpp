@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <cstdlib>
@@ -403,10 +404,57 @@ StripeColors& stripeColors()
     return colors;
 }
 
+namespace {
+
+void widenColumns(QTableView* grid)
+{
+    QAbstractItemModel* model = grid->model();
+    if (!model)
+        return;
+    // Values may ask for more room than their title, but not more than a third of a screen.
+    constexpr int MaxContentWidth = 360;
+    QHeaderView* header = grid->horizontalHeader();
+    QAbstractItemView* view = grid;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const int title = header->sectionSizeHint(c);
+        const int content = std::min(view->sizeHintForColumn(c), MaxContentWidth);
+        const int wanted = std::max(title, content);
+        if (wanted > grid->columnWidth(c))
+            grid->setColumnWidth(c, wanted);
+    }
+}
+
+} // namespace
+
+void fitGridColumns(QTableView* grid)
+{
+    QAbstractItemModel* model = grid ? grid->model() : nullptr;
+    if (!model || grid->property("ColumnsFitted").toBool())
+        return;
+    grid->setProperty("ColumnsFitted", true);
+    widenColumns(grid);
+    // A reopened dataset resets the columns: widen them again once the window has set its own.
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid, [grid] {
+        QTimer::singleShot(0, grid, [grid] { widenColumns(grid); });
+    });
+}
+
+void fitGridColumnsIn(QWidget* container)
+{
+    if (!container)
+        return;
+    for (QTableView* grid : container->findChildren<QTableView*>())
+        fitGridColumns(grid);
+}
+
 void PrepareFormControls(QWidget* container)
 {
     if (!container)
         return;
+    if (container->isWindow())
+        fitGridColumnsIn(container);
     if (container->isWindow())
         applyTahoma(container);
     const QObjectList children = container->children();

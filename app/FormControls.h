@@ -37,6 +37,12 @@ inline constexpr char OwnKeyDownProperty[] = "OwnKeyDown";
 // piling up.
 void PrepareFormControls(QWidget* container);
 
+// Widens each visible column of the grid, once, to show its title whole and its values (up to a
+// sensible width), so no title reads "Fecha de Ingres". Widths the window set stay as the least.
+void fitGridColumns(QTableView* grid);
+// fitGridColumns for every grid inside `container`.
+void fitGridColumnsIn(QWidget* container);
+
 // The grid mouse-wheel handling: wheel down moves the grid's dataset two rows forward, up two back.
 void attachGridWheel(QAbstractItemView* grid);
 

@@ -104,6 +104,9 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     ttb1->setMovable(true);
     ttb1->setExpanding(false);
     ttb1->setDocumentMode(true);
+    // A long caption (an employee's full name) is shortened in its middle; its tool tip has it whole.
+    ttb1->setElideMode(Qt::ElideMiddle);
+    ttb1->setStyleSheet(QStringLiteral("QTabBar::tab { max-width: 320px; }"));
     ttb1->hide();
     layout->addWidget(ttb1);
 
@@ -114,6 +117,8 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
     g.setColorAt(1, QColor(0xB9, 0xC4, 0xD8));
     m_mdi->setBackground(g);
     m_mdi->setActivationOrder(QMdiArea::CreationOrder);
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(m_mdi, 1);
 
     Label1 = new QLabel(m_mdi->viewport());
@@ -486,6 +491,7 @@ void TFMain::registerTab(const QString& caption)
         }
     if (index < 0) {
         index = ttb1->addTab(caption);
+        ttb1->setTabToolTip(index, caption);
         ttb1->show();
     }
     const QSignalBlocker block(ttb1);
@@ -521,10 +527,11 @@ void TFMain::tileVertical()
     const QRect area = m_mdi->viewport()->rect();
     const int w = area.width() / int(subs.size());
     int x = 0;
+    // Windows keep their minimum width: past it the workspace scrolls.
     for (QMdiSubWindow* sub : subs) {
         sub->showNormal();
-        sub->setGeometry(x, 0, w, area.height());
-        x += w;
+        sub->setGeometry(x, 0, std::max(w, sub->minimumSizeHint().width()), area.height());
+        x += sub->width();
     }
 }
 
@@ -538,8 +545,8 @@ void TFMain::tileHorizontal()
     int y = 0;
     for (QMdiSubWindow* sub : subs) {
         sub->showNormal();
-        sub->setGeometry(0, y, area.width(), h);
-        y += h;
+        sub->setGeometry(0, y, area.width(), std::max(h, sub->minimumSizeHint().height()));
+        y += sub->height();
     }
 }
 

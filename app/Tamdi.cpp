@@ -1,21 +1,31 @@
 #include "app/Tamdi.h"
 
+#include "app/FormControls.h"
 #include "app/TFMain.h"
+#include "ui/ElidedLabel.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velmora {
+
+namespace {
+// Enough for a header box of caption-and-field pairs and a few grid rows.
+constexpr int MinimumWidth = 640;
+constexpr int MinimumHeight = 420;
+} // namespace
 
 Tamdi::Tamdi(const QString& caption, QWidget* parent) : QWidget(parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_title = new QLabel(this);
+    // A long caption (an employee's full name) is shortened in the panel, never widening the window.
+    m_title = new ui::ElidedLabel(this);
     m_title->setObjectName(QStringLiteral("paneltitulo12345"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setMinimumHeight(28);
@@ -64,6 +74,20 @@ void Tamdi::closeWindow()
         m_sub->close();
     else
         close();
+}
+
+void Tamdi::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // The first showing comes from this base's constructor, before the window has its controls:
+    // look at them once the event loop runs again.
+    QTimer::singleShot(0, this, [this] {
+        fitGridColumnsIn(this);
+        setMinimumSize(QSize(MinimumWidth, MinimumHeight).expandedTo(minimumSizeHint()));
+    });
 }
 
 void Tamdi::closeEvent(QCloseEvent* event)

@@ -33,6 +33,9 @@ protected:
     // Layout below the title panel, for the window's own controls.
     QVBoxLayout* body() const { return m_body; }
     void closeEvent(QCloseEvent* event) override;
+    // On the first showing: grid columns fitted to their titles, and a minimum size so that tiling
+    // many windows scrolls the workspace instead of crushing their controls.
+    void showEvent(QShowEvent* event) override;
     // Called once the window is closing for good, before it is destroyed.
     virtual void closing() {}
 
@@ -42,6 +45,7 @@ private:
     QLabel* m_title = nullptr;
     QVBoxLayout* m_body = nullptr;
     bool m_closed = false;
+    bool m_shownOnce = false;
 };
 
 } // namespace velmora

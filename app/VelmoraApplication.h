@@ -12,4 +12,11 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
+// Speaks Spanish in Qt's own dialogs (file, print, message buttons, calendars): Spanish
+// (Guatemala: decimal point, thousands comma) as the default locale and Qt's Spanish translations.
+// Returns false when the translations are not installed (the dialogs then stay in English).
+bool installSpanish(QCoreApplication& app);
+// The looks every window shares: group box captions on the frame's top line, inside its width.
+void applyHouseStyle(QApplication& app);
+
 } // namespace velmora

@@ -2,24 +2,31 @@
 //
 //   velmora_bench_report [--rows N] [--exports DIR] [--min-pages-per-second P]
 //
-// Prints rows, pages, seconds, pages per second and the resident memory the page model took; exits
-// with 1 when generation is slower than the minimum (500 pages per second unless told).
+// Prints rows, pages, seconds, pages per second and the resident memory the page model took, then the
+// speed of writing the large report as PDF; exits with 1 when generation is slower than the minimum
+// (500 pages per second unless told).
 
 #include "bench/SampleReports.h"
 #include "printing/Exporters.h"
+#include "printing/PageRenderer.h"
 #include "printing/ReportEngine.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QTemporaryFile>
 
 #include <cstdio>
 
 using namespace velmora;
 
 namespace {
+
+// Pages per second the PDF writer should reach on the large report.
+constexpr double PdfGoal = 1000;
 
 // Resident set size in kB, from the kernel's accounting of this process.
 long residentKb()
@@ -128,8 +135,22 @@ int main(int argc, char** argv)
         }
     }
 
+    // Writing the PDF of the large report, the slowest output a user waits for.
+    double pdfSpeed = 0;
+    {
+        QTemporaryFile pdf;
+        pdf.open();
+        QElapsedTimer t;
+        t.start();
+        printing::writePdf(*large.doc, pdf.fileName());
+        const double seconds = t.nsecsElapsed() / 1e9;
+        pdfSpeed = large.pages / seconds;
+        std::printf("pdf %8d pages %9.3f s %10.0f pages/s %8.1f MB\n", large.pages, seconds, pdfSpeed,
+                    double(QFileInfo(pdf.fileName()).size()) / 1048576.0);
+    }
+
     const double speed = large.pages / large.seconds;
-    std::printf("%s: %.0f pages/s on %d rows (required %.0f)\n", speed >= required ? "ok" : "TOO SLOW", speed,
-                large.rows, required);
+    std::printf("%s: generation %.0f pages/s, PDF %.0f pages/s on %d rows (required %.0f, PDF goal %.0f)\n",
+                speed >= required ? "ok" : "TOO SLOW", speed, pdfSpeed, large.rows, required, PdfGoal);
     return speed >= required ? 0 : 1;
 }

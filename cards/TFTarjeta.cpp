@@ -11,6 +11,7 @@
 #include "data/DM1.h"
 #include "ui/AppMessage.h"
 #include "ui/DatasetModel.h"
+#include "ui/ElidedLabel.h"
 #include "ui/FieldBinding.h"
 
 #include <QGridLayout>
@@ -299,13 +300,17 @@ void TFTarjeta::buildForm()
     spCopias->setRange(1, 1000);
     spCopias->setValue(1);
     auto* sv = new QVBoxLayout(selec);
+    sv->setSpacing(4);
     sv->addWidget(btnImprimirSelec);
     auto* copies = new QHBoxLayout;
     copies->addWidget(new QLabel(QStringLiteral("Copias"), selec));
     copies->addWidget(spCopias, 1);
     sv->addLayout(copies);
 
+    // The frame is at least as wide as its caption, so the caption stays on it.
+    selec->setMinimumWidth(selec->fontMetrics().horizontalAdvance(selec->title()) + 24);
     auto* side = new QVBoxLayout;
+    side->setSpacing(6);
     for (QPushButton* b :
          {btnClasificaciones, btnArticulos, btnActualizar, btnImprimirFicha, btnOperar, btnImprimirTodas})
         side->addWidget(b);
@@ -321,7 +326,8 @@ void TFTarjeta::buildForm()
     lblEstado->setAutoFillBackground(true);
     lblEstado->setStyleSheet(QStringLiteral("QLabel { background: yellow; color: black; padding: 3px; }"));
     lblEstado->hide();
-    lblEmpleado = new QLabel(this);
+    // A long name is shortened in its middle (whole in the tool tip) instead of widening the window.
+    lblEmpleado = new ui::ElidedLabel(this);
     lblEmpleado->setObjectName(QStringLiteral("lblEmpleado"));
     lblEmpleado->setAlignment(Qt::AlignCenter);
     QFont big = lblEmpleado->font();

@@ -43,6 +43,9 @@ const QString kNote = QStringLiteral(
 constexpr double kRightEdge = 194.5;
 constexpr double kRuleXs[] = {8.5, 24.6, 60.6, 148.2, 194.5};
 
+// Line numbers end at the table's left rule and hold five digits; longer ones print whole, past
+// the box's left side into the margin.
+const QRectF kLineNumberBox(-2.0, 0.4, 9.7, 4);
 // Room kept between the title's box and the company block beside it.
 constexpr double kTitleGap = 1.5;
 
@@ -82,7 +85,6 @@ ReportDefinition TRtarjetaResp::definition(Format format, const QString& razonSo
 
     // Title band: the holder, from the first line, then the pledge and the column headings.
     Band& tb = r.titleBand;
-    tb.height = 40.5;
     const struct
     {
         const char* label;
@@ -99,37 +101,45 @@ ReportDefinition TRtarjetaResp::definition(Format format, const QString& razonSo
                      isDate ? ValueType::Date : ValueType::Text, isDate ? QStringLiteral("dd 'de' mmmm 'de' yyyy") : QString()));
     }
     tb.add(label(kPledge, QRectF(4.2, 21.7, 185.2, 8)).wrap());
+    tb.height = 33.9;
+
+    // The column headings open the table on every page, so a continued table keeps its headings.
+    Band& ch = r.columnHeader;
     if (f1) {
-        tb.add(label(QStringLiteral("CANTIDAD"), QRectF(8.7, 34.4, 15.8, 4.2)));
-        tb.add(label(QStringLiteral("CODIGO"), QRectF(25.9, 34.4, 34, 4.2)));
-        tb.add(label(QStringLiteral("DESCRIPCION"), QRectF(61.9, 34.4, 86, 4.2)));
-        tb.add(label(QStringLiteral("LOCALIZACIÓN"), QRectF(160.6, 34.4, 33.8, 4.2)));
-        tb.add(hline(8.5, 33.9, 194.5 - 8.5));
+        ch.height = 6.6;
+        ch.add(label(QStringLiteral("CANTIDAD"), QRectF(8.7, 0.5, 15.8, 4.2)));
+        ch.add(label(QStringLiteral("CODIGO"), QRectF(25.9, 0.5, 34, 4.2)));
+        ch.add(label(QStringLiteral("DESCRIPCION"), QRectF(61.9, 0.5, 86, 4.2)));
+        ch.add(label(QStringLiteral("LOCALIZACIÓN"), QRectF(160.6, 0.5, 33.8, 4.2)));
+        ch.add(hline(8.5, 0, 194.5 - 8.5));
         for (double x : kRuleXs)
-            tb.add(vline(x, 33.9, 6.6));
+            ch.add(vline(x, 0, 6.6));
     } else {
-        tb.add(label(QStringLiteral("Cant."), QRectF(8.7, 34.4, 8.5, 4.2)));
-        tb.add(label(QStringLiteral("Código"), QRectF(17.5, 34.4, 28, 4.2)));
-        tb.add(label(QStringLiteral("Descripción"), QRectF(46.0, 34.4, 52, 4.2)));
-        tb.add(label(QStringLiteral("Observaciones"), QRectF(99.0, 34.4, 58, 4.2)));
-        tb.add(label(QStringLiteral("Localización"), QRectF(160.6, 34.4, 33.8, 4.2)));
-        tb.add(hline(8.5, 39.7, 186.0));
+        ch.height = 6.6;
+        ch.add(label(QStringLiteral("Cant."), QRectF(8.7, 0.5, 8.5, 4.2)));
+        ch.add(label(QStringLiteral("Código"), QRectF(17.5, 0.5, 28, 4.2)));
+        ch.add(label(QStringLiteral("Descripción"), QRectF(46.0, 0.5, 52, 4.2)));
+        ch.add(label(QStringLiteral("Observaciones"), QRectF(99.0, 0.5, 58, 4.2)));
+        ch.add(label(QStringLiteral("Localización"), QRectF(160.6, 0.5, 33.8, 4.2)));
+        ch.add(hline(8.5, 5.8, 186.0));
     }
 
     // One band per line; values longer than their box are cut at its edge.
     Band& d = r.detail;
     d.height = 4.5;
     if (f1) {
-        d.add(lineNumber(QRectF(1.1, 0.4, 6.6, 4)).right());
+        d.add(lineNumber(kLineNumberBox).right().overflow());
         d.add(field(QStringLiteral("CANTIDAD"), QRectF(9.0, 0.4, 15.1, 4), ValueType::Integer).center());
         d.add(field(QStringLiteral("CODIGOACTIVO"), QRectF(25.7, 0.4, 34.4, 4)));
         d.add(field(QStringLiteral("DESCRIPCIONACTIVO"), QRectF(61.1, 0.4, 86.0, 4)));
         d.add(field(QStringLiteral("LOCALIZACION"), QRectF(148.4, 0.4, 44.7, 4)).center());
+        // Top and bottom rules: the last row on a page closes the table there.
         d.add(hline(8.5, 0, 186.3));
+        d.add(hline(8.5, 4.5, 186.3));
         for (double x : kRuleXs)
             d.add(vline(x, 0, 4.5));
     } else {
-        d.add(lineNumber(QRectF(1.1, 0.4, 6.6, 4)).right().size(7).bold());
+        d.add(lineNumber(kLineNumberBox).right().overflow().size(7).bold());
         d.add(field(QStringLiteral("CANTIDAD"), QRectF(9.0, 0.4, 8.2, 4), ValueType::Integer).center().size(7));
         d.add(field(QStringLiteral("CODIGOACTIVO"), QRectF(17.5, 0.4, 27.3, 4)).size(7));
         d.add(field(QStringLiteral("DESCRIPCIONACTIVO"), QRectF(45.8, 0.4, 51.3, 4)).size(7));

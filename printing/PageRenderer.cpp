@@ -13,6 +13,7 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <array>
 
 namespace velmora::printing {
 
@@ -97,17 +98,37 @@ void drawPage(QPainter& painter, const ReportDocument& doc, int index, QPointF o
     const double fontScale = pxPerMm * 25.4 / dpi;
     std::vector<QFont> fonts(doc.fonts.size());
     std::vector<bool> made(doc.fonts.size(), false);
+    // Per font, the advance of each Latin-1 letter (negative until measured): a text whose letters
+    // add up to no more than its box fits without being shaped a second time just to find out.
+    std::vector<std::array<float, 256>> advances(doc.fonts.size());
     int currentFont = -1;
     auto useFont = [&](int i) {
         if (!made[size_t(i)]) {
             const FontSpec& fontSpec = doc.fonts[size_t(i)];
             fonts[size_t(i)] = text::qfont(fontSpec, fontSpec.pointSize * fontScale);
+            advances[size_t(i)].fill(-1);
             made[size_t(i)] = true;
         }
         if (i != currentFont) {
             painter.setFont(fonts[size_t(i)]);
             currentFont = i;
         }
+    };
+    auto surelyFits = [&](int font, const QString& s, double width) {
+        std::array<float, 256>& table = advances[size_t(font)];
+        double sum = 0;
+        for (QChar c : s) {
+            const char16_t u = c.unicode();
+            if (u >= 256)
+                return false;
+            if (table[u] < 0)
+                table[u] = float(QFontMetricsF(painter.font(), painter.device()).horizontalAdvance(c));
+            sum += table[u];
+            if (sum > width)
+                return false;
+        }
+        // Kerning only brings letters closer; a small margin covers rounding.
+        return sum <= width * 0.98;
     };
     auto map = [&](const Primitive& p) {
         return QRectF(origin.x() + p.x * pxPerMm, origin.y() + p.y * pxPerMm, p.w * pxPerMm, p.h * pxPerMm);
@@ -136,7 +157,7 @@ void drawPage(QPainter& painter, const ReportDocument& doc, int index, QPointF o
                 for (int i = 0; i < lines.size(); ++i)
                     painter.drawText(QRectF(r.x(), r.y() + i * lh, r.width(), lh),
                                      h | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, lines.at(i));
-            } else if (p.flow == TextFlow::Clip &&
+            } else if (p.flow == TextFlow::Clip && !surelyFits(p.font, p.text, r.width()) &&
                        painter.fontMetrics().horizontalAdvance(p.text) > r.width()) {
                 // Cut at the box's sides only: a low box still shows whole letters.
                 painter.save();

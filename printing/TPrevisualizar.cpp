@@ -674,30 +674,35 @@ void TPrevisualizar::exportReport()
             QStringLiteral("No puede GUARDAR o EXPORTAR mientras todavía se está cargando el reporte..."));
         return;
     }
-    m_exportFileName = m_doc->title;
-    ui::FileRequest request;
-    request.title = QStringLiteral("Exportar reporte");
-    request.fileName = m_exportFileName;
-    request.defaultSuffix = QStringLiteral("PDF");
     QStringList filters;
     for (const QString& f : ExportFilters)
         filters << f;
+    // The format of the last export comes first, and the proposed name carries its suffix.
+    ui::FileRequest request;
+    request.title = QStringLiteral("Exportar reporte");
+    request.filterIndex = m_exportFormat;
+    request.defaultSuffix = ui::filterSuffix(filters.at(m_exportFormat));
+    request.fileName = ui::fileNameForFilter(m_exportFileName, filters.at(m_exportFormat), filters);
     request.filter = filters.join(QStringLiteral(";;"));
     const ui::FileAnswer answer = ui::saveFile(this, request);
     if (answer.path.isEmpty())
         return;
     const int index = std::clamp(answer.filterIndex, 0, 3);
-    // The dialog appends its default suffix whatever the filter: give the file the chosen format's.
+    // A name left with another format's suffix (or none) gets the chosen format's.
     QString path = answer.path;
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String(ExportSuffixes[index]) &&
-        (suffix.isEmpty() || suffix == QLatin1String("pdf"))) {
+    bool known = false;
+    for (const char* s : ExportSuffixes)
+        known = known || suffix == QLatin1String(s);
+    if (suffix != QLatin1String(ExportSuffixes[index]) && (suffix.isEmpty() || known)) {
         if (!suffix.isEmpty())
             path.chop(suffix.size() + 1);
         path += u'.' + QLatin1String(ExportSuffixes[index]);
     }
     WaitCursor wait;
     printing::exportReport(*m_doc, ExportFormat(index), path);
+    m_exportFormat = index;
+    m_exportFileName = QFileInfo(path).completeBaseName();
 }
 
 void TPrevisualizar::copyPageToClipboard()

@@ -121,6 +121,7 @@ private:
     QStringList m_printers;
     int m_printerIndex = 0;
     QString m_exportFileName;
+    int m_exportFormat = 0; // index of the format last exported to
 };
 
 } // namespace velmora::printing

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -97,13 +98,28 @@ private:
         dlg.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         if (!r.defaultSuffix.isEmpty())
             dlg.setDefaultSuffix(r.defaultSuffix);
+        const QStringList filters = r.filter.split(QStringLiteral(";;"));
+        if (r.filterIndex > 0 && r.filterIndex < filters.size())
+            dlg.selectNameFilter(filters.at(r.filterIndex));
         if (!r.fileName.isEmpty())
             dlg.selectFile(r.fileName);
+        if (mode == QFileDialog::AcceptSave && filters.size() > 1) {
+            // Another format chosen: the proposed name and the added suffix follow it.
+            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, filters](const QString& filter) {
+                const QString suffix = filterSuffix(filter);
+                if (!suffix.isEmpty())
+                    dlg.setDefaultSuffix(suffix);
+                if (auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                    const QString name = edit->text();
+                    if (!name.isEmpty())
+                        edit->setText(fileNameForFilter(name, filter, filters));
+                }
+            });
+        }
         FileAnswer answer;
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
             return answer;
         answer.path = dlg.selectedFiles().constFirst();
-        const QStringList filters = r.filter.split(QStringLiteral(";;"));
         answer.filterIndex = std::max<qsizetype>(0, filters.indexOf(dlg.selectedNameFilter()));
         return answer;
     }
@@ -148,6 +164,36 @@ FileAnswer saveFile(QWidget* parent, const FileRequest& request)
 int execDialog(QDialog* dialog)
 {
     return modal().exec(dialog);
+}
+
+QString filterSuffix(const QString& filter)
+{
+    const qsizetype star = filter.indexOf(QLatin1String("*."));
+    if (star < 0)
+        return {};
+    qsizetype end = star + 2;
+    while (end < filter.size() && (filter.at(end).isLetterOrNumber() || filter.at(end) == u'_'))
+        ++end;
+    return filter.mid(star + 2, end - star - 2);
+}
+
+QString fileNameForFilter(const QString& name, const QString& filter, const QStringList& filters)
+{
+    const QString wanted = filterSuffix(filter);
+    if (wanted.isEmpty() || name.trimmed().isEmpty())
+        return name;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const bool hasSuffix = dot > slash + 1 && dot > 0;
+    if (!hasSuffix)
+        return name + u'.' + wanted;
+    const QString current = name.mid(dot + 1);
+    if (current.compare(wanted, Qt::CaseInsensitive) == 0)
+        return name;
+    for (const QString& f : filters)
+        if (filterSuffix(f).compare(current, Qt::CaseInsensitive) == 0)
+            return name.left(dot + 1) + wanted;
+    return name + u'.' + wanted;
 }
 
 } // namespace velmora::ui

@@ -40,6 +40,7 @@ struct FileRequest
     QString fileName;      // proposed name (save dialogs)
     QString filter;        // "Name (*.ext);;Other (*.x)"
     QString defaultSuffix; // without the dot
+    int filterIndex = 0;   // 0-based index of the filter shown first
 };
 
 struct FileAnswer
@@ -77,5 +78,11 @@ std::optional<QString> inputText(QWidget* parent, const QString& title, const QS
 FileAnswer openFile(QWidget* parent, const FileRequest& request);
 FileAnswer saveFile(QWidget* parent, const FileRequest& request);
 int execDialog(QDialog* dialog);
+
+// The suffix (without the dot) of a filter's first pattern: "Formato CSV (*.CSV)" gives "CSV".
+QString filterSuffix(const QString& filter);
+// The file name with the suffix of `filter`: one of another of `filters` is replaced (choosing
+// another format renames "reporte.PDF" to "reporte.CSV"), any other is kept and the filter's added.
+QString fileNameForFilter(const QString& name, const QString& filter, const QStringList& filters);
 
 } // namespace velmora::ui

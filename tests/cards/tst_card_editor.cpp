@@ -4,9 +4,13 @@
 #include "cards/TFEdAc.h"
 #include "cards/TFSFor.h"
 #include "tests/support/ScriptedModal.h"
+#include "app/VelmoraApplication.h"
 #include "ui/DatasetModel.h"
+#include "ui/ElidedLabel.h"
 
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QTabBar>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -15,6 +19,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -81,6 +87,8 @@ private Q_SLOTS:
     void classificationsNeedPermiso8();
     void refreshShowsOtherWorkstationsChanges();
     void gridTitlesAndButtonsInOrder();
+    void longNameAndTitlesStayWhole();
+    void tilingThreeWindowsKeepsTheirSize();
     void cancelKeyDiscardsPendingHeader_data();
     void cancelKeyDiscardsPendingHeader();
     void refusedDateStaysTypedAndIsNotSaved();
@@ -609,6 +617,100 @@ void TstCardEditor::refusedDateStaysTypedAndIsNotSaved()
     card->btnGuardar->click();
     QCOMPARE(db.db().scalar(QStringLiteral("select FECHA from TRESP")).toString(),
              QStringLiteral("2007-02-28"));
+}
+
+void TstCardEditor::longNameAndTitlesStayWhole()
+{
+    applyHouseStyle(*qApp);
+    auto plain = qScopeGuard([] { qApp->setStyleSheet(QString()); });
+    TestDb db;
+    seedCatalogues(db);
+    const QString longName = QStringLiteral("MARÍA DE LOS ÁNGELES ") + QStringLiteral("X").repeated(60) +
+                             QStringLiteral(" FIN DEL NOMBRE");
+    db.insert(QStringLiteral("EMPLEADOS"),
+              {{"CODEMPLEADO", QStringLiteral("00009")}, {"UNIDADOP", 1}, {"NOMBRE", longName}, {"PUESTO", 1}});
+    addCard(db, QStringLiteral("00009"));
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00009"));
+    QVERIFY(card);
+    card->subWindow()->showMaximized();
+    QCoreApplication::processEvents();
+    // For a look at the window: VELMORA_DUMP_DIR=/tmp/x saves a picture of it there.
+    if (const QString dir = qEnvironmentVariable("VELMORA_DUMP_DIR"); !dir.isEmpty())
+        TFMain::instance()->grab().save(dir + QStringLiteral("/tarjeta-nombre-largo.png"));
+
+    // The footer shortens the name in its middle and shows it whole in its tool tip.
+    auto* footer = qobject_cast<ui::ElidedLabel*>(card->lblEmpleado);
+    QVERIFY(footer);
+    QCOMPARE(footer->text(), longName);
+    footer->grab();
+    const QString shown = footer->shownText();
+    QVERIFY2(shown.startsWith(QStringLiteral("MARÍA")) && shown.endsWith(QStringLiteral("NOMBRE")) &&
+                 shown.contains(QChar(0x2026)),
+             qPrintable(shown));
+    QCOMPARE(footer->toolTip(), longName);
+    // The tab keeps a sensible width and names the window whole in its tool tip.
+    QTabBar* tabs = TFMain::instance()->ttb1;
+    int tab = -1;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == card->caption())
+            tab = i;
+    QVERIFY(tab >= 0);
+    QVERIFY2(tabs->tabRect(tab).width() <= 340, qPrintable(QString::number(tabs->tabRect(tab).width())));
+    QCOMPARE(tabs->tabToolTip(tab), card->caption());
+
+    // Every grid title shows whole.
+    for (QTableView* grid : {card->G1, card->G2})
+        for (int c = 0; c < grid->model()->columnCount(); ++c)
+            if (!grid->isColumnHidden(c))
+                QVERIFY2(grid->columnWidth(c) >= grid->horizontalHeader()->sectionSizeHint(c),
+                         qPrintable(grid->model()->headerData(c, Qt::Horizontal).toString()));
+    // The side buttons keep a gap, and the frame holds its caption.
+    QList<QWidget*> side{card->btnClasificaciones, card->btnArticulos, card->btnActualizar,
+                         card->btnImprimirFicha, card->btnOperar, card->btnImprimirTodas};
+    for (int i = 1; i < side.size(); ++i)
+        QVERIFY(side[i]->geometry().top() - side[i - 1]->geometry().bottom() >= 3);
+    auto* frame = card->findChild<QGroupBox*>(QStringLiteral("gbImprimirSelec"));
+    QVERIFY(frame);
+    QVERIFY(frame->width() >= frame->fontMetrics().horizontalAdvance(frame->title()) + 16);
+    // Its caption sits on the frame: the box's first child starts below the caption's line.
+    QVERIFY(card->btnImprimirSelec->y() >= frame->fontMetrics().height());
+    QVERIFY(frame->geometry().top() - card->btnImprimirTodas->geometry().bottom() >= 3);
+}
+
+void TstCardEditor::tilingThreeWindowsKeepsTheirSize()
+{
+    TestDb db;
+    seedCatalogues(db);
+    db.insert(QStringLiteral("EMPLEADOS"), {{"CODEMPLEADO", QStringLiteral("00004")},
+                                            {"UNIDADOP", 2},
+                                            {"NOMBRE", QStringLiteral("JULIO ROSALES")},
+                                            {"PUESTO", 2}});
+    for (const char* code : {"00001", "00002", "00004"})
+        addCard(db, QString::fromLatin1(code));
+    LoggedInApp app(db);
+    QList<TFTarjeta*> cards{openCardOf(QStringLiteral("1"), QStringLiteral("00001")),
+                            openCardOf(QStringLiteral("1"), QStringLiteral("00002")),
+                            openCardOf(QStringLiteral("2"), QStringLiteral("00004"))};
+    QCOMPARE(QSet<TFTarjeta*>(cards.begin(), cards.end()).size(), 3);
+    for (TFTarjeta* c : cards)
+        QVERIFY(c);
+    TFMain* main = TFMain::instance();
+    main->resize(1024, 700);
+    QCoreApplication::processEvents();
+    main->tileVertical();
+    QCoreApplication::processEvents();
+    // Side by side, none narrower than its minimum nor over another: the workspace scrolls instead.
+    std::sort(cards.begin(), cards.end(),
+              [](TFTarjeta* a, TFTarjeta* b) { return a->subWindow()->x() < b->subWindow()->x(); });
+    for (int i = 0; i < cards.size(); ++i) {
+        QVERIFY(cards[i]->minimumWidth() >= 640);
+        QVERIFY(cards[i]->width() >= cards[i]->minimumWidth());
+        if (i > 0)
+            QVERIFY(cards[i]->subWindow()->x() >= cards[i - 1]->subWindow()->geometry().right());
+    }
+    // The header boxes keep room for their texts.
+    QVERIFY(cards[0]->edbEMPLEADO->width() >= cards[0]->edbEMPLEADO->fontMetrics().horizontalAdvance(QStringLiteral("ANA PÉREZ")));
 }
 
 QTEST_MAIN(TstCardEditor)

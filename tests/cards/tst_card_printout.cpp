@@ -6,6 +6,7 @@
 #include "printing/PageRenderer.h"
 #include "printing/Exporters.h"
 #include "printing/TPrevisualizar.h"
+#include "printing/TextMetrics.h"
 #include "tests/cards/CardFixture.h"
 
 #include <QApplication>
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void longRemarksStayInTheirBox();
     void detailBoxesCutLongValues_data();
     void detailBoxesCutLongValues();
+    void fiveDigitLineNumberFitsItsBox_data();
+    void fiveDigitLineNumberFitsItsBox();
     void companyBlockKeepsOffTheTitle_data();
     void companyBlockKeepsOffTheTitle();
 };
@@ -227,7 +230,7 @@ void TestCardPrintout::itemsWhereTheFormPutsThem_data()
     QTest::addColumn<int>("align");
 
     const int ph = int(printing::BandKind::PageHeader), tb = int(printing::BandKind::Title),
-              sm = int(printing::BandKind::Summary);
+              ch = int(printing::BandKind::ColumnHeader), sm = int(printing::BandKind::Summary);
     const int left = Qt::AlignLeft, centre = Qt::AlignHCenter;
     const QString title = QStringLiteral("TARJETA DE RESPONSABILIDAD DE ACTIVOS FIJOS");
     for (int f : {0, 1}) {
@@ -243,15 +246,15 @@ void TestCardPrintout::itemsWhereTheFormPutsThem_data()
             << f << "ANA PÉREZ" << tb << 33.9 << 2.1 << 8.0 << false << left;
         QTest::newRow(qPrintable(n + "FIRMA")) << f << "FIRMA" << sm << 90.5 << 35.2 << 8.0 << false << left;
     }
-    QTest::newRow("f1 CANTIDAD") << 0 << "CANTIDAD" << tb << 8.7 << 34.4 << 8.0 << false << left;
-    QTest::newRow("f1 CODIGO") << 0 << "CODIGO" << tb << 25.9 << 34.4 << 8.0 << false << left;
-    QTest::newRow("f1 DESCRIPCION") << 0 << "DESCRIPCION" << tb << 61.9 << 34.4 << 8.0 << false << left;
-    QTest::newRow("f1 LOCALIZACIÓN") << 0 << "LOCALIZACIÓN" << tb << 160.6 << 34.4 << 8.0 << false << left;
-    QTest::newRow("f2 Cant.") << 1 << "Cant." << tb << 8.7 << 34.4 << 8.0 << false << left;
-    QTest::newRow("f2 Código") << 1 << "Código" << tb << 17.5 << 34.4 << 8.0 << false << left;
-    QTest::newRow("f2 Descripción") << 1 << "Descripción" << tb << 46.0 << 34.4 << 8.0 << false << left;
-    QTest::newRow("f2 Observaciones") << 1 << "Observaciones" << tb << 99.0 << 34.4 << 8.0 << false << left;
-    QTest::newRow("f2 Localización") << 1 << "Localización" << tb << 160.6 << 34.4 << 8.0 << false << left;
+    QTest::newRow("f1 CANTIDAD") << 0 << "CANTIDAD" << ch << 8.7 << 0.5 << 8.0 << false << left;
+    QTest::newRow("f1 CODIGO") << 0 << "CODIGO" << ch << 25.9 << 0.5 << 8.0 << false << left;
+    QTest::newRow("f1 DESCRIPCION") << 0 << "DESCRIPCION" << ch << 61.9 << 0.5 << 8.0 << false << left;
+    QTest::newRow("f1 LOCALIZACIÓN") << 0 << "LOCALIZACIÓN" << ch << 160.6 << 0.5 << 8.0 << false << left;
+    QTest::newRow("f2 Cant.") << 1 << "Cant." << ch << 8.7 << 0.5 << 8.0 << false << left;
+    QTest::newRow("f2 Código") << 1 << "Código" << ch << 17.5 << 0.5 << 8.0 << false << left;
+    QTest::newRow("f2 Descripción") << 1 << "Descripción" << ch << 46.0 << 0.5 << 8.0 << false << left;
+    QTest::newRow("f2 Observaciones") << 1 << "Observaciones" << ch << 99.0 << 0.5 << 8.0 << false << left;
+    QTest::newRow("f2 Localización") << 1 << "Localización" << ch << 160.6 << 0.5 << 8.0 << false << left;
 }
 
 void TestCardPrintout::itemsWhereTheFormPutsThem()
@@ -368,6 +371,24 @@ void TestCardPrintout::detailBoxesCutLongValues()
     // The holder block and the headings open the first page only.
     QVERIFY(!doc->pageTexts(1).contains(QStringLiteral("NOMBRE")));
     QVERIFY(containsText(doc->pageTexts(1), QStringLiteral("TARJETA DE RESPONSABILIDAD")));
+    // The column headings open every page; the last row of a page closes the table with a rule.
+    const QString heading = format == 0 ? QStringLiteral("DESCRIPCION") : QStringLiteral("Descripción");
+    QVERIFY(doc->pageTexts(1).contains(heading));
+    if (format == 0) {
+        const printing::Page& first = doc->pages[0];
+        const printing::BandRecord* lastDetail = nullptr;
+        for (const printing::BandRecord& b : first.bands)
+            if (b.kind == printing::BandKind::Detail)
+                lastDetail = &b;
+        QVERIFY(lastDetail);
+        bool closed = false;
+        for (int i = lastDetail->first; i < lastDetail->first + lastDetail->count; ++i) {
+            const printing::Primitive& prim = first.primitives[size_t(i)];
+            closed = closed || (prim.kind == printing::Primitive::Line && prim.h == 0 &&
+                                qAbs(prim.y - (lastDetail->top + lastDetail->height)) < 0.01);
+        }
+        QVERIFY(closed);
+    }
 
     const QString suffix = value == u"DESCRIPCION"    ? QStringLiteral(" D")
                            : value == u"LOCALIZACION" ? QStringLiteral(" L")
@@ -387,6 +408,30 @@ void TestCardPrintout::detailBoxesCutLongValues()
         for (const printing::BandRecord& b : page.bands)
             if (b.kind == printing::BandKind::Detail)
                 QVERIFY(qAbs(b.height - 4.5) < 0.01);
+}
+
+void TestCardPrintout::fiveDigitLineNumberFitsItsBox_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("formato 1") << int(TRtarjetaResp::Formato1);
+    QTest::newRow("formato 2") << int(TRtarjetaResp::Formato2);
+}
+
+void TestCardPrintout::fiveDigitLineNumberFitsItsBox()
+{
+    QFETCH(int, format);
+    const printing::ReportDefinition def =
+        TRtarjetaResp::definition(TRtarjetaResp::Format(format), {}, {}, {}, {});
+    const printing::Item* number = nullptr;
+    for (const printing::Item& it : def.detail.items)
+        if (it.kind == printing::ItemKind::LineNumber)
+            number = &it;
+    QVERIFY(number);
+    QVERIFY(printing::text::width(QStringLiteral("32845"), number->font) <= number->rect.width());
+    // It ends before the table's left rule and stays on the paper.
+    QVERIFY(number->rect.right() <= 8.5);
+    QVERIFY(def.page.margins.left() + number->rect.left() >= 5.0);
+    QCOMPARE(int(number->alignment & Qt::AlignHorizontal_Mask), int(Qt::AlignRight));
 }
 
 void TestCardPrintout::companyBlockKeepsOffTheTitle_data()

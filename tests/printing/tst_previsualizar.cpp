@@ -122,6 +122,9 @@ private Q_SLOTS:
     void printerChoice();
     void exportWritesTheChosenFormat_data();
     void exportWritesTheChosenFormat();
+    void nextExportProposesTheLastFormat();
+    void fileNameFollowsTheFilter_data();
+    void fileNameFollowsTheFilter();
     void exportFailureShowsErrorAndWindowStays();
     void copyPagePutsPdfAndImageOnClipboard();
     void escapeClosesOnlyThatPreview();
@@ -451,7 +454,7 @@ void TestPrevisualizar::exportWritesTheChosenFormat_data()
     QTest::newRow("pdf") << 0 << "salida.PDF"
                          << "salida.PDF" << QByteArray("%PDF");
     QTest::newRow("csv, dialog's default suffix") << 1 << "salida.PDF"
-                                                  << "salida.csv" << QByteArray("contenido de la p");
+                                                  << "salida.csv" << QByteArray("\xEF\xBB\xBF");
     QTest::newRow("excel without suffix") << 2 << "salida"
                                           << "salida.xlsx" << QByteArray("PK");
     QTest::newRow("rtf") << 3 << "salida.rtf"
@@ -476,14 +479,60 @@ void TestPrevisualizar::exportWritesTheChosenFormat()
 
     const ui::FileRequest& asked = script.lastFileRequest;
     QCOMPARE(asked.title, QStringLiteral("Exportar reporte"));
-    QCOMPARE(asked.fileName, QStringLiteral("Reporte de bajas de activos por fecha"));
+    QCOMPARE(asked.fileName, QStringLiteral("Reporte de bajas de activos por fecha.PDF"));
     QCOMPARE(asked.defaultSuffix, QStringLiteral("PDF"));
+    QCOMPARE(asked.filterIndex, 0);
     QCOMPARE(asked.filter.split(QStringLiteral(";;")),
              QStringList({"Formato PDF (*.PDF)", "Formato CSV (*.CSV)", "Formato Excel (*.XLSX)",
                           "Formato RTF o Microsoft Word (*.RTF)"}));
     QFile f(dir.filePath(written));
     QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(written));
     QVERIFY(f.readAll().startsWith(magic));
+}
+
+void TestPrevisualizar::nextExportProposesTheLastFormat()
+{
+    QTemporaryDir dir;
+    test::ScriptedModal script;
+    script.expectSaveFile(QStringLiteral("Exportar reporte"), dir.filePath(QStringLiteral("bajas.PDF")), 1);
+    script.expectSaveFile(QStringLiteral("Exportar reporte"), dir.filePath(QStringLiteral("bajas.CSV")), 2);
+    TPrevisualizar* w = open(report(3, QStringLiteral("Reporte de bajas")));
+    action(w, QStringLiteral("Exportar"))->trigger();
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("bajas.csv"))));
+    // The second export proposes the name just used, with the CSV suffix and filter.
+    QCOMPARE(script.lastFileRequest.fileName, QStringLiteral("Reporte de bajas.PDF"));
+    action(w, QStringLiteral("Exportar"))->trigger();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(script.lastFileRequest.fileName, QStringLiteral("bajas.CSV"));
+    QCOMPARE(script.lastFileRequest.filterIndex, 1);
+    QCOMPARE(script.lastFileRequest.defaultSuffix, QStringLiteral("CSV"));
+    // Chosen Excel while the name still said CSV: the file is an Excel one.
+    QFile f(dir.filePath(QStringLiteral("bajas.xlsx")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().startsWith("PK"));
+}
+
+void TestPrevisualizar::fileNameFollowsTheFilter_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("another format's suffix") << "formato 1.PDF" << 1 << "formato 1.CSV";
+    QTest::newRow("lower case suffix") << "formato 1.pdf" << 2 << "formato 1.XLSX";
+    QTest::newRow("no suffix") << "formato 1" << 3 << "formato 1.RTF";
+    QTest::newRow("same suffix kept") << "formato 1.csv" << 1 << "formato 1.csv";
+    QTest::newRow("a dot of the name itself") << "Sr. Pérez" << 1 << "Sr. Pérez.CSV";
+    QTest::newRow("a folder with a dot") << "/tmp/a.b/reporte" << 0 << "/tmp/a.b/reporte.PDF";
+}
+
+void TestPrevisualizar::fileNameFollowsTheFilter()
+{
+    QFETCH(QString, name);
+    QFETCH(int, filter);
+    QFETCH(QString, expected);
+    const QStringList filters{"Formato PDF (*.PDF)", "Formato CSV (*.CSV)", "Formato Excel (*.XLSX)",
+                              "Formato RTF o Microsoft Word (*.RTF)"};
+    QCOMPARE(ui::fileNameForFilter(name, filters.at(filter), filters), expected);
 }
 
 void TestPrevisualizar::exportFailureShowsErrorAndWindowStays()

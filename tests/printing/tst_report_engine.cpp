@@ -368,10 +368,10 @@ void TestReportEngine::fieldMasks_data()
                             << true << 2.5;
     QTest::newRow("long date") << int(ValueType::Date) << QStringLiteral("dd 'de' mmmm 'de' yyyy")
                                << QVariant(QStringLiteral("2014-03-05")) << "05 de marzo de 2014" << false
-                               << 0.0;
+                               << 41703.0; // days since 1899-12-30, as spreadsheets count them
     QTest::newRow("date default") << int(ValueType::Date) << QString()
                                   << QVariant(QStringLiteral("2014-12-31T10:20:00")) << "31/12/2014" << false
-                                  << 0.0;
+                                  << 42004.0 + 620.0 / 1440.0;
     QTest::newRow("date empty") << int(ValueType::Date) << QString() << QVariant(QString()) << "" << false
                                 << 0.0;
     QTest::newRow("bool yes") << int(ValueType::Bool) << QString() << QVariant(1) << "Sí" << false << 0.0;
@@ -400,6 +400,7 @@ void TestReportEngine::fieldMasks()
     const Primitive& p = doc->pages[0].primitives[0];
     QCOMPARE(p.text, text);
     QCOMPARE(p.numeric, numeric);
+    QCOMPARE(p.date, ValueType(type) == ValueType::Date && !text.isEmpty());
     QCOMPARE(p.number, number);
 }
 

@@ -902,6 +902,39 @@ void Dataset::post()
             c.second();
     if (beforePost)
         beforePost(*this);
+    if (!m_postInTransaction) {
+        finishPost();
+        return;
+    }
+    // Kept to put the row back as it was when the write or the after-post event fails.
+    const State state = m_state;
+    const int row = m_cur;
+    const int storage = storageRow(m_cur);
+    const QVector<QVariant> stored = m_rows[storage];
+    const QVector<QVariant> buffer = m_buffer;
+    const QVector<bool> changed = m_changed;
+    const bool modified = m_modified;
+    Transaction tx(m_db);
+    try {
+        finishPost();
+        tx.commit();
+    } catch (...) {
+        // The after-post event may have re-read the rows; then there is nothing to put back.
+        if (isOpen() && m_cur == row && storageRow(row) == storage && storage < m_rows.size()) {
+            m_rows[storage] = stored;
+            m_buffer = buffer;
+            m_changed = changed;
+            m_modified = modified;
+            invalidateIndexes();
+            setState(state);
+            Q_EMIT rowChanged(m_cur);
+        }
+        throw;
+    }
+}
+
+void Dataset::finishPost()
+{
     writeBack();
     const int storage = storageRow(m_cur);
     m_rows[storage] = m_buffer;

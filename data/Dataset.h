@@ -81,6 +81,10 @@ public:
     QString updateTable() const { return m_table; }
     void setReadOnly(bool ro) { m_readOnly = ro; }
     bool isReadOnly() const { return m_readOnly; }
+    // The row's write and the after-post event (which may write other rows) run in one transaction:
+    // when either fails neither is kept, and the row stays in edit with the values typed.
+    void setPostInTransaction(bool on) { m_postInTransaction = on; }
+    bool postInTransaction() const { return m_postInTransaction; }
     // Detail of `master`: `param` takes master's `masterField` and the rows are re-read whenever the
     // master moves; a new row gets `detailField` = that value.
     void setMaster(Dataset* master, const QString& masterField, const QString& param,
@@ -199,6 +203,7 @@ private:
     QVariant storedValue(int storage, const Field& f) const;
     QVariant toStorage(const Field& f, const QVariant& v) const;
     void writeBack();
+    void finishPost();
     void invalidateIndexes() const;
     void onMasterMoved();
     void applySort();
@@ -209,6 +214,7 @@ private:
     QString m_table;
     QStringList m_key;
     bool m_readOnly = false;
+    bool m_postInTransaction = false;
 
     QPointer<Dataset> m_master;
     QVector<QPointer<Dataset>> m_details;

@@ -5,6 +5,7 @@
 #include "data/DM1.h"
 #include "data/Dates.h"
 #include "depreciation/CopiarGrid.h"
+#include "depreciation/LedgerRules.h"
 #include "depreciation/Tfselclasif.h"
 #include "ui/AppMessage.h"
 #include "ui/DatasetModel.h"
@@ -33,7 +34,6 @@ namespace velmora {
 namespace {
 
 const QString kMoney = QStringLiteral("###,##0.00;(###,##0.00);  -  ");
-const QString kLedger = QStringLiteral("###,##0.0000;(###,##0.0000);  -  ");
 const QColor kReadOnly(241, 241, 241);
 
 // Columns the batch value command never touches: codes, the card, the classification and
@@ -233,15 +233,7 @@ TFBAct::TFBAct(QWidget* parent) : Tamdi(QStringLiteral("Cambio de valores de act
     setObjectName(QStringLiteral("TFBAct"));
     QBAct = DM1->QBAct;
 
-    QDep = new Dataset(DM1->CNN, QStringLiteral("QDep"), this);
-    QDep->setSql(QStringLiteral("select * from DeprecAcum where Codigo = :CODDETALLE order by ANIO"));
-    QDep->setUpdateTable(QStringLiteral("DeprecAcum"));
-    QDep->setFieldFormat(QStringLiteral("DeprecAcum"), kLedger, QStringLiteral("###.0000"));
-    QDep->setFieldFormat(QStringLiteral("Revaluaciones"), kLedger);
-    QDep->setFieldReadOnly(QStringLiteral("ANIO"));
-    QDep->setMaster(QBAct, QStringLiteral("CODDETALLE"), QStringLiteral("CODDETALLE"),
-                    QStringLiteral("Codigo"));
-    QDep->afterPost = [this](Dataset& ds) { recomputeFromLedger(ds.integer(QStringLiteral("Codigo"))); };
+    QDep = ledger::makeLedger(*QBAct, this);
 
     QFecha = new Dataset(DM1->CNN, QStringLiteral("QFecha"), this);
     QFecha->setSql(kFechaSql);
@@ -653,15 +645,7 @@ void TFBAct::Reconfigurar()
 
 void TFBAct::recomputeFromLedger(int codigo)
 {
-    const QVariant sda = DM1->CNN.scalar(
-        QStringLiteral(
-            "select sum(DeprecAcum) as sda from DeprecAcum where Codigo = :codigo group by Codigo"),
-        {{QStringLiteral("codigo"), codigo}});
-    if (!QBAct->isOpen() || QBAct->currentRow() < 0 || QBAct->integer(QStringLiteral("CODDETALLE")) != codigo)
-        return;
-    QBAct->edit();
-    QBAct->setMoney(QStringLiteral("DeprecAcum"), Money::fromUnits(sda.toLongLong()));
-    QBAct->post();
+    ledger::recomputeLine(*QBAct, codigo);
 }
 
 void TFBAct::deleteLedgerRow()
@@ -671,7 +655,7 @@ void TFBAct::deleteLedgerRow()
     if (ui::ShowAppMessage(QStringLiteral("¿Eliminar el registro?"), ui::Buttons::OkCancel,
                            ui::Icon::Question) != ui::Answer::Ok)
         return;
-    QDep->remove();
+    ledger::removeRow(*QDep, *QBAct);
 }
 
 void TFBAct::ActualizarFecha()

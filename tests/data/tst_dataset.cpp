@@ -45,6 +45,8 @@ private Q_SLOTS:
     void datesAreStoredInOneForm();
     void insertReadsBackAutonumberAndDefaults();
     void refusedInsertStaysInInsert();
+    void postInTransactionKeepsBothOrNeither_data();
+    void postInTransactionKeepsBothOrNeither();
     void detailFollowsMaster();
     void lookupFieldShowsTheOtherDataset();
     void calculatedFields();
@@ -467,6 +469,72 @@ void TstDataset::refusedInsertStaysInInsert()
     // Too long for the column: refused when typed, before anything is sent.
     QVERIFY_THROWS_EXCEPTION(DbError, ds.setValue(QStringLiteral("CODEMPLEADO"), QStringLiteral("123456")));
     QCOMPARE(ds.text(QStringLiteral("CODEMPLEADO")), QStringLiteral("00005"));
+}
+
+void TstDataset::postInTransactionKeepsBothOrNeither_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<bool>("fail");
+    QTest::newRow("edit") << false << false;
+    QTest::newRow("edit, after-post fails") << false << true;
+    QTest::newRow("insert") << true << false;
+    QTest::newRow("insert, after-post fails") << true << true;
+}
+
+void TstDataset::postInTransactionKeepsBothOrNeither()
+{
+    QFETCH(bool, insert);
+    QFETCH(bool, fail);
+    Dataset ds(db(), QStringLiteral("QLines"));
+    ds.setSql(kLines);
+    ds.setUpdateTable(QStringLiteral("DTRESP"));
+    ds.setPostInTransaction(true);
+    // The after-post event writes another row, then fails when told to.
+    ds.afterPost = [&](Dataset&) {
+        db().exec(QStringLiteral("update UNIDADOP set NOMBREUNIDAD = 'CAMBIADA' where CODUNIDAD = 1"));
+        if (fail)
+            throw DbError(QStringLiteral("falla"));
+    };
+    ds.open();
+    const int rows = ds.rowCount();
+    if (insert) {
+        ds.append();
+        ds.setValue(QStringLiteral("CODTARJETA"), 1);
+    } else {
+        ds.first();
+    }
+    ds.setValue(QStringLiteral("DESCRIPCION"), QStringLiteral("MESA"));
+    const auto stored = [&] {
+        return db().scalar(QStringLiteral("select count(*) from DTRESP where DESCRIPCION = 'MESA'")).toInt();
+    };
+    const auto unit = [&] {
+        return db()
+            .scalar(QStringLiteral("select NOMBREUNIDAD from UNIDADOP where CODUNIDAD = 1"))
+            .toString();
+    };
+    bool threw = false;
+    try {
+        ds.post();
+    } catch (const DbError&) {
+        threw = true;
+    }
+    QCOMPARE(threw, fail);
+    QCOMPARE(stored(), fail ? 0 : 1);
+    QCOMPARE(unit(), fail ? QStringLiteral("GERENCIA GENERAL") : QStringLiteral("CAMBIADA"));
+    QVERIFY(!db().inTransaction());
+    // A failed post leaves the row in edit with what was typed; a second try saves it whole.
+    QCOMPARE(ds.state(), !fail ? State::Browse : insert ? State::Insert : State::Edit);
+    QCOMPARE(ds.text(QStringLiteral("DESCRIPCION")), QStringLiteral("MESA"));
+    QCOMPARE(ds.rowCount(), rows + (insert ? 1 : 0));
+    if (fail) {
+        QVERIFY(ds.isModified());
+        fail = false;
+        ds.post();
+        QCOMPARE(stored(), 1);
+        QCOMPARE(unit(), QStringLiteral("CAMBIADA"));
+        QCOMPARE(ds.rowCount(), rows + (insert ? 1 : 0));
+        QVERIFY(!ds.isNull(QStringLiteral("CODDETALLE")));
+    }
 }
 
 void TstDataset::detailFollowsMaster()

@@ -3,6 +3,7 @@
 #include "app/TFMain.h"
 #include "cards/TFEdAc.h"
 #include "data/DM1.h"
+#include "depreciation/LedgerRules.h"
 #include "depreciation/TFBAct.h"
 #include "depreciation/Tfselclasif.h"
 #include "tests/support/ScriptedModal.h"
@@ -100,6 +101,28 @@ int rowOf(TFBAct* w, qlonglong line)
     return -1;
 }
 
+// Makes the file refuse `event` ("update on DTRESP", "delete on DeprecAcum") from now on.
+void refuse(TestDb& db, const QString& event)
+{
+    db.db().exec(QStringLiteral("create trigger falla before %1 begin select raise(abort, "
+                                "'falla inyectada'); end")
+                     .arg(event));
+}
+
+// The ledger of a line as stored: "year:amount" by year.
+QStringList ledgerOf(TestDb& db, qlonglong line)
+{
+    QStringList rows;
+    QSqlQuery q = db.db().exec(
+        QStringLiteral("select ANIO, DeprecAcum from DeprecAcum where Codigo = :c order by ANIO"),
+        {{QStringLiteral("c"), line}});
+    while (q.next())
+        rows << QStringLiteral("%1:%2")
+                    .arg(q.value(0).toInt())
+                    .arg(Money::fromUnits(q.value(1).toLongLong()).toString());
+    return rows;
+}
+
 void selectLines(TFBAct* w, const QList<qlonglong>& lines)
 {
     QItemSelectionModel* sel = w->G1->selectionModel();
@@ -124,6 +147,9 @@ private Q_SLOTS:
     void classifySelection();
     void reconfigureLedger();
     void ledgerRowSavedRecomputesTheLine();
+    void ledgerRowAndLineApplyTogether_data();
+    void ledgerRowAndLineApplyTogether();
+    void refusedLedgerChangesLeaveTheWindowAsItWas();
     void bookValueAtADate();
     void summaryByClassification();
     void needsPermission17();
@@ -358,7 +384,7 @@ void TstBatchValues::ledgerRowSavedRecomputesTheLine()
     w->QDep->post();
     QCOMPARE(lineMoney(db, inv.redChair, QStringLiteral("DeprecAcum")), Money::fromWhole(950));
     QCOMPARE(lineMoney(db, inv.redChair, QStringLiteral("ImporteNeto")), Money::fromWhole(50));
-    // Ctrl+Del deletes the row after the question; the line is not recomputed.
+    // Ctrl+Del deletes the row after the question; the line is recomputed from what is left.
     w->G2->setFocus();
     w->G2->setCurrentIndex(ledger->index(1, 1));
     ScriptedModal script;
@@ -370,10 +396,141 @@ void TstBatchValues::ledgerRowSavedRecomputesTheLine()
                          {{QStringLiteral("c"), inv.redChair}})
                  .toInt(),
              1);
-    QCOMPARE(lineMoney(db, inv.redChair, QStringLiteral("DeprecAcum")), Money::fromWhole(950));
+    QCOMPARE(lineMoney(db, inv.redChair, QStringLiteral("DeprecAcum")), Money::fromWhole(250));
+    QCOMPARE(lineMoney(db, inv.redChair, QStringLiteral("ImporteNeto")), Money::fromWhole(750));
     // Moving past the last ledger row adds none.
     QTest::keyClick(w->G2, Qt::Key_Down);
     QCOMPARE(w->QDep->rowCount(), 1);
+}
+
+void TstBatchValues::ledgerRowAndLineApplyTogether_data()
+{
+    QTest::addColumn<bool>("remove");     // delete the 2013 row instead of setting it to 250
+    QTest::addColumn<QString>("refused"); // the write the file refuses, if any
+    QTest::addColumn<QStringList>("ledger");
+    QTest::addColumn<double>("acum");
+    const QStringList before{"2012:400.0000", "2013:700.0000"};
+    QTest::newRow("row saved") << false << "" << QStringList{"2012:400.0000", "2013:250.0000"} << 650.0;
+    QTest::newRow("save, line refused") << false << "update on DTRESP" << before << 1100.0;
+    QTest::newRow("save, row refused") << false << "update on DeprecAcum" << before << 1100.0;
+    QTest::newRow("row deleted") << true << "" << QStringList{"2012:400.0000"} << 400.0;
+    QTest::newRow("delete, line refused") << true << "update on DTRESP" << before << 1100.0;
+    QTest::newRow("delete, row refused") << true << "delete on DeprecAcum" << before << 1100.0;
+}
+
+void TstBatchValues::ledgerRowAndLineApplyTogether()
+{
+    QFETCH(bool, remove);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, ledger);
+    QFETCH(double, acum);
+    TestDb db;
+    Inventory inv(db);
+    // The data module's lines and the window's ledger, without the window.
+    TDM1 dm;
+    dm.openDatabase(db.path());
+    dm.CLAS->open();
+    dm.QBAct->setParam(QStringLiteral("CODIGO"), QStringLiteral("%"));
+    dm.QBAct->open();
+    Dataset* dep = ledger::makeLedger(*dm.QBAct, &dm);
+    dep->setParam(QStringLiteral("CODDETALLE"), 0);
+    dep->open();
+    QVERIFY(dm.QBAct->locate(QStringLiteral("CODDETALLE"), inv.redChair));
+    QCOMPARE(dep->rowCount(), 2);
+    const auto stored = [&] {
+        return dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE")) +
+               dump(db.db(), QStringLiteral("DeprecAcum"), QStringLiteral("AutoNum"));
+    };
+    const QStringList before = stored();
+    if (!refused.isEmpty())
+        refuse(db, refused);
+
+    QString error;
+    try {
+        dep->last();
+        if (remove) {
+            ledger::removeRow(*dep, *dm.QBAct);
+        } else {
+            dep->setMoney(QStringLiteral("DeprecAcum"), Money::fromWhole(250));
+            dep->post();
+        }
+    } catch (const DbError& e) {
+        error = e.message();
+    }
+    QCOMPARE(error.contains(QStringLiteral("falla inyectada")), !refused.isEmpty());
+    QCOMPARE(ledgerOf(db, inv.redChair), ledger);
+    QCOMPARE(lineMoney(db, inv.redChair, QStringLiteral("DeprecAcum")), Money::fromDouble(acum));
+    if (refused.isEmpty())
+        QCOMPARE(lineMoney(db, inv.redChair, QStringLiteral("ImporteNeto")),
+                 Money::fromWhole(1000) - Money::fromDouble(acum));
+    else
+        QCOMPARE(stored(), before);
+    // The datasets show what the file holds; a refused save keeps what was typed, still in edit.
+    QVERIFY(!dm.QBAct->isEditing());
+    QCOMPARE(dm.QBAct->money(QStringLiteral("DeprecAcum")), Money::fromDouble(acum));
+    QCOMPARE(dep->rowCount(), ledger.size());
+    QCOMPARE(dep->isEditing(), !remove && !refused.isEmpty());
+    if (dep->isEditing()) {
+        QCOMPARE(dep->money(QStringLiteral("DeprecAcum")), Money::fromWhole(250));
+        dep->cancel();
+        QCOMPARE(dep->money(QStringLiteral("DeprecAcum")), Money::fromWhole(700));
+    }
+    // The file takes the change again once it no longer refuses it.
+    if (!refused.isEmpty()) {
+        db.db().exec(QStringLiteral("drop trigger falla"));
+        dep->last();
+        if (remove) {
+            ledger::removeRow(*dep, *dm.QBAct);
+        } else {
+            dep->setMoney(QStringLiteral("DeprecAcum"), Money::fromWhole(250));
+            dep->post();
+        }
+        QCOMPARE(lineMoney(db, inv.redChair, QStringLiteral("DeprecAcum")),
+                 Money::fromWhole(remove ? 400 : 650));
+    }
+}
+
+void TstBatchValues::refusedLedgerChangesLeaveTheWindowAsItWas()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFBAct* w = openWindow(app.main);
+    search(w, QString());
+    QAbstractItemModel* lines = w->G1->model();
+    const int chair = rowOf(w, inv.redChair);
+    w->G1->setCurrentIndex(lines->index(chair, 3));
+    refuse(db, QStringLiteral("update on DTRESP"));
+    const QStringList before = dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE")) +
+                               dump(db.db(), QStringLiteral("DeprecAcum"), QStringLiteral("AutoNum"));
+
+    // The 2013 row typed as 250, then the user moves up: the save is refused as a whole.
+    QAbstractItemModel* ledger = w->G2->model();
+    w->G2->setFocus();
+    w->G2->setCurrentIndex(ledger->index(1, 1));
+    QVERIFY(ledger->setData(ledger->index(1, 1), QStringLiteral("250"), Qt::EditRole));
+    ScriptedModal script;
+    script.expectMessage(QStringLiteral("falla inyectada"), ui::Answer::Ok, false);
+    QTest::keyClick(w->G2, Qt::Key_Up);
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(w->G2->currentIndex().row(), 1);
+    QCOMPARE(ledger->data(ledger->index(1, 1)).toString(), QStringLiteral("250.0000"));
+    QCOMPARE(lines->data(lines->index(chair, 10)).toString(), QStringLiteral("1,100.00"));
+    // Escape drops the typed value.
+    QTest::keyClick(w->G2, Qt::Key_Escape);
+    QCOMPARE(ledger->data(ledger->index(1, 1)).toString(), QStringLiteral("700.0000"));
+
+    // Ctrl+Del refused: the row stays in the grid and in the file.
+    ScriptedModal remove;
+    remove.expectMessage(QStringLiteral("¿Eliminar el registro?"), ui::Answer::Ok);
+    remove.expectMessage(QStringLiteral("falla inyectada"), ui::Answer::Ok, false);
+    QTest::keyClick(w->G2, Qt::Key_Delete, Qt::ControlModifier);
+    QVERIFY2(remove.verifyDone(), qPrintable(remove.report()));
+    QCOMPARE(w->QDep->rowCount(), 2);
+    QCOMPARE(ledger->data(ledger->index(1, 1)).toString(), QStringLiteral("700.0000"));
+    QCOMPARE(dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE")) +
+                 dump(db.db(), QStringLiteral("DeprecAcum"), QStringLiteral("AutoNum")),
+             before);
 }
 
 void TstBatchValues::bookValueAtADate()

@@ -5,6 +5,9 @@
 #include "data/DM1.h"
 #include "depreciation/TFDeprec.h"
 #include "depreciation/TFDeprec2.h"
+#include "printing/PageModel.h"
+#include "printing/TPrevisualizar.h"
+#include "tests/printing/ReportTestUtil.h"
 #include "tests/support/ScriptedModal.h"
 #include "ui/DatasetModel.h"
 
@@ -81,6 +84,7 @@ private Q_SLOTS:
     void runDialogRules();
     void doubleClickOpensTheCardOnTheLine();
     void copyAndReportsTab();
+    void yearReportPreviewsTheTypedYear();
 };
 
 void TstDepreciationWindow::previewShowsEveryColumnFormatAndColour()
@@ -328,6 +332,83 @@ void TstDepreciationWindow::copyAndReportsTab()
     script.expectDialog(QStringLiteral("Tfselfecha"), [](QDialog*) { return int(QDialog::Rejected); });
     w->btnImprimir2->click();
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+void TstDepreciationWindow::yearReportPreviewsTheTypedYear()
+{
+    TestDb db;
+    Inventory inv(db);
+    const qlonglong pc = deprecLine(db, inv.card, QStringLiteral("070100000314"),
+                                    {{"CODCLASI", QStringLiteral("07")}, {"IMPORTE", money(3000)}});
+    // Runs 1 and 3 were recorded for 2014 although run 1 ended in 2015 (its rows carry 2015);
+    // run 2 is of 2015; a row booked without a run record (run 0) belongs to no year.
+    const struct
+    {
+        int codigo;
+        const char* fecha;
+        int anio;
+    } runs[] = {{1, "2015-03-15", 2014}, {2, "2015-06-30", 2015}, {3, "2014-12-31", 2014}};
+    for (const auto& r : runs)
+        db.insert(QStringLiteral("DeprecAdj"), {{"codigo", r.codigo},
+                                                {"Fecha", QString::fromLatin1(r.fecha)},
+                                                {"Descripcion", QStringLiteral("Proceso %1").arg(r.codigo)},
+                                                {"Anio", r.anio}});
+    const struct
+    {
+        int run, year;
+        qlonglong line;
+        double gross, amount;
+    } rows[] = {{1, 2015, inv.year, 1000, 100},
+                {1, 2015, pc, 3000, 600},
+                {3, 2014, pc, 3000, 200},
+                {2, 2015, inv.year, 1000, 80},
+                {0, 2014, inv.year, 1000, 50}};
+    for (const auto& r : rows)
+        db.insert(QStringLiteral("DeprecAcum"), {{"CodigoAdj", r.run},
+                                                 {"ANIO", r.year},
+                                                 {"Codigo", r.line},
+                                                 {"ImporteBruto", money(r.gross)},
+                                                 {"DeprecAcum", money(r.amount)},
+                                                 {"Revaluaciones", 0},
+                                                 {"ImporteNeto", money(r.gross - r.amount)}});
+    LoggedInApp app(db);
+    TFDeprec* w = openWindow(app.main);
+    w->PageControl1->setCurrentIndex(1);
+
+    const struct
+    {
+        const char* typed;
+        QStringList detail;
+        QString summary;
+    } cases[] = {
+        {"2014",
+         {"EQUIPO DE CÓMPUTO|6,000.00|800.00|0.00|5,200.00", "MUEBLES|1,000.00|100.00|0.00|900.00"},
+         "Sumatorias|7,000.00|900.00|0.00|6,100.00"},
+        {"2015", {"MUEBLES|1,000.00|80.00|0.00|920.00"}, "Sumatorias|1,000.00|80.00|0.00|920.00"},
+        {"2016", {}, "Sumatorias|0.00|0.00|0.00|0.00"},
+    };
+    for (const auto& c : cases) {
+        const QString typed = QString::fromLatin1(c.typed);
+        w->spAnio->setFocus();
+        w->spAnio->selectAll();
+        QTest::keyClicks(w->spAnio, typed);
+        QCOMPARE(w->spAnio->value(), typed.toInt());
+        ScriptedModal script; // the preview opens without any message
+        w->btnImprimirAnio->click();
+        QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+        printing::TPrevisualizar* preview = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* pv = qobject_cast<printing::TPrevisualizar*>(top); pv && pv->isVisible())
+                preview = pv;
+        QVERIFY2(preview, c.typed);
+        const printing::ReportDocument& doc = preview->document();
+        QVERIFY(bandTexts(doc, printing::BandKind::PageHeader)
+                    .join(u'#')
+                    .contains(QStringLiteral("Reporte agrupado de depreciaciones por el año:|") + typed));
+        QCOMPARE(bandTexts(doc, printing::BandKind::Detail), c.detail);
+        QCOMPARE(bandTexts(doc, printing::BandKind::Summary), QStringList{c.summary});
+        preview->close();
+    }
 }
 
 QTEST_MAIN(TstDepreciationWindow)

@@ -1,12 +1,15 @@
 #!/bin/sh
 # Builds the benchmarks in their own optimised build folder and runs them: report generation
 # (arguments go to it: --rows N, --exports DIR, --min-pages-per-second P), then dataset loading on
-# a 100,000-line demo inventory.
+# a 100,000-line demo inventory, then the inventory by operating unit on such a file (layout and PDF
+# speed, memory with the report in its preview).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
       -DVELMORA_BUILD_BENCH=ON -DVELMORA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target velmora_bench_report velmora_preview_demo velmora_bench_dataset
+cmake --build "$build" -j2 --target velmora_bench_report velmora_preview_demo velmora_bench_dataset \
+      velmora_bench_inventory
 QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_report" "$@"
 QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_dataset" --lines 100000
+QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_inventory" --lines 100000

@@ -220,6 +220,7 @@ TFUsu::TFUsu(QWidget* parent) : Tamdi(QStringLiteral("Empleados"), parent)
     formLayout->addWidget(PageControl1);
     formLayout->addSpacing(6);
     formLayout->addLayout(buttons);
+    formLayout->addStretch(1);
     auto* centre = new QHBoxLayout;
     centre->addWidget(form, 1);
     centre->addStretch(0);
@@ -274,7 +275,8 @@ TFUsu::TFUsu(QWidget* parent) : Tamdi(QStringLiteral("Empleados"), parent)
             w->installEventFilter(this);
     openUsers();
     updateStatus();
-    edCodigo->setFocus();
+    // Once the new window is laid out and active, the cursor goes into "Código".
+    QTimer::singleShot(0, edCodigo, [this] { edCodigo->setFocus(); });
 }
 
 TFUsu::~TFUsu() = default;

@@ -562,6 +562,21 @@ bool Dataset::locate(const QString& fieldName, const QVariant& v)
 
 // ---------------------------------------------------------------------------------------------
 
+int Dataset::fieldIndex(const QString& name) const
+{
+    return hasField(name) ? m_fieldIndex.value(name.toUpper(), -1) : -1;
+}
+
+QVariant Dataset::valueAtIndex(int row, int index) const
+{
+    if (index < 0 || index >= m_fields.size())
+        return {};
+    const Field& f = m_fields[index];
+    if (f.kind == FieldKind::Data)
+        return storedValue(storageRow(row), f);
+    return valueAt(row, f.name);
+}
+
 QVariant Dataset::storedValue(int storage, const Field& f) const
 {
     if (f.column < 0 || storage < 0)

@@ -136,6 +136,10 @@ public:
     QVariant value(const QString& field) const;            // current row (edit buffer while editing)
     QVariant valueAt(int row, const QString& field) const; // any row in view order
     QString displayText(int row, const QString& field) const;
+    // Reading many rows by one field: its index, resolved once (-1 when unknown; valid until the
+    // dataset is opened again), then the value at a row in view order by that index.
+    int fieldIndex(const QString& field) const;
+    QVariant valueAtIndex(int row, int fieldIndex) const;
     QString text(const QString& f) const { return value(f).toString(); }
     int integer(const QString& f) const { return value(f).toInt(); }
     double number(const QString& f) const { return value(f).toDouble(); }

@@ -21,6 +21,11 @@ public:
         return m_ds.valueAt(m_row, field);
     }
     int rowCount() const override { return m_ds.rowCount(); }
+    int fieldIndex(const QString& field) const override { return m_ds.fieldIndex(field); }
+    QVariant valueAt(int index) const override
+    {
+        return atEnd() ? QVariant() : m_ds.valueAtIndex(m_row, index);
+    }
 
 private:
     const Dataset& m_ds;

@@ -201,9 +201,9 @@ std::vector<double> columnXs(std::span<const Column> columns)
     return xs;
 }
 
-constexpr double kLine = 4;        // height of a printed line of 8 pt items
-constexpr double kHeadingTop = 30; // first line of two-line column headings
-constexpr double kHeaderHeight = 39;
+constexpr double kLine = 4;          // height of a printed line of 8 pt items
+constexpr double kHeaderHeight = 29; // company block, titles
+constexpr double kHeadingHeight = 9; // column headings, two lines where needed
 
 } // namespace
 
@@ -299,22 +299,21 @@ ReportDefinition TRInventarioOrd::definition(const CompanyData& company) const
                    .bold()
                    .center()
                    .named(QStringLiteral("SUBTITULO")));
+    // Column headings in their own band, which the exports read as the headings row.
+    Band& ch = r.columnHeader;
+    ch.height = kHeadingHeight;
     for (size_t i = 0; i < s.columns.size(); ++i) {
         const Column& c = s.columns[i];
         if (c.heading2) {
-            ph.add(label(utf8(c.heading), QRectF(xs[i], kHeadingTop, c.width, kLine)).bold().align(c.align));
-            ph.add(label(utf8(c.heading2), QRectF(xs[i], kHeadingTop + 3.5, c.width, kLine))
-                       .bold()
-                       .align(c.align));
+            ch.add(label(utf8(c.heading), QRectF(xs[i], 0, c.width, kLine)).bold().align(c.align));
+            ch.add(label(utf8(c.heading2), QRectF(xs[i], 3.5, c.width, kLine)).bold().align(c.align));
         } else {
-            ph.add(label(utf8(c.heading), QRectF(xs[i], kHeadingTop + 3.5, c.width, kLine))
-                       .bold()
-                       .align(c.align));
+            ch.add(label(utf8(c.heading), QRectF(xs[i], 3.5, c.width, kLine)).bold().align(c.align));
         }
     }
     const double tableWidth = xs.back() + s.columns.back().width;
     if (s.rules)
-        ph.add(hline(0, kHeaderHeight - 0.8, tableWidth, 0.1));
+        ch.add(hline(0, kHeadingHeight - 0.8, tableWidth, 0.1));
 
     // Groups: the unit or the classification, and in the fullest member each card within its unit.
     Group& outer =

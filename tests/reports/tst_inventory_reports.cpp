@@ -403,8 +403,10 @@ void TestInventoryReports::pageHeaderOfEveryMember()
     for (const QString& t : header)
         hasDate = hasDate || t.startsWith(printed);
     QCOMPARE(hasDate, printDate);
+    // The headings stand in their own band, which the exports read as the headings row.
+    const QStringList columnHeader = bandsOf(*doc, BandKind::ColumnHeader).value(0);
     for (const QString& h : headings)
-        QVERIFY2(header.contains(h), qPrintable(h));
+        QVERIFY2(columnHeader.contains(h), qPrintable(h));
     // The compact lists rule the headings and every line.
     const bool compact = member == M::TRInventarioOrdUnFun2 || member == M::TRInventarioOrdUnAll;
     const printing::Page& page = doc->pages[0];
@@ -440,7 +442,7 @@ void TestInventoryReports::emptyReportPrintsHeaderAndZeroSummary()
     QVERIFY(header.contains(QStringLiteral("Página 1")));
     QVERIFY(header.contains(QStringLiteral("INVENTARIO ORDENADO POR UNIDAD OPERATIVA")) ||
             header.contains(QStringLiteral("INVENTARIO ORDENADO POR CLASIFICACIÓN")));
-    QVERIFY(header.contains(QStringLiteral("Código")));
+    QVERIFY(bandsOf(*doc, BandKind::ColumnHeader).value(0).contains(QStringLiteral("Código")));
     QVERIFY(bandsOf(*doc, BandKind::Detail).isEmpty());
     QVERIFY(bandsOf(*doc, BandKind::GroupHeader).isEmpty());
     if (!summary.isEmpty())

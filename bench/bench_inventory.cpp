@@ -1,0 +1,170 @@
+// The inventory by operating unit on a large file: how fast it is laid out and written to PDF, and
+// how much memory the program holds with the report in its preview window.
+//
+//   velmora_bench_inventory [--lines N] [--file PATH] [--pdf PATH]
+//
+// Without --file a demo inventory of N asset lines (100,000 unless told) is made first, in a child
+// process, so that making it does not count in the program's peak memory.
+#include "data/DM1.h"
+#include "data/DemoData.h"
+#include "data/Passwords.h"
+#include "data/Template.h"
+#include "printing/DatasetSource.h"
+#include "printing/PageRenderer.h"
+#include "printing/ReportEngine.h"
+#include "printing/TPrevisualizar.h"
+#include "reports/TRInventarioOrd.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace velmora;
+
+namespace {
+
+// A line of /proc/self/status in MB (VmRSS: now, VmHWM: the peak so far).
+double statusMb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+bool makeDemo(const QString& path, int lines)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        TemplateOptions options;
+        options.adminPassword = QStringLiteral("velmora");
+        options.cost = passwords::minimalCost();
+        createTemplateFile(path, options);
+        Database db;
+        db.open(path);
+        demo::fill(db, lines);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Time this process spent on a processor: on a loaded machine wall time also counts other programs.
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+// Wall and processor time of one step.
+struct Step
+{
+    QElapsedTimer wall;
+    double cpu0 = 0;
+    Step()
+    {
+        wall.start();
+        cpu0 = cpuSeconds();
+    }
+    double wallSeconds() const { return wall.nsecsElapsed() / 1e9; }
+    double cpu() const { return cpuSeconds() - cpu0; }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("lines"), QStringLiteral("asset lines of the demo file"),
+                      QStringLiteral("N"), QStringLiteral("100000")});
+    parser.addOption(
+        {QStringLiteral("file"), QStringLiteral("an existing inventory file"), QStringLiteral("PATH")});
+    parser.addOption(
+        {QStringLiteral("pdf"), QStringLiteral("where to write the PDF"), QStringLiteral("PATH")});
+    parser.addHelpOption();
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    parser.process(args);
+
+    QTemporaryDir dir;
+    QString path = parser.value(QStringLiteral("file"));
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("bench.edx"));
+        QElapsedTimer t;
+        t.start();
+        if (!makeDemo(path, parser.value(QStringLiteral("lines")).toInt())) {
+            std::fprintf(stderr, "could not make the demo file\n");
+            return 2;
+        }
+        std::printf("demo file: %.2f s\n", t.nsecsElapsed() / 1e9);
+    }
+
+    QApplication app(argc, argv);
+    TDM1 dm;
+    dm.openDatabase(path);
+    std::printf("asset lines in the file: %d\n",
+                dm.CNN.scalar(QStringLiteral("select count(*) from DTRESP")).toInt());
+    std::printf("memory at start: %.0f MB\n", statusMb("VmRSS:"));
+
+    TRInventarioOrd& report = inventoryReport(InventoryMember::TRInventarioOrdUn);
+    // A first, small run warms fonts and caches; the timed ones read the whole file.
+    QElapsedTimer t;
+    t.start();
+    auto doc = report.generate();
+    const double firstRun = t.nsecsElapsed() / 1e9;
+    const int rows = report.query()->rowCount();
+    const int pages = doc->pageCount();
+    std::printf("first run (query + layout): %.3f s, %d lines, %d pages\n", firstRun, rows, pages);
+    doc.reset();
+
+    Step query;
+    report.query()->requery();
+    std::printf("query: %.3f s (%.3f s of processor), %d lines\n", query.wallSeconds(), query.cpu(), rows);
+    Step layout;
+    {
+        printing::DatasetSource source(*report.query());
+        doc = printing::generateReport(report.definition(CompanyData::current()), source);
+    }
+    const double layoutWall = layout.wallSeconds(), layoutCpu = layout.cpu();
+    std::printf(
+        "generation: %d pages in %.3f s (%.3f s of processor): %.0f pages/s (%.0f by processor time)\n",
+        doc->pageCount(), layoutWall, layoutCpu, doc->pageCount() / layoutWall, doc->pageCount() / layoutCpu);
+
+    const QString pdf = parser.isSet(QStringLiteral("pdf")) ? parser.value(QStringLiteral("pdf"))
+                                                            : dir.filePath(QStringLiteral("inventario.pdf"));
+    Step writing;
+    printing::writePdf(*doc, pdf);
+    const double writeWall = writing.wallSeconds(), writeCpu = writing.cpu();
+    std::printf(
+        "PDF writing: %.3f s (%.3f s of processor): %.0f pages/s (%.0f by processor time), %.1f MB file\n",
+        writeWall, writeCpu, doc->pageCount() / writeWall, doc->pageCount() / writeCpu,
+        QFile(pdf).size() / 1048576.0);
+
+    // As the user sees it: the report in its preview, its query open behind it.
+    doc.reset();
+    printing::TPrevisualizar* preview = report.preview();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    preview->lastPage();
+    QCoreApplication::processEvents();
+    std::printf("memory with the report in the preview: %.0f MB now, %.0f MB peak\n", statusMb("VmRSS:"),
+                statusMb("VmHWM:"));
+    preview->close();
+    QCoreApplication::processEvents();
+    return 0;
+}

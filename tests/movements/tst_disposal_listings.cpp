@@ -73,6 +73,16 @@ void dump(const printing::ReportDocument& doc, const QString& name)
         printing::writePdf(doc, dir + u'/' + name + QStringLiteral(".pdf"));
 }
 
+// For a look at the window: VELMORA_DUMP_DIR=/tmp/x saves a picture of the main window there.
+void dumpWindow(const QString& name)
+{
+    if (const QString dir = qEnvironmentVariable("VELMORA_DUMP_DIR"); !dir.isEmpty()) {
+        TFMain::instance()->resize(1360, 768);
+        QCoreApplication::processEvents();
+        TFMain::instance()->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+    }
+}
+
 void seedCompany(TestDb& db)
 {
     db.insert(QStringLiteral("DATOS"), {{"RAZONSOCIAL", QStringLiteral("COOPERATIVA LA UNIÓN")},
@@ -158,6 +168,7 @@ void TstDisposalListings::listingShowsOperatedDocumentsOfThePeriodOldestFirst()
         titles << w->G1Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     QCOMPARE(titles,
              (QStringList{"Código", "Código tarjeta", "Fecha de la baja", "Unidad operativa", "Empleado"}));
+    dumpWindow(QStringLiteral("disposal-listing"));
 
     w->periodo->Del->setDate(kToday.addDays(-3));
     QCOMPARE(column(w->Qbajas, QStringLiteral("CODIGOBAJAS")),
@@ -305,6 +316,7 @@ void TstDisposalListings::additionsListCommittedUnretiredLinesOfThePeriod()
     QCOMPARE(w->G1Model->index(0, 4).data().toString(), QStringLiteral("100.00"));
     QCOMPARE(w->G1Model->index(0, 12).data().toString(), QStringLiteral("ANA PÉREZ"));
     QCOMPARE(w->G1Model->index(0, 13).data().toString(), QStringLiteral("CONTADOR"));
+    dumpWindow(QStringLiteral("additions-listing"));
 
     w->btnImprimirIngresos->click();
     auto doc = takePreview();

@@ -1,27 +1,83 @@
 #include "movements/PeriodListing.h"
 
+#include "app/FormControls.h"
+#include "cards/GridSetup.h"
 #include "data/DM1.h"
 #include "data/Dataset.h"
 #include "data/Dates.h"
 #include "printing/CompanyBlock.h"
+#include "printing/TPrevisualizar.h"
 
+#include <QBoxLayout>
 #include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
 
 namespace velmora {
 
 using namespace velmora::printing;
 
-namespace period {
+namespace {
 
-QDateEdit* makeDatePicker(QWidget* parent, const QString& objectName, const QDate& initial)
+const QString kShortFormat = QStringLiteral("dd/MM/yyyy");
+
+} // namespace
+
+PeriodPicker::PeriodPicker(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)
 {
-    auto* picker = new QDateEdit(parent);
-    picker->setObjectName(objectName);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    picker->setDate(initial);
-    return picker;
+    setObjectName(QStringLiteral("PeriodPicker"));
+    auto picker = [this](const char* name, const QDate& initial) {
+        auto* d = new QDateEdit(this);
+        d->setObjectName(QString::fromLatin1(name));
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(kShortFormat);
+        d->setDate(initial);
+        return d;
+    };
+    Del = picker("Del", period::defaultFrom());
+    Al = picker("Al", period::defaultTo());
+    auto* del = new QLabel(QStringLiteral("Del"), this);
+    del->setBuddy(Del);
+    auto* al = new QLabel(QStringLiteral("Al"), this);
+    al->setBuddy(Al);
+    QBoxLayout* box = orientation == Qt::Horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this))
+                                                    : new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(del);
+    box->addWidget(Del);
+    if (orientation == Qt::Horizontal)
+        box->addSpacing(8);
+    box->addWidget(al);
+    box->addWidget(Al);
+    connect(Del, &QDateEdit::dateChanged, this, &PeriodPicker::periodChanged);
+    connect(Al, &QDateEdit::dateChanged, this, &PeriodPicker::periodChanged);
 }
+
+QDate PeriodPicker::from() const
+{
+    return Del->date();
+}
+
+QDate PeriodPicker::to() const
+{
+    return Al->date();
+}
+
+void PeriodPicker::setPeriod(const QDate& from, const QDate& to)
+{
+    {
+        const QSignalBlocker blockFrom(Del);
+        const QSignalBlocker blockTo(Al);
+        Del->setDate(from);
+        Al->setDate(to);
+    }
+    Q_EMIT periodChanged();
+}
+
+namespace period {
 
 QDate defaultFrom()
 {
@@ -35,12 +91,12 @@ QDate defaultTo()
 
 QString shortText(const QDate& d)
 {
-    return d.toString(QStringLiteral("dd/MM/yyyy"));
+    return d.toString(kShortFormat);
 }
 
 QDate fromShortText(const QString& text)
 {
-    const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    const QDate d = QDate::fromString(text, kShortFormat);
     return d.isValid() ? d : dates::parseShort(text);
 }
 
@@ -55,47 +111,71 @@ QString condition(const QString& column)
     return QStringLiteral("%1 >= :PFE and %1 < :DIASIGUIENTE").arg(column);
 }
 
+void requery(Dataset& ds, const PeriodPicker& picker)
+{
+    bindPeriod(ds, picker.from(), picker.to());
+    ds.requery();
+}
+
 } // namespace period
 
-CompanyData CompanyData::fromDM1()
+ui::GridColumn listingColumn(const char* field, const QString& title, int width)
 {
-    CompanyData c;
-    Dataset* dat = DM1 ? DM1->DAT : nullptr;
-    if (!dat || !dat->isOpen() || dat->isEmpty())
-        return c;
-    c.razonSocial = dat->text(QStringLiteral("RAZONSOCIAL"));
-    c.direccion = dat->text(QStringLiteral("DIRECCION"));
-    c.telefonos = dat->text(QStringLiteral("TELEFONOS"));
-    c.logo = dat->value(QStringLiteral("LOGO")).toByteArray();
+    ui::GridColumn c;
+    c.field = QString::fromLatin1(field);
+    c.title = title;
+    c.width = width;
     return c;
 }
 
-double addCompanyHeader(Band& band, const CompanyData& company, double rightEdge, const QString& extraLine)
+ui::DatasetModel* setupListingGrid(QTableView* grid, Dataset* ds, QVector<ui::GridColumn> columns)
+{
+    setupReadOnlyGrid(grid);
+    auto* model = new ui::DatasetModel(ds, std::move(columns), grid);
+    QPointer<Dataset> data = ds;
+    model->setColorHook([data](int row, int, bool current, ui::CellColors& c) {
+        if (data)
+            PaintStripedRow(*data, row, current, c);
+    });
+    model->attach(grid);
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->column(c).width > 0)
+            grid->setColumnWidth(c, model->column(c).width);
+    return model;
+}
+
+QVBoxLayout* listingSidePanel(PeriodPicker* period, const QList<QPushButton*>& buttons)
+{
+    auto* side = new QVBoxLayout;
+    side->addWidget(period);
+    side->addSpacing(8);
+    for (QPushButton* b : buttons)
+        side->addWidget(b);
+    side->addStretch(1);
+    return side;
+}
+
+double addCompanyHeader(Band& band, const CompanyData& company, double rightEdge,
+                        const CompanyHeaderLayout& layout)
 {
     constexpr double line = 4.2;
-    constexpr double left = 56; // right of the logo
+    constexpr double top = 2.1;
+    const double left = layout.textLeft;
     if (!company.logo.isEmpty())
-        band.add(picture(company.logo, QRectF(2.1, 2.1, 50, 24), PictureFit::KeepRatio))
-            .named(QStringLiteral("LOGO"));
-    double y = printing::addCompanyBlock(band, QRectF(left, 2.1, rightEdge - left, 12.7),
+        band.add(picture(company.logo, layout.logo, PictureFit::KeepRatio)).named(QStringLiteral("LOGO"));
+    double y = printing::addCompanyBlock(band, QRectF(left, top, rightEdge - left, 12.7),
                                          {company.razonSocial, company.direccion, company.telefonos});
-    y = std::max(y, 2.1);
-    if (!extraLine.isEmpty()) {
-        band.add(label(extraLine, QRectF(left, y, rightEdge - left, line)).right().bold())
+    y = std::max(y, top);
+    if (!layout.extraLine.isEmpty()) {
+        band.add(label(layout.extraLine, QRectF(left, y, rightEdge - left, line)).right().bold())
             .named(QStringLiteral("PERIODO"));
         y += line;
     }
     band.add(systemData(SystemKind::PrintDateTime, QRectF(left, y, rightEdge - left, line)).right())
         .named(QStringLiteral("IMPRESO"));
     y += line;
-    return std::max(y + 1, 27.0);
+    return std::max(y + 1, layout.minHeight);
 }
-
-} // namespace velmora
-
-#include "printing/TPrevisualizar.h"
-
-namespace velmora {
 
 printing::TPrevisualizar* previewKeepingData(std::shared_ptr<const printing::ReportDocument> document,
                                              Dataset* data)

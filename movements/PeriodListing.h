@@ -1,26 +1,55 @@
 #pragma once
 
+#include "printing/CompanyData.h"
 #include "printing/ReportDefinition.h"
+#include "ui/DatasetModel.h"
 
-#include <QByteArray>
 #include <QDate>
+#include <QList>
+#include <QRectF>
 #include <QString>
+#include <QWidget>
 
 #include <memory>
 
 class QDateEdit;
-class QWidget;
+class QPushButton;
+class QTableView;
+class QVBoxLayout;
 
 namespace velmora {
 
 class Dataset;
+namespace printing {
+class TPrevisualizar;
+class ReportDocument;
+} // namespace printing
 
-// What the period listings and their reports share: the "Del"/"Al" pickers, the period bound to a
-// statement and the company block at the top of a report page.
+// What the period listings and their reports share: the "Del" / "Al" pickers, the period bound to a
+// statement, the listing grid and side panel, and the company block at the top of a report page.
+
+// The "Del" / "Al" pickers of a period listing: yesterday and today when the window opens. Laid out
+// in a row, or one under the other with each caption above its picker.
+class PeriodPicker : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PeriodPicker(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+    QDate from() const;
+    QDate to() const;
+    // Both dates at once: one periodChanged, not two.
+    void setPeriod(const QDate& from, const QDate& to);
+
+    QDateEdit* Del = nullptr;
+    QDateEdit* Al = nullptr;
+
+Q_SIGNALS:
+    // Either date changed.
+    void periodChanged();
+};
+
 namespace period {
-
-// A date picker with its drop-down calendar, showing dates as the grids do.
-QDateEdit* makeDatePicker(QWidget* parent, const QString& objectName, const QDate& initial);
 
 // The pickers' first day: yesterday; last day: today (the workstation's calendar).
 QDate defaultFrom();
@@ -31,45 +60,50 @@ QString shortText(const QDate& d);
 // Back from that text; invalid when it is not a date.
 QDate fromShortText(const QString& text);
 
-// Binds a whole-day period to a statement written as
+// Binds a whole-day period to a statement written with condition(column):
 //   COLUMN >= :PFE and COLUMN < :DIASIGUIENTE
 // so both days count whole, even for values holding a time of day.
 void bindPeriod(Dataset& ds, const QDate& from, const QDate& to);
 QString condition(const QString& column);
 
+// Reads `ds` again for the period the picker shows (opening it the first time).
+void requery(Dataset& ds, const PeriodPicker& picker);
+
 } // namespace period
 
-// The organisation's data printed at the top of the reports, read from the data module's DAT.
-struct CompanyData
-{
-    QString razonSocial;
-    QString direccion;
-    QString telefonos;
-    QByteArray logo;
+// A listing's grid column; width 0 leaves the width to the grid.
+ui::GridColumn listingColumn(const char* field, const QString& title, int width = 0);
 
-    static CompanyData fromDM1();
+// Makes `grid` a read-only, striped listing of `ds` with these columns and returns its model.
+ui::DatasetModel* setupListingGrid(QTableView* grid, Dataset* ds, QVector<ui::GridColumn> columns);
+
+// The right-hand column of a listing window: the period, then the buttons, from the top.
+QVBoxLayout* listingSidePanel(PeriodPicker* period, const QList<QPushButton*>& buttons);
+
+// Where addCompanyHeader puts its parts, in band mm.
+struct CompanyHeaderLayout
+{
+    QRectF logo{2.1, 2.1, 50, 24};
+    // Left edge of the company texts, right of the logo; they end at the header's right edge.
+    double textLeft = 56;
+    // A bold line under the company texts (the period of a list); none when empty.
+    QString extraLine;
+    // The least height the header returns, so titles keep below the logo.
+    double minHeight = 27;
 };
 
 // The top of a report page: the logo at the top left; RAZONSOCIAL, DIRECCION and TELEFONOS as the
-// shared company block at the top right, then `extraLine` (bold, when given) and the date and time of
+// shared company block at the top right, then the extra line (when given) and the date and time of
 // printing, right-aligned. Returns the height it takes, in mm; titles go below it.
 double addCompanyHeader(printing::Band& band, const CompanyData& company, double rightEdge,
-                        const QString& extraLine = {});
-
-} // namespace velmora
-
-namespace velmora {
-namespace printing {
-class TPrevisualizar;
-class ReportDocument;
-} // namespace printing
+                        const CompanyHeaderLayout& layout = {});
 
 // Shows a generated report in a new preview window; `data` (the report's query) closes with it.
 printing::TPrevisualizar* previewKeepingData(std::shared_ptr<const printing::ReportDocument> document,
                                              Dataset* data);
 
 // A report's query on the data module's present connection, made again when the connection changed
-// (a new file or a new start).
+// (a new file or a new start); returned closed.
 Dataset* reportQuery(QObject* owner, Dataset*& current, const char* name, const QString& sql);
 
 } // namespace velmora

@@ -33,11 +33,10 @@ public:
     ui::DatasetModel* G1Model = nullptr;
     QPlainTextEdit* mmOBSERVACIONES = nullptr;
 
+    // Reads the list again for the period shown; a change of either date does it too.
     void Actualizar();
     void ImprimirFicha();
     void ImprimirCambios();
-    // A change of either date: the list follows the pickers.
-    void periodChanged();
 
 protected:
     void closing() override;

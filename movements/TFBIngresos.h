@@ -2,13 +2,13 @@
 
 #include "app/Tamdi.h"
 
-class QDateEdit;
 class QPushButton;
 class QTableView;
 
 namespace velmora {
 
 class Dataset;
+class PeriodPicker;
 namespace ui {
 class DatasetModel;
 }
@@ -23,21 +23,18 @@ public:
 
     Dataset* QCAM = nullptr;
 
-    QDateEdit* dtDel = nullptr;
-    QDateEdit* dtAl = nullptr;
+    PeriodPicker* periodo = nullptr;
     QPushButton* btnActualizar = nullptr;
     QPushButton* btnImprimirIngresos = nullptr;
     QTableView* G1 = nullptr;
     ui::DatasetModel* G1Model = nullptr;
 
+    // Reads the list again for the period shown; a change of either date does it too.
     void Actualizar();
     void ImprimirIngresos();
 
 protected:
     void closing() override;
-
-private:
-    void periodChanged();
 };
 
 } // namespace velmora

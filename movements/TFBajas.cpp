@@ -3,6 +3,7 @@
 #include "app/FormControls.h"
 #include "data/DM1.h"
 #include "movements/DisposalDocument.h"
+#include "movements/MovementControls.h"
 #include "ui/AppMessage.h"
 #include "ui/DatasetModel.h"
 #include "ui/FieldBinding.h"
@@ -210,7 +211,7 @@ void TFBajas::buildForm()
     edCODTARJETA->setValidator(new QIntValidator(0, 2147483647, edCODTARJETA));
     lblTarjeta = new QLabel(this);
     lblTarjeta->setObjectName(QStringLiteral("lblTarjeta"));
-    lblTarjeta->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
+    styleWarning(lblTarjeta);
     for (QLineEdit* e : {edCODIGOBAJAS, edFECHA, edEMPLEADO, edUNIDADOPERATIVA, edCODTARJETA})
         e->setMaximumWidth(100);
 
@@ -388,10 +389,7 @@ bool TFBajas::hasDocument() const
 
 void TFBajas::showEditState()
 {
-    const QString style = Qbajas->isEditing() ? QStringLiteral("QPushButton { color: red; }")
-                                              : QStringLiteral("QPushButton { color: grey; }");
-    btnGuardar->setStyleSheet(style);
-    btnCancelar->setStyleSheet(style);
+    showSavePending(Qbajas->isEditing(), {btnGuardar, btnCancelar});
 }
 
 void TFBajas::showCounts()

@@ -4,6 +4,7 @@
 #include "cards/GridSetup.h"
 #include "cards/TFDia1.h"
 #include "data/DM1.h"
+#include "movements/MovementControls.h"
 #include "movements/TransferDocument.h"
 #include "ui/AppMessage.h"
 #include "ui/DatasetModel.h"
@@ -205,7 +206,7 @@ void TFCambios::buildForm()
     lblAyuda->setStyleSheet(QStringLiteral("QLabel { color: navy; }"));
     lblAviso = new QLabel(this);
     lblAviso->setObjectName(QStringLiteral("lblAviso"));
-    lblAviso->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
+    styleWarning(lblAviso);
 
     btnAgregar = button(QStringLiteral("&Agregar"), "btnAgregar");
     btnGuardar = button(QStringLiteral("&Guardar"), "btnGuardar");
@@ -463,10 +464,7 @@ void TFCambios::showEditState()
 {
     const bool editing = QCAMBIOS->isEditing();
     lblEdicion->setVisible(editing);
-    const QString colour = editing ? QStringLiteral("QPushButton { color: red; }")
-                                   : QStringLiteral("QPushButton { color: gray; }");
-    btnGuardar->setStyleSheet(colour);
-    btnCancelar->setStyleSheet(colour);
+    showSavePending(editing, {btnGuardar, btnCancelar});
 }
 
 void TFCambios::saveHeader()

@@ -1,8 +1,8 @@
 #include "movements/TFImpBajas.h"
 
 #include "app/FormControls.h"
-#include "cards/GridSetup.h"
 #include "data/DM1.h"
+#include "movements/MovementControls.h"
 #include "movements/PeriodListing.h"
 #include "movements/TRBajas.h"
 #include "movements/TRtarjetaBajas.h"
@@ -10,28 +10,13 @@
 #include "ui/DatasetModel.h"
 #include "ui/FieldBinding.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
 namespace velmora {
-
-namespace {
-
-ui::GridColumn column(const char* field, const QString& title, int width)
-{
-    ui::GridColumn c;
-    c.field = QString::fromLatin1(field);
-    c.title = title;
-    c.width = width;
-    return c;
-}
-
-} // namespace
 
 TFImpBajas::TFImpBajas(QWidget* parent) : Tamdi(QStringLiteral("Impresion de bajas de activos"), parent)
 {
@@ -55,56 +40,34 @@ TFImpBajas::TFImpBajas(QWidget* parent) : Tamdi(QStringLiteral("Impresion de baj
 
     G1 = new QTableView(this);
     G1->setObjectName(QStringLiteral("G1"));
-    setupReadOnlyGrid(G1);
-    G1Model = new ui::DatasetModel(Qbajas,
-                                   {column("CODIGOBAJAS", QStringLiteral("Código"), 70),
-                                    column("CODTARJETA", QStringLiteral("Código tarjeta"), 100),
-                                    column("FECHA", QStringLiteral("Fecha de la baja"), 110),
-                                    column("bUnidad", QStringLiteral("Unidad operativa"), 220),
-                                    column("bEmpleado", QStringLiteral("Empleado"), 280)},
-                                   this);
-    G1Model->setColorHook(
-        [this](int row, int, bool current, ui::CellColors& c) { PaintStripedRow(*Qbajas, row, current, c); });
-    G1Model->attach(G1);
-    for (int c = 0; c < G1Model->columnCount(); ++c)
-        G1->setColumnWidth(c, G1Model->column(c).width);
+    G1Model = setupListingGrid(G1, Qbajas,
+                               {listingColumn("CODIGOBAJAS", QStringLiteral("Código"), 70),
+                                listingColumn("CODTARJETA", QStringLiteral("Código tarjeta"), 100),
+                                listingColumn("FECHA", QStringLiteral("Fecha de la baja"), 110),
+                                listingColumn("bUnidad", QStringLiteral("Unidad operativa"), 220),
+                                listingColumn("bEmpleado", QStringLiteral("Empleado"), 280)});
     mmJUSTIFICACION = new QPlainTextEdit(this);
     mmJUSTIFICACION->setObjectName(QStringLiteral("mmJUSTIFICACION"));
     mmJUSTIFICACION->setReadOnly(true);
     mmJUSTIFICACION->setFixedHeight(80);
     ui::bindMemo(mmJUSTIFICACION, Qbajas, QStringLiteral("JUSTIFICACION"));
 
-    dtDel = period::makeDatePicker(this, QStringLiteral("dtDel"), period::defaultFrom());
-    dtAl = period::makeDatePicker(this, QStringLiteral("dtAl"), period::defaultTo());
-    auto button = [this](const QString& text, const char* name) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
-    btnActualizar = button(QStringLiteral("Actualizar"), "btnActualizar");
-    btnImprimirFicha = button(QStringLiteral("Imprimir ficha"), "btnImprimirFicha");
-    btnImprimirCambios = button(QStringLiteral("Imprimir cambios"), "btnImprimirCambios");
+    periodo = new PeriodPicker(Qt::Vertical, this);
+    btnActualizar = namedButton(this, QStringLiteral("Actualizar"), "btnActualizar");
+    btnImprimirFicha = namedButton(this, QStringLiteral("Imprimir ficha"), "btnImprimirFicha");
+    btnImprimirCambios = namedButton(this, QStringLiteral("Imprimir cambios"), "btnImprimirCambios");
 
     auto* left = new QVBoxLayout;
     left->addWidget(G1, 1);
     left->addWidget(mmJUSTIFICACION);
-    auto* side = new QVBoxLayout;
+    QVBoxLayout* side = listingSidePanel(periodo, {btnActualizar, btnImprimirFicha, btnImprimirCambios});
     side->setContentsMargins(6, 0, 2, 0);
-    side->addWidget(new QLabel(QStringLiteral("Del"), this));
-    side->addWidget(dtDel);
-    side->addWidget(new QLabel(QStringLiteral("Al"), this));
-    side->addWidget(dtAl);
-    side->addSpacing(8);
-    for (QPushButton* b : {btnActualizar, btnImprimirFicha, btnImprimirCambios})
-        side->addWidget(b);
-    side->addStretch(1);
     auto* row = new QHBoxLayout;
     row->addLayout(left, 1);
     row->addLayout(side);
     body()->addLayout(row, 1);
 
-    connect(dtDel, &QDateEdit::dateChanged, this, ui::guard([this] { Actualizar(); }));
-    connect(dtAl, &QDateEdit::dateChanged, this, ui::guard([this] { Actualizar(); }));
+    connect(periodo, &PeriodPicker::periodChanged, this, ui::guard([this] { Actualizar(); }));
     connect(btnActualizar, &QPushButton::clicked, this, ui::guard([this] { Actualizar(); }));
     connect(btnImprimirFicha, &QPushButton::clicked, this, ui::guard([this] { ImprimirFicha(); }));
     connect(G1, &QTableView::doubleClicked, this, ui::guard([this] { ImprimirFicha(); }));
@@ -130,8 +93,7 @@ void TFImpBajas::closing()
 
 void TFImpBajas::Actualizar()
 {
-    period::bindPeriod(*Qbajas, dtDel->date(), dtAl->date());
-    Qbajas->requery();
+    period::requery(*Qbajas, *periodo);
 }
 
 void TFImpBajas::ImprimirFicha()
@@ -145,8 +107,8 @@ void TFImpBajas::ImprimirFicha()
 void TFImpBajas::ImprimirCambios()
 {
     TRBajas& report = disposalPeriodReport();
-    report.pfe = period::shortText(dtDel->date());
-    report.ufe = period::shortText(dtAl->date());
+    report.pfe = period::shortText(periodo->from());
+    report.ufe = period::shortText(periodo->to());
     report.preview();
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/Tamdi.h"
 
-class QDateEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
@@ -10,6 +9,7 @@ class QTableView;
 namespace velmora {
 
 class Dataset;
+class PeriodPicker;
 namespace ui {
 class DatasetModel;
 }
@@ -27,8 +27,7 @@ public:
     Dataset* QEmp = nullptr;
     Dataset* QUni = nullptr;
 
-    QDateEdit* dtDel = nullptr;
-    QDateEdit* dtAl = nullptr;
+    PeriodPicker* periodo = nullptr;
     QPushButton* btnActualizar = nullptr;
     QPushButton* btnImprimirFicha = nullptr;
     QPushButton* btnImprimirCambios = nullptr;
@@ -36,6 +35,7 @@ public:
     ui::DatasetModel* G1Model = nullptr;
     QPlainTextEdit* mmJUSTIFICACION = nullptr;
 
+    // Reads the list again for the period shown; a change of either date does it too.
     void Actualizar();
     void ImprimirFicha();
     void ImprimirCambios();

@@ -97,7 +97,7 @@ std::shared_ptr<const ReportDocument> TRBajas::generate()
     period::bindPeriod(*q, period::fromShortText(pfe), period::fromShortText(ufe));
     q->open();
     DatasetSource source(*q);
-    return generateReport(definition(CompanyData::fromDM1(), pfe, ufe), source);
+    return generateReport(definition(CompanyData::current(), pfe, ufe), source);
 }
 
 TPrevisualizar* TRBajas::preview()

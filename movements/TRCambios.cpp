@@ -1,7 +1,7 @@
 #include "movements/TRCambios.h"
 
 #include "data/DM1.h"
-#include "movements/ListingCommon.h"
+#include "movements/PeriodListing.h"
 #include "printing/DatasetSource.h"
 #include "printing/ReportEngine.h"
 #include "printing/TPrevisualizar.h"
@@ -24,7 +24,7 @@ const QString kQuery = QStringLiteral(
     "  inner join EMPLEADOS as EMPLEADOS_1 on TRESP_1.EMPLEADO = EMPLEADOS_1.CODEMPLEADO "
     "  inner join UNIDADOP on TRESP.UNIDADOPERATIVA = UNIDADOP.CODUNIDAD "
     "  inner join UNIDADOP as UNIDADOP_1 on TRESP_1.UNIDADOPERATIVA = UNIDADOP_1.CODUNIDAD "
-    "where CAMBIOS.FECHA >= :pfe and CAMBIOS.FECHA < :ufe and CAMBIOS.OPERADO = 1 and CAMBIOS.ENPROCESO = 0 "
+    "where %1 and CAMBIOS.OPERADO = 1 and CAMBIOS.ENPROCESO = 0 "
     "order by CAMBIOS.FECHA, CAMBIOS.CODIGO");
 
 // Landscape letter inside 10 mm margins is 259.4 mm wide.
@@ -70,7 +70,10 @@ ReportDefinition TRCambios::definition(const CompanyData& company, const QDate& 
 
     Band& ph = r.pageHeader;
     ph.height = 43;
-    addCompanyHeader(ph, company, kWidth - 0.5, 22);
+    CompanyHeaderLayout top;
+    top.logo = QRectF(2.1, 2.1, 61.6, 22);
+    top.textLeft = 70;
+    addCompanyHeader(ph, company, kWidth - 0.5, top);
     ph.add(label(QStringLiteral("REPORTE DE CAMBIOS POR FECHA"), QRectF(70, 21, kWidth - 140, 6))
                .size(12)
                .bold()
@@ -88,7 +91,8 @@ ReportDefinition TRCambios::definition(const CompanyData& company, const QDate& 
     }
     ph.frame.bottom = true;
     // The period is composed just before the band prints.
-    const QString period = QStringLiteral("Del ") + shortDate(pfe) + QStringLiteral(" al ") + shortDate(ufe);
+    const QString period =
+        QStringLiteral("Del ") + period::shortText(pfe) + QStringLiteral(" al ") + period::shortText(ufe);
     ph.onBeforePrint = [period](BeforePrint& p) {
         if (Item* line = p.band.item(QStringLiteral("PERIODO")))
             line->text = period;
@@ -117,27 +121,18 @@ ReportDefinition TRCambios::definition(const CompanyData& company, const QDate& 
 
 std::shared_ptr<const ReportDocument> TRCambios::generate()
 {
-    // Made again for each print: the data module may be a new one.
-    delete QRes1;
-    QRes1 = new Dataset(DM1->CNN, QStringLiteral("QRes1"), this);
-    QRes1->setSql(kQuery);
-    QRes1->setReadOnly(true);
-    bindPeriod(*QRes1, QStringLiteral("pfe"), QStringLiteral("ufe"), pfe, ufe);
-    QRes1->open();
-    DatasetSource source(*QRes1);
-    return generateReport(definition(companyData(), pfe, ufe), source);
+    Dataset* q =
+        reportQuery(this, QRes1, "QRes1", kQuery.arg(period::condition(QStringLiteral("CAMBIOS.FECHA"))));
+    period::bindPeriod(*q, pfe, ufe);
+    q->open();
+    DatasetSource source(*q);
+    return generateReport(definition(CompanyData::current(), pfe, ufe), source);
 }
 
 TPrevisualizar* TRCambios::preview()
 {
     auto doc = generate();
-    TPrevisualizar* window = TPrevisualizar::preview(doc);
-    QPointer<Dataset> ds = QRes1;
-    connect(window, &TPrevisualizar::previewClosed, this, [ds] {
-        if (ds)
-            ds->close();
-    });
-    return window;
+    return previewKeepingData(doc, QRes1);
 }
 
 TRCambios& transferPeriodReport()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/CompanyData.h"
 #include "printing/ReportDefinition.h"
 
 #include <QDate>
@@ -10,7 +11,6 @@
 namespace velmora {
 
 class Dataset;
-struct CompanyData;
 namespace printing {
 class ReportDocument;
 class TPrevisualizar;

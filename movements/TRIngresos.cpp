@@ -95,8 +95,9 @@ ReportDefinition TRIngresos::definition(const CompanyData& company, const QStrin
     r.page.margins = QMarginsF(10, 10, 10, 10);
 
     Band& ph = r.pageHeader;
-    const double top =
-        addCompanyHeader(ph, company, kWidth, QStringLiteral("Del ") + pfe + QStringLiteral(" al ") + ufe);
+    CompanyHeaderLayout header;
+    header.extraLine = QStringLiteral("Del ") + pfe + QStringLiteral(" al ") + ufe;
+    const double top = addCompanyHeader(ph, company, kWidth, header);
     ph.add(label(QStringLiteral("REPORTE DE INGRESOS POR FECHA"), QRectF(0, top, kWidth, 6))
                .size(12)
                .bold()
@@ -137,7 +138,7 @@ std::shared_ptr<const ReportDocument> TRIngresos::generate()
     period::bindPeriod(*q, period::fromShortText(pfe), period::fromShortText(ufe));
     q->open();
     DatasetSource source(*q);
-    return generateReport(definition(CompanyData::fromDM1(), pfe, ufe), source);
+    return generateReport(definition(CompanyData::current(), pfe, ufe), source);
 }
 
 TPrevisualizar* TRIngresos::preview()

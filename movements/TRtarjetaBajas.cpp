@@ -144,7 +144,7 @@ std::shared_ptr<const ReportDocument> TRtarjetaBajas::generate()
     q->setParam(QStringLiteral("CODIGO"), CODCAMBIO);
     q->open();
     DatasetSource source(*q);
-    return generateReport(definition(CompanyData::fromDM1()), source);
+    return generateReport(definition(CompanyData::current()), source);
 }
 
 TPrevisualizar* TRtarjetaBajas::preview()

@@ -1,7 +1,7 @@
 #include "movements/TRtarjetaCam.h"
 
 #include "data/DM1.h"
-#include "movements/ListingCommon.h"
+#include "movements/PeriodListing.h"
 #include "printing/DatasetSource.h"
 #include "printing/ReportEngine.h"
 #include "printing/TPrevisualizar.h"
@@ -65,7 +65,10 @@ ReportDefinition TRtarjetaCam::definition(const CompanyData& company)
 
     Band& ph = r.pageHeader;
     ph.height = 34.4;
-    addCompanyHeader(ph, company, kWidth - 1.4);
+    CompanyHeaderLayout top;
+    top.logo = QRectF(2.1, 2.1, 61.6, 29.9);
+    top.textLeft = 70;
+    addCompanyHeader(ph, company, kWidth - 1.4, top);
     ph.add(label(kTitle, QRectF(66, 21, 88, 12))
                .size(12)
                .bold()
@@ -164,7 +167,7 @@ std::shared_ptr<const ReportDocument> TRtarjetaCam::generate()
     QRES1->setParam(QStringLiteral("CODIGO"), qlonglong(CODCAMBIO));
     QRES1->open();
     DatasetSource source(*QRES1);
-    return generateReport(definition(companyData()), source);
+    return generateReport(definition(CompanyData::current()), source);
 }
 
 TPrevisualizar* TRtarjetaCam::preview()

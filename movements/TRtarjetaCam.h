@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/CompanyData.h"
 #include "printing/ReportDefinition.h"
 
 #include <QObject>
@@ -9,7 +10,6 @@
 namespace velmora {
 
 class Dataset;
-struct CompanyData;
 namespace printing {
 class ReportDocument;
 class TPrevisualizar;

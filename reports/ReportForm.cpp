@@ -10,21 +10,6 @@ namespace velmora {
 
 using namespace velmora::printing;
 
-CompanyData CompanyData::current()
-{
-    CompanyData c;
-    if (!DM1)
-        return c;
-    Dataset* dat = DM1->DAT;
-    if (!dat->isOpen() || dat->isEmpty())
-        return c;
-    c.razonSocial = dat->text(QStringLiteral("RAZONSOCIAL"));
-    c.direccion = dat->text(QStringLiteral("DIRECCION"));
-    c.telefonos = dat->text(QStringLiteral("TELEFONOS"));
-    c.logo = dat->value(QStringLiteral("LOGO")).toByteArray();
-    return c;
-}
-
 double addCompanyBlock(Band& band, const CompanyData& company, double right, double logoWidth,
                        double logoHeight)
 {

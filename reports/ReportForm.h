@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Dataset.h"
+#include "printing/CompanyData.h"
 #include "printing/PageModel.h"
 #include "printing/ReportDefinition.h"
 
@@ -16,18 +17,6 @@ class Dataset;
 namespace printing {
 class TPrevisualizar;
 }
-
-// The organisation's data every report prints in its page header.
-struct CompanyData
-{
-    QString razonSocial;
-    QString direccion;
-    QString telefonos;
-    QByteArray logo;
-
-    // From the data module's company record; empty when there is none.
-    static CompanyData current();
-};
 
 // Width of the company block at the right of a page header, mm.
 inline constexpr double kCompanyWidth = 120;

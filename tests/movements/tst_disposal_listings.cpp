@@ -1,10 +1,12 @@
 #include "DisposalFixture.h"
 
+#include "movements/PeriodListing.h"
 #include "movements/TFBIngresos.h"
 #include "movements/TFImpBajas.h"
 #include "movements/TRBajas.h"
 #include "movements/TRIngresos.h"
 #include "movements/TRtarjetaBajas.h"
+#include "printing/PageRenderer.h"
 #include "printing/TPrevisualizar.h"
 #include "tests/printing/ReportTestUtil.h"
 #include "tests/support/ScriptedModal.h"
@@ -62,6 +64,23 @@ QStringList column(const Dataset* ds, const QString& field)
     for (int r = 0; r < ds->rowCount(); ++r)
         out << ds->displayText(r, field);
     return out;
+}
+
+// For a look at the page: VELMORA_DUMP_DIR=/tmp/x writes the print as PDF there.
+void dump(const printing::ReportDocument& doc, const QString& name)
+{
+    if (const QString dir = qEnvironmentVariable("VELMORA_DUMP_DIR"); !dir.isEmpty())
+        printing::writePdf(doc, dir + u'/' + name + QStringLiteral(".pdf"));
+}
+
+// For a look at the window: VELMORA_DUMP_DIR=/tmp/x saves a picture of the main window there.
+void dumpWindow(const QString& name)
+{
+    if (const QString dir = qEnvironmentVariable("VELMORA_DUMP_DIR"); !dir.isEmpty()) {
+        TFMain::instance()->resize(1360, 768);
+        QCoreApplication::processEvents();
+        TFMain::instance()->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+    }
 }
 
 void seedCompany(TestDb& db)
@@ -137,8 +156,8 @@ void TstDisposalListings::listingShowsOperatedDocumentsOfThePeriodOldestFirst()
     LoggedInApp app(db);
     auto* w = openListing<TFImpBajas>(MenuCommand::ImpBajas);
     QVERIFY(w);
-    QCOMPARE(w->dtDel->date(), kToday.addDays(-1));
-    QCOMPARE(w->dtAl->date(), kToday);
+    QCOMPARE(w->periodo->Del->date(), kToday.addDays(-1));
+    QCOMPARE(w->periodo->Al->date(), kToday);
     QCOMPARE(column(w->Qbajas, QStringLiteral("CODIGOBAJAS")),
              (QStringList{QString::number(yesterday), QString::number(today)}));
     QCOMPARE(w->mmJUSTIFICACION->toPlainText(), QStringLiteral("Ayer"));
@@ -149,11 +168,12 @@ void TstDisposalListings::listingShowsOperatedDocumentsOfThePeriodOldestFirst()
         titles << w->G1Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     QCOMPARE(titles,
              (QStringList{"Código", "Código tarjeta", "Fecha de la baja", "Unidad operativa", "Empleado"}));
+    dumpWindow(QStringLiteral("disposal-listing"));
 
-    w->dtDel->setDate(kToday.addDays(-3));
+    w->periodo->Del->setDate(kToday.addDays(-3));
     QCOMPARE(column(w->Qbajas, QStringLiteral("CODIGOBAJAS")),
              (QStringList{QString::number(older), QString::number(yesterday), QString::number(today)}));
-    w->dtAl->setDate(kToday.addDays(-2));
+    w->periodo->Al->setDate(kToday.addDays(-2));
     QCOMPARE(column(w->Qbajas, QStringLiteral("CODIGOBAJAS")), (QStringList{QString::number(older)}));
     // Another workstation operates a document: "Actualizar" shows it.
     db.db().exec(
@@ -197,6 +217,7 @@ void TstDisposalListings::disposalFormPrintsRetiredLinesOnly()
     QTest::mouseClick(w->btnImprimirFicha, Qt::LeftButton);
     auto doc1 = takePreview();
     QVERIFY(doc1);
+    dump(*doc1, QStringLiteral("disposal-form-") + which);
     QCOMPARE(disposalFormReport().CODCAMBIO, which == QLatin1String("none") ? 0 : int(doc));
     QCOMPARE(doc1->page.orientation, printing::Orientation::Portrait);
     const QStringList texts = allTexts(*doc1);
@@ -248,6 +269,7 @@ void TstDisposalListings::periodListPrintsTheDocumentsWithTheirNames()
     w->btnImprimirCambios->click();
     auto doc = takePreview();
     QVERIFY(doc);
+    dump(*doc, QStringLiteral("disposal-period"));
     QCOMPARE(disposalPeriodReport().pfe, kToday.addDays(-1).toString(QStringLiteral("dd/MM/yyyy")));
     const QStringList texts = allTexts(*doc);
     QVERIFY(texts.contains(QStringLiteral("REPORTE DE BAJAS POR FECHA")));
@@ -285,8 +307,8 @@ void TstDisposalListings::additionsListCommittedUnretiredLinesOfThePeriod()
     LoggedInApp app(db);
     auto* w = openListing<TFBIngresos>(MenuCommand::ImpIngresos);
     QVERIFY(w);
-    QCOMPARE(w->dtDel->date(), kToday.addDays(-1));
-    QCOMPARE(w->dtAl->date(), kToday);
+    QCOMPARE(w->periodo->Del->date(), kToday.addDays(-1));
+    QCOMPARE(w->periodo->Al->date(), kToday);
     QCOMPARE(column(w->QCAM, QStringLiteral("CODIGO")), (QStringList{"AYER", "PARTE"}));
     QCOMPARE(w->G1Model->index(0, 8).data().toString(), QStringLiteral("12.50 %"));
     QCOMPARE(w->G1Model->index(0, 6).data().toString(), QStringLiteral("SI"));
@@ -294,10 +316,12 @@ void TstDisposalListings::additionsListCommittedUnretiredLinesOfThePeriod()
     QCOMPARE(w->G1Model->index(0, 4).data().toString(), QStringLiteral("100.00"));
     QCOMPARE(w->G1Model->index(0, 12).data().toString(), QStringLiteral("ANA PÉREZ"));
     QCOMPARE(w->G1Model->index(0, 13).data().toString(), QStringLiteral("CONTADOR"));
+    dumpWindow(QStringLiteral("additions-listing"));
 
     w->btnImprimirIngresos->click();
     auto doc = takePreview();
     QVERIFY(doc);
+    dump(*doc, QStringLiteral("additions"));
     QCOMPARE(doc->page.orientation, printing::Orientation::Landscape);
     const QStringList texts = allTexts(*doc);
     for (const char* expected :
@@ -313,7 +337,7 @@ void TstDisposalListings::additionsListCommittedUnretiredLinesOfThePeriod()
     // A rule after every row.
     QCOMPARE(bandTexts(*doc, BandKind::Child).size(), 2);
 
-    w->dtDel->setDate(kToday.addDays(-2));
+    w->periodo->Del->setDate(kToday.addDays(-2));
     QCOMPARE(column(w->QCAM, QStringLiteral("CODIGO")), (QStringList{"ANTES", "AYER", "PARTE"}));
 }
 

@@ -176,7 +176,7 @@ void TstDisposalsWindow::headerCommandsAndTheirMessages()
     QTest::keyClicks(w->mmJUSTIFICACION, QStringLiteral("Equipo roto"));
     w->btnGuardar->click();
     QVERIFY(!w->Qbajas->isEditing());
-    QVERIFY(w->btnGuardar->styleSheet().contains(QLatin1String("grey")));
+    QVERIFY(w->btnGuardar->styleSheet().contains(QLatin1String("gray")));
     const int doc = w->documentNumber();
     QVERIFY(doc > 0);
     QCOMPARE(w->edCODIGOBAJAS->text(), QString::number(doc));

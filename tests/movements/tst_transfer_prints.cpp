@@ -1,6 +1,6 @@
 // The transfer listing and its two prints: which documents a period lists and prints, in which
 // order, and what the transfer form prints for a document with history, without it and for none.
-#include "movements/ListingCommon.h"
+#include "movements/PeriodListing.h"
 #include "movements/TFBCambios.h"
 #include "movements/TRCambios.h"
 #include "movements/TRtarjetaCam.h"

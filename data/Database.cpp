@@ -83,9 +83,9 @@ QString roundMoney(const QString& unitsExpr)
 
 bool isLockedError(const DbError& e)
 {
-    const QString m = e.message();
-    return m.contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
-           m.contains(QLatin1String("database is busy"), Qt::CaseInsensitive);
+    // The message is the user's wording; the engine's code says what happened.
+    const int primary = e.engineCode() & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 namespace {
@@ -296,7 +296,7 @@ void Database::create(const QString& path)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(path);
     if (!m_db.open())
-        throw DbError(userMessage(m_db.lastError()));
+        throw DbError(userMessage(m_db.lastError()), m_db.lastError().nativeErrorCode().toInt());
     m_path = QFileInfo(path).absoluteFilePath();
     configure();
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -312,7 +312,7 @@ void Database::open(const QString& path)
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(path);
     if (!m_db.open())
-        throw DbError(userMessage(m_db.lastError()));
+        throw DbError(userMessage(m_db.lastError()), m_db.lastError().nativeErrorCode().toInt());
     m_path = info.absoluteFilePath();
     try {
         configure();
@@ -391,13 +391,13 @@ QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         qCWarning(lcSql) << "prepare failed:" << sql << q.lastError().text();
-        throw DbError(userMessage(q.lastError()));
+        throw DbError(userMessage(q.lastError()), q.lastError().nativeErrorCode().toInt());
     }
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         q.bindValue(u':' + it.key(), it.value());
     if (!q.exec()) {
         qCWarning(lcSql) << "exec failed:" << sql << q.lastError().text();
-        throw DbError(userMessage(q.lastError()));
+        throw DbError(userMessage(q.lastError()), q.lastError().nativeErrorCode().toInt());
     }
     return q;
 }

@@ -14,13 +14,17 @@ namespace velmora {
 class DbError : public std::runtime_error
 {
 public:
-    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message)
+    explicit DbError(const QString& message, int engineCode = 0)
+        : std::runtime_error(message.toStdString()), m_message(message), m_engineCode(engineCode)
     {
     }
     QString message() const { return m_message; }
+    // The engine's extended result code when the engine refused; 0 for the program's own errors.
+    int engineCode() const { return m_engineCode; }
 
 private:
     QString m_message;
+    int m_engineCode = 0;
 };
 
 // Stops a command without a message, as a refused new row in a view that never adds lines.

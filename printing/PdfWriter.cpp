@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QIODevice>
+#include <QPageSize>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QTextLayout>
@@ -163,9 +164,11 @@ public:
     Writer(QIODevice& device, const ReportDocument& doc)
         : m_device(device), m_doc(doc), m_faces(doc.fonts.size()), m_imageObjects(doc.images.size(), 0)
     {
-        const QSizeF mm = doc.pageSize();
-        m_pageWidth = mm.width() * PtPerMm;
-        m_pageHeight = mm.height() * PtPerMm;
+        // Whole points, as printers and the painter's PDF take the paper; positions count from the top.
+        const QSize pt =
+            QPageSize(doc.pageSize(), QPageSize::Millimeter, QString(), QPageSize::ExactMatch).sizePoints();
+        m_pageWidth = pt.width();
+        m_pageHeight = pt.height();
         m_offsets.assign(InfoObject + 1, 0);
         m_out.reserve(1 << 20);
         m_content.reserve(1 << 16);

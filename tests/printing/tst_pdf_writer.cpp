@@ -246,7 +246,7 @@ void TestPdfWriter::fileStructureAndRanges()
     writePdf(empty, emptyPath);
     const QString emptyInfo = run(QStringLiteral("pdfinfo"), {emptyPath});
     QVERIFY2(emptyInfo.contains(QStringLiteral("Pages:           1")), qPrintable(emptyInfo));
-    QVERIFY2(emptyInfo.contains(QStringLiteral("841.89 x 595.28 pts")), qPrintable(emptyInfo));
+    QVERIFY2(emptyInfo.contains(QStringLiteral("842 x 595 pts")), qPrintable(emptyInfo));
 }
 
 QTEST_MAIN(TestPdfWriter)

@@ -145,6 +145,25 @@ QByteArray deflate(const QByteArray& data)
     return z.size() > 4 ? z.sliced(4) : QByteArray();
 }
 
+// Colour components of a baseline or progressive JPEG, read from its frame header; 0 when the
+// file is not one PDF readers take as it is.
+int jpegComponents(const QByteArray& jpeg)
+{
+    const auto* d = reinterpret_cast<const uchar*>(jpeg.constData());
+    const qsizetype n = jpeg.size();
+    qsizetype i = 2;
+    while (i + 4 <= n && d[i] == 0xFF) {
+        const uchar marker = d[i + 1];
+        const int length = (d[i + 2] << 8) | d[i + 3];
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
+            return i + 9 < n ? d[i + 9] : 0;
+        if (marker == 0xD9 || marker == 0xDA || length < 2)
+            return 0;
+        i += 2 + length;
+    }
+    return 0;
+}
+
 struct Face
 {
     bool ready = false;
@@ -469,6 +488,21 @@ private:
         if (number)
             return number;
         const QImage& img = m_doc.images[size_t(index)];
+        if (size_t(index) < m_doc.imageFiles.size()) {
+            const QByteArray& jpeg = m_doc.imageFiles[size_t(index)];
+            const int components = jpegComponents(jpeg);
+            if (components == 1 || components == 3) {
+                QByteArray entries("/Type /XObject /Subtype /Image /Width ");
+                appendInt(entries, img.width());
+                entries += " /Height ";
+                appendInt(entries, img.height());
+                entries += components == 1 ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB";
+                entries += " /BitsPerComponent 8 /Filter /DCTDecode";
+                number = newObject();
+                writeStream(number, entries, jpeg);
+                return number;
+            }
+        }
         const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
         QByteArray pixels;
         pixels.reserve(qsizetype(rgb.width()) * rgb.height() * 3);

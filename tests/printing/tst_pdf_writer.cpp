@@ -3,6 +3,7 @@
 
 #include "printing/PageRenderer.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void inkLandsWhereThePainterPutsIt_data();
     void inkLandsWhereThePainterPutsIt();
     void fileStructureAndRanges();
+    void jpegPicturesKeepTheirBytes();
 
 private:
     QTemporaryDir m_dir;
@@ -247,6 +249,42 @@ void TestPdfWriter::fileStructureAndRanges()
     const QString emptyInfo = run(QStringLiteral("pdfinfo"), {emptyPath});
     QVERIFY2(emptyInfo.contains(QStringLiteral("Pages:           1")), qPrintable(emptyInfo));
     QVERIFY2(emptyInfo.contains(QStringLiteral("842 x 595 pts")), qPrintable(emptyInfo));
+}
+
+void TestPdfWriter::jpegPicturesKeepTheirBytes()
+{
+    // A JPEG photo goes into the file as it was read; a picture without its file is packed.
+    ReportDocument doc;
+    doc.fonts.push_back(FontSpec{});
+    QImage photo(64, 32, QImage::Format_RGB32);
+    photo.fill(qRgb(30, 60, 90));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(photo.save(&buffer, "JPEG", 90));
+    }
+    doc.images.push_back(QImage::fromData(jpeg));
+    doc.imageFiles.push_back(jpeg);
+    doc.images.push_back(photo);
+    Page& page = doc.pages.emplace_back();
+    for (int i = 0; i < 2; ++i) {
+        Primitive picture = shape(Primitive::Image, 20, 20 + 40 * i, 64, 32);
+        picture.image = i;
+        page.primitives.push_back(picture);
+    }
+    const QString path = m_dir.filePath(QStringLiteral("fotos.pdf"));
+    writePdf(doc, path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains(jpeg));
+    const QStringList list = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path})
+                                 .split(u'\n', Qt::SkipEmptyParts)
+                                 .mid(2);
+    QCOMPARE(list.size(), 2);
+    QVERIFY2(list.at(0).contains(QStringLiteral(" rgb ")) && list.at(0).contains(QStringLiteral(" jpeg ")),
+             qPrintable(list.join(u'\n')));
+    QVERIFY2(list.at(1).contains(QStringLiteral(" image ")), qPrintable(list.join(u'\n')));
 }
 
 QTEST_MAIN(TestPdfWriter)

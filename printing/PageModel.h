@@ -71,6 +71,9 @@ public:
     std::vector<Page> pages;
     std::vector<FontSpec> fonts;
     std::vector<QImage> images;
+    // The file each image was read from when it is a JPEG (else empty; may be shorter than
+    // `images`): PDF takes those bytes as they are.
+    std::vector<QByteArray> imageFiles;
     // Masks of the printed values; index 0 is "no mask".
     std::vector<QString> masks{QString()};
 

@@ -1,5 +1,6 @@
 #include "printing/PageRenderer.h"
 
+#include "printing/PdfWriter.h"
 #include "printing/PrintError.h"
 #include "printing/TextMetrics.h"
 
@@ -33,10 +34,10 @@ QPageLayout pageLayout(const ReportDocument& doc)
         id = QPageSize::A4;
         break;
     case PaperSize::Custom:
-        return QPageLayout(QPageSize(doc.page.customSize, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                           doc.page.orientation == Orientation::Landscape ? QPageLayout::Landscape
-                                                                          : QPageLayout::Portrait,
-                           QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        return QPageLayout(
+            QPageSize(doc.page.customSize, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+            doc.page.orientation == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+            QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     }
     return QPageLayout(QPageSize(id),
                        doc.page.orientation == Orientation::Landscape ? QPageLayout::Landscape
@@ -63,7 +64,8 @@ void paintRange(QPainter& painter, QPagedPaintDevice& device, const ReportDocume
     }
 }
 
-void writePdfTo(QIODevice& device, const ReportDocument& doc, int first, int last)
+// The painter's own PDF, kept to compare the writer's output against (VELMORA_PDF_PAINTER=1).
+void paintPdfTo(QIODevice& device, const ReportDocument& doc, int first, int last)
 {
     QPdfWriter writer(&device);
     writer.setResolution(1200);
@@ -78,6 +80,20 @@ void writePdfTo(QIODevice& device, const ReportDocument& doc, int first, int las
         paintRange(painter, writer, doc, first, last, writer.resolution() / 25.4);
     }
     painter.end();
+}
+
+void writePdfTo(QIODevice& device, const ReportDocument& doc, int first, int last)
+{
+    static const bool painter = qEnvironmentVariableIntValue("VELMORA_PDF_PAINTER") == 1;
+    if (painter) {
+        paintPdfTo(device, doc, first, last);
+        return;
+    }
+    if (doc.pageCount() > 0)
+        std::tie(first, last) = clampRange(doc, first, last);
+    else
+        first = 1, last = 0;
+    writePdfDocument(device, doc, first, last);
 }
 
 } // namespace

@@ -499,7 +499,8 @@ private:
                 QString joined;
                 for (qsizetype l = 0; l < lines.size(); ++l) {
                     if (l > 0)
-                        joined += m_hardBreaks[size_t(l - 1)] ? QChar::ParagraphSeparator : QChar::LineSeparator;
+                        joined +=
+                            m_hardBreaks[size_t(l - 1)] ? QChar::ParagraphSeparator : QChar::LineSeparator;
                     joined += lines.at(l);
                 }
                 texts[i].text = std::move(joined);
@@ -693,6 +694,10 @@ private:
         if (img.isNull())
             return -1;
         m_doc->images.push_back(std::move(img));
+        if (bytes.startsWith("\xFF\xD8\xFF")) {
+            m_doc->imageFiles.resize(m_doc->images.size());
+            m_doc->imageFiles.back() = bytes;
+        }
         return int(m_doc->images.size() - 1);
     }
 

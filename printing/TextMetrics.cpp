@@ -14,7 +14,7 @@ namespace {
 constexpr double ReferenceDpi = 1200.0;
 constexpr double MmPerPixel = 25.4 / ReferenceDpi;
 
-QImage& referenceDevice()
+QImage& referenceImage()
 {
     static QImage device = [] {
         QImage img(1, 1, QImage::Format_RGB32);
@@ -42,8 +42,8 @@ Entry& entry(const FontSpec& fontSpec)
             return *e;
     auto e = std::make_unique<Entry>();
     e->fontSpec = fontSpec;
-    e->font = QFont(qfont(fontSpec, fontSpec.pointSize), &referenceDevice());
-    e->metrics = std::make_unique<QFontMetricsF>(e->font, &referenceDevice());
+    e->font = QFont(qfont(fontSpec, fontSpec.pointSize), &referenceImage());
+    e->metrics = std::make_unique<QFontMetricsF>(e->font, &referenceImage());
     cache.push_back(std::move(e));
     return *cache.back();
 }
@@ -60,6 +60,21 @@ QFont qfont(const FontSpec& fontSpec, double pointSize)
     return f;
 }
 
+const QFont& referenceFont(const FontSpec& fontSpec)
+{
+    return entry(fontSpec).font;
+}
+
+const QFontMetricsF& referenceMetrics(const FontSpec& fontSpec)
+{
+    return *entry(fontSpec).metrics;
+}
+
+QPaintDevice* referenceDevice()
+{
+    return &referenceImage();
+}
+
 double lineHeight(const FontSpec& fontSpec)
 {
     return entry(fontSpec).metrics->lineSpacing() * MmPerPixel;
@@ -70,7 +85,8 @@ double width(const QString& s, const FontSpec& fontSpec)
     return entry(fontSpec).metrics->horizontalAdvance(s) * MmPerPixel;
 }
 
-QStringList wrap(const QString& s, const FontSpec& fontSpec, double widthMm, std::vector<bool>* hardBreakAfter)
+QStringList wrap(const QString& s, const FontSpec& fontSpec, double widthMm,
+                 std::vector<bool>* hardBreakAfter)
 {
     QStringList lines;
     Entry& e = entry(fontSpec);
@@ -90,7 +106,7 @@ QStringList wrap(const QString& s, const FontSpec& fontSpec, double widthMm, std
                 hardBreakAfter->push_back(false);
             continue;
         }
-        QTextLayout layout(para, e.font, &referenceDevice());
+        QTextLayout layout(para, e.font, &referenceImage());
         QTextOption opt;
         opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(opt);

@@ -3,6 +3,7 @@
 #include "printing/ReportDefinition.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QStringList>
 
 #include <vector>
@@ -18,6 +19,12 @@ QFont qfont(const FontSpec& fontSpec, double pointSize);
 // Distance between two lines of the font, mm.
 double lineHeight(const FontSpec& fontSpec);
 double width(const QString& text, const FontSpec& fontSpec);
+// The font and its metrics on the reference device, in that device's pixels; `mmPerPixel`
+// converts them. Writers that place text themselves use these to land where the painter would.
+const QFont& referenceFont(const FontSpec& fontSpec);
+const QFontMetricsF& referenceMetrics(const FontSpec& fontSpec);
+QPaintDevice* referenceDevice();
+constexpr double mmPerPixel = 25.4 / 1200.0;
 // Breaks text into lines no wider than widthMm (hard line breaks kept). `hardBreakAfter`, when
 // given, receives for each line whether the text's own line break follows it.
 QStringList wrap(const QString& text, const FontSpec& fontSpec, double widthMm,

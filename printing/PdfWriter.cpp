@@ -1,0 +1,701 @@
+#include "printing/PdfWriter.h"
+
+#include "printing/PrintError.h"
+#include "printing/TextMetrics.h"
+
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QIODevice>
+#include <QPageSize>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace velmora::printing {
+
+namespace {
+
+constexpr double PtPerMm = 72.0 / 25.4;
+// The thinnest pen the painter draws on the 1200 dpi PDF device: half a pixel.
+constexpr double ThinnestPenPt = 0.5 * 72.0 / 1200.0;
+
+// Objects whose numbers are known before anything is written.
+constexpr int CatalogObject = 1;
+constexpr int PagesObject = 2;
+constexpr int ResourcesObject = 3;
+constexpr int InfoObject = 4;
+
+// Windows-1252 bytes 0x80-0x9F; 0 where the code page leaves the byte unused.
+constexpr std::array<char16_t, 32> WinAnsiHigh = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The Windows-1252 byte of a character, or 0 when the code page has none. Control characters
+// and line separators print as spaces, as the painter shows them.
+uchar winAnsiByte(char16_t u)
+{
+    if (u < 0x20 || u == 0x7F || u == 0x2028 || u == 0x2029)
+        return ' ';
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return uchar(u);
+    for (int i = 0; i < 32; ++i)
+        if (WinAnsiHigh[size_t(i)] == u)
+            return uchar(0x80 + i);
+    return 0;
+}
+
+char16_t unicodeOf(uchar b)
+{
+    return (b >= 0x80 && b < 0xA0) ? WinAnsiHigh[b - 0x80] : char16_t(b);
+}
+
+constexpr std::array<const char*, 12> BaseFonts = {
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique"};
+
+// Which standard font stands for a family: the one the family (or what the system found for it)
+// is drawn like.
+int baseFont(const FontSpec& spec, const QFont& resolved)
+{
+    const QString asked = spec.family.toLower();
+    const QFontInfo info(resolved);
+    const QString found = info.family().toLower();
+    auto any = [](const QString& s, std::initializer_list<const char*> words) {
+        for (const char* w : words)
+            if (s.contains(QLatin1String(w)))
+                return true;
+        return false;
+    };
+    int family = 0;
+    if (info.fixedPitch() || any(asked, {"courier", "mono", "consol", "console", "typewriter"}) ||
+        any(found, {"courier", "mono"}))
+        family = 2;
+    else if (any(asked, {"times", "georgia", "garamond", "roman", "palatino", "book antiqua", "cambria",
+                         "century", "bookman"}) ||
+             ((asked.contains(QLatin1String("serif")) || found.contains(QLatin1String("serif"))) &&
+              !asked.contains(QLatin1String("sans")) && !found.contains(QLatin1String("sans"))))
+        family = 1;
+    return family * 4 + (spec.bold ? 1 : 0) + (spec.italic ? 2 : 0);
+}
+
+// Appends v with at most two decimals: a hundredth of a point is far below what shows on paper.
+void appendNumber(QByteArray& out, double v)
+{
+    long long n = std::llround(v * 100);
+    if (n < 0) {
+        out += '-';
+        n = -n;
+    }
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, n / 100);
+    const int frac = int(n % 100);
+    if (frac != 0) {
+        *res.ptr++ = '.';
+        *res.ptr++ = char('0' + frac / 10);
+        if (frac % 10)
+            *res.ptr++ = char('0' + frac % 10);
+    }
+    out.append(buf, res.ptr - buf);
+}
+
+void appendInt(QByteArray& out, long long v)
+{
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr - buf);
+}
+
+// A literal string of Windows-1252 bytes, with the delimiters escaped.
+void appendLiteral(QByteArray& out, const QByteArray& bytes)
+{
+    out += '(';
+    for (char c : bytes) {
+        if (c == '(' || c == ')' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    out += ')';
+}
+
+// A text string of the document information: UTF-16 with its byte order mark, in hex.
+QByteArray textString(const QString& s)
+{
+    QByteArray out("<FEFF");
+    for (QChar c : s) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "%04X", unsigned(c.unicode()));
+        out += hex;
+    }
+    out += '>';
+    return out;
+}
+
+// zlib's fastest level: report pages are mostly the same few operators over and over.
+QByteArray deflate(const QByteArray& data)
+{
+    const QByteArray z = qCompress(data, 1);
+    // qCompress puts the uncompressed length before the zlib stream.
+    return z.size() > 4 ? z.sliced(4) : QByteArray();
+}
+
+// Colour components of a baseline or progressive JPEG, read from its frame header; 0 when the
+// file is not one PDF readers take as it is.
+int jpegComponents(const QByteArray& jpeg)
+{
+    const auto* d = reinterpret_cast<const uchar*>(jpeg.constData());
+    const qsizetype n = jpeg.size();
+    qsizetype i = 2;
+    while (i + 4 <= n && d[i] == 0xFF) {
+        const uchar marker = d[i + 1];
+        const int length = (d[i + 2] << 8) | d[i + 3];
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
+            return i + 9 < n ? d[i + 9] : 0;
+        if (marker == 0xD9 || marker == 0xDA || length < 2)
+            return 0;
+        i += 2 + length;
+    }
+    return 0;
+}
+
+struct Face
+{
+    bool ready = false;
+    int base = 0;
+    double size = 0; // pt
+    double ascent = 0, height = 0, lineHeight = 0;
+    double underlinePos = 0, underlineWidth = 0;
+    bool underline = false;
+    const FontSpec* spec = nullptr;
+    const QFontMetricsF* metrics = nullptr;
+    std::array<float, 256> advance{}; // pt per Windows-1252 byte; negative until measured
+};
+
+class Writer
+{
+public:
+    Writer(QIODevice& device, const ReportDocument& doc)
+        : m_device(device), m_doc(doc), m_faces(doc.fonts.size()), m_imageObjects(doc.images.size(), 0)
+    {
+        // Whole points, as printers and the painter's PDF take the paper; positions count from the top.
+        const QSize pt =
+            QPageSize(doc.pageSize(), QPageSize::Millimeter, QString(), QPageSize::ExactMatch).sizePoints();
+        m_pageWidth = pt.width();
+        m_pageHeight = pt.height();
+        m_offsets.assign(InfoObject + 1, 0);
+        m_out.reserve(1 << 20);
+        m_content.reserve(1 << 16);
+        m_out += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    }
+
+    void write(int first, int last)
+    {
+        std::vector<int> pages;
+        if (first <= last)
+            for (int i = first; i <= last; ++i)
+                pages.push_back(writePage(i - 1));
+        else
+            pages.push_back(writePage(-1)); // an empty document still makes a valid file
+        finish(pages);
+    }
+
+private:
+    QIODevice& m_device;
+    const ReportDocument& m_doc;
+    std::vector<Face> m_faces;
+    std::vector<int> m_imageObjects;
+    std::array<bool, 12> m_usedFonts{};
+    std::array<int, 12> m_fontFace{}; // a face of each used font, for its widths
+    double m_pageWidth = 0, m_pageHeight = 0;
+    QByteArray m_out;
+    qint64 m_written = 0;
+    std::vector<qint64> m_offsets;
+    QByteArray m_content;
+
+    // Per page drawing state.
+    bool m_inText = false;
+    int m_font = -1;
+    double m_lineWidth = -1;
+
+    void flushOut(bool force)
+    {
+        if (!force && m_out.size() < (1 << 20))
+            return;
+        if (m_device.write(m_out) != m_out.size())
+            throw PrintError(QStringLiteral("No se pudo generar el documento PDF."));
+        m_written += m_out.size();
+        m_out.resize(0);
+    }
+
+    int newObject()
+    {
+        m_offsets.push_back(0);
+        return int(m_offsets.size() - 1);
+    }
+
+    void beginObject(int number)
+    {
+        m_offsets[size_t(number)] = m_written + m_out.size();
+        appendInt(m_out, number);
+        m_out += " 0 obj\n";
+    }
+
+    void writeStream(int number, const QByteArray& dictionaryEntries, const QByteArray& data)
+    {
+        beginObject(number);
+        m_out += "<< /Length ";
+        appendInt(m_out, data.size());
+        m_out += ' ';
+        m_out += dictionaryEntries;
+        m_out += " >>\nstream\n";
+        m_out += data;
+        m_out += "\nendstream\nendobj\n";
+        flushOut(false);
+    }
+
+    Face& face(int index)
+    {
+        Face& f = m_faces[size_t(index)];
+        if (!f.ready) {
+            const FontSpec& spec = m_doc.fonts[size_t(index)];
+            const double scale = text::mmPerPixel * PtPerMm;
+            f.spec = &spec;
+            f.metrics = &text::referenceMetrics(spec);
+            f.base = baseFont(spec, text::referenceFont(spec));
+            f.size = spec.pointSize;
+            f.ascent = f.metrics->ascent() * scale;
+            f.height = (f.metrics->ascent() + f.metrics->descent()) * scale;
+            f.lineHeight = text::lineHeight(spec) * PtPerMm;
+            f.underline = spec.underline;
+            f.underlinePos = f.metrics->underlinePos() * scale;
+            f.underlineWidth = f.metrics->lineWidth() * scale;
+            f.advance.fill(-1);
+            f.ready = true;
+            if (!m_usedFonts[size_t(f.base)]) {
+                m_usedFonts[size_t(f.base)] = true;
+                m_fontFace[size_t(f.base)] = index;
+            }
+        }
+        return f;
+    }
+
+    float advance(Face& f, uchar b)
+    {
+        float& a = f.advance[b];
+        if (a < 0)
+            a = float(f.metrics->horizontalAdvance(QChar(unicodeOf(b))) * text::mmPerPixel * PtPerMm);
+        return a;
+    }
+
+    double y(double topPt) const { return m_pageHeight - topPt; }
+
+    void endText()
+    {
+        if (m_inText) {
+            m_content += "ET\n";
+            m_inText = false;
+        }
+    }
+
+    void beginText()
+    {
+        if (!m_inText) {
+            m_content += "BT\n";
+            m_inText = true;
+        }
+    }
+
+    void setLineWidth(double w)
+    {
+        if (w != m_lineWidth) {
+            appendNumber(m_content, w);
+            m_content += " w\n";
+            m_lineWidth = w;
+        }
+    }
+
+    void rect(double x, double top, double w, double h)
+    {
+        appendNumber(m_content, x);
+        m_content += ' ';
+        appendNumber(m_content, y(top + h));
+        m_content += ' ';
+        appendNumber(m_content, w);
+        m_content += ' ';
+        appendNumber(m_content, h);
+        m_content += " re";
+    }
+
+    // The text shown from a baseline point, inside BT.
+    void showText(Face& f, int fontIndex, double x, double baseline, const QByteArray& bytes)
+    {
+        beginText();
+        if (m_font != fontIndex) {
+            m_content += "/F";
+            appendInt(m_content, f.base);
+            m_content += ' ';
+            appendNumber(m_content, f.size);
+            m_content += " Tf\n";
+            m_font = fontIndex;
+        }
+        m_content += "1 0 0 1 ";
+        appendNumber(m_content, x);
+        m_content += ' ';
+        appendNumber(m_content, y(baseline));
+        m_content += " Tm ";
+        appendLiteral(m_content, bytes);
+        m_content += " Tj\n";
+    }
+
+    // One line of text in its box, aligned and (when asked and needed) cut at the box's sides
+    // like the painter does: a low box still shows whole letters.
+    void textLine(int fontIndex, const QString& s, double bx, double by, double bw, double bh, int align,
+                  bool clip)
+    {
+        Face& f = face(fontIndex);
+        QByteArray bytes;
+        bytes.reserve(s.size());
+        double width = 0;
+        bool encodable = true;
+        for (QChar c : s) {
+            const uchar b = winAnsiByte(c.unicode());
+            if (b == 0) {
+                encodable = false;
+                bytes += '?';
+                continue;
+            }
+            bytes += char(b);
+            width += advance(f, b);
+        }
+        QTextLayout layout;
+        if (!encodable) {
+            layout.setText(s);
+            layout.setFont(text::referenceFont(*f.spec));
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            line.setLineWidth(1e7);
+            layout.endLayout();
+            width = line.naturalTextWidth() * text::mmPerPixel * PtPerMm;
+        }
+
+        double x = bx;
+        if (align & Qt::AlignRight)
+            x = bx + bw - width;
+        else if (align & Qt::AlignHCenter)
+            x = bx + (bw - width) / 2;
+        double top = by;
+        if (align & Qt::AlignBottom)
+            top = by + bh - f.height;
+        else if (align & Qt::AlignVCenter)
+            top = by + (bh - f.height) / 2;
+        const double baseline = top + f.ascent;
+
+        const bool cut = clip && width > bw + 0.01;
+        if (cut) {
+            endText();
+            m_content += "q ";
+            rect(bx, by - bh, bw, bh * 3);
+            m_content += " W n\n";
+        }
+        if (encodable) {
+            showText(f, fontIndex, x, baseline, bytes);
+        } else {
+            // Letters the standard fonts lack are drawn as their outlines, with the text kept
+            // underneath, invisible, for searching and copying.
+            endText();
+            glyphOutlines(layout, x, top);
+            beginText();
+            m_content += "3 Tr\n";
+            showText(f, fontIndex, x, baseline, bytes);
+            m_content += "0 Tr\n";
+        }
+        if (f.underline) {
+            endText();
+            rect(x, baseline + f.underlinePos - f.underlineWidth / 2, width, f.underlineWidth);
+            m_content += " f\n";
+        }
+        if (cut) {
+            endText();
+            m_content += "Q\n";
+            m_font = -1;
+            m_lineWidth = -1;
+        }
+    }
+
+    void glyphOutlines(const QTextLayout& layout, double x, double top)
+    {
+        const double scale = text::mmPerPixel * PtPerMm;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            const QRawFont font = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size(); ++i) {
+                const QPainterPath path = font.pathForGlyph(glyphs[i]);
+                const QPointF at = positions.value(i);
+                auto point = [&](const QPainterPath::Element& e) {
+                    appendNumber(m_content, x + (at.x() + e.x) * scale);
+                    m_content += ' ';
+                    appendNumber(m_content, y(top + (at.y() + e.y) * scale));
+                };
+                for (int k = 0; k < path.elementCount(); ++k) {
+                    const QPainterPath::Element& e = path.elementAt(k);
+                    if (e.isCurveTo() && k + 2 < path.elementCount()) {
+                        point(e);
+                        m_content += ' ';
+                        point(path.elementAt(k + 1));
+                        m_content += ' ';
+                        point(path.elementAt(k + 2));
+                        m_content += " c\n";
+                        k += 2;
+                    } else {
+                        point(e);
+                        m_content += e.isMoveTo() ? " m\n" : " l\n";
+                    }
+                }
+                if (path.elementCount() > 0)
+                    m_content += (path.fillRule() == Qt::OddEvenFill) ? "f*\n" : "f\n";
+            }
+        }
+    }
+
+    void text(const Primitive& p)
+    {
+        if (p.text.isEmpty() || size_t(p.font) >= m_doc.fonts.size())
+            return;
+        const double bx = p.x * PtPerMm, by = p.y * PtPerMm, bw = p.w * PtPerMm, bh = p.h * PtPerMm;
+        if (p.flow == TextFlow::Wrap) {
+            // Lines were broken when the report was generated; they are drawn as they are.
+            const double lh = face(p.font).lineHeight;
+            const int h = p.alignment & Qt::AlignHorizontal_Mask;
+            const QStringList lines = textLines(p.text);
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (!lines.at(i).isEmpty())
+                    textLine(p.font, lines.at(i), bx, by + double(i) * lh, bw, lh, h | Qt::AlignTop, false);
+        } else {
+            textLine(p.font, p.text, bx, by, bw, bh, p.alignment, p.flow == TextFlow::Clip);
+        }
+    }
+
+    int imageObject(int index)
+    {
+        int& number = m_imageObjects[size_t(index)];
+        if (number)
+            return number;
+        const QImage& img = m_doc.images[size_t(index)];
+        if (size_t(index) < m_doc.imageFiles.size()) {
+            const QByteArray& jpeg = m_doc.imageFiles[size_t(index)];
+            const int components = jpegComponents(jpeg);
+            if (components == 1 || components == 3) {
+                QByteArray entries("/Type /XObject /Subtype /Image /Width ");
+                appendInt(entries, img.width());
+                entries += " /Height ";
+                appendInt(entries, img.height());
+                entries += components == 1 ? " /ColorSpace /DeviceGray" : " /ColorSpace /DeviceRGB";
+                entries += " /BitsPerComponent 8 /Filter /DCTDecode";
+                number = newObject();
+                writeStream(number, entries, jpeg);
+                return number;
+            }
+        }
+        const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
+        QByteArray pixels;
+        pixels.reserve(qsizetype(rgb.width()) * rgb.height() * 3);
+        for (int row = 0; row < rgb.height(); ++row)
+            pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(row)), qsizetype(rgb.width()) * 3);
+        QByteArray size("/Width ");
+        appendInt(size, rgb.width());
+        size += " /Height ";
+        appendInt(size, rgb.height());
+        QByteArray entries = "/Type /XObject /Subtype /Image " + size +
+                             " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode";
+        if (img.hasAlphaChannel()) {
+            const QImage alpha = img.convertToFormat(QImage::Format_Alpha8);
+            QByteArray mask;
+            mask.reserve(qsizetype(alpha.width()) * alpha.height());
+            for (int row = 0; row < alpha.height(); ++row)
+                mask.append(reinterpret_cast<const char*>(alpha.constScanLine(row)), alpha.width());
+            const int maskNumber = newObject();
+            writeStream(maskNumber,
+                        "/Type /XObject /Subtype /Image " + size +
+                            " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+                        deflate(mask));
+            entries += " /SMask ";
+            appendInt(entries, maskNumber);
+            entries += " 0 R";
+        }
+        number = newObject();
+        writeStream(number, entries, deflate(pixels));
+        return number;
+    }
+
+    int writePage(int index)
+    {
+        m_content.resize(0);
+        m_inText = false;
+        m_font = -1;
+        m_lineWidth = -1;
+        // Square ends and bevelled corners, the painter's pen.
+        m_content += "2 J 2 j\n";
+        if (index >= 0) {
+            for (const Primitive& p : m_doc.pages[size_t(index)].primitives) {
+                switch (p.kind) {
+                case Primitive::Text:
+                    text(p);
+                    break;
+                case Primitive::Line:
+                    endText();
+                    setLineWidth(std::max(ThinnestPenPt, p.penWidth * PtPerMm));
+                    appendNumber(m_content, p.x * PtPerMm);
+                    m_content += ' ';
+                    appendNumber(m_content, y(p.y * PtPerMm));
+                    m_content += " m ";
+                    appendNumber(m_content, (p.x + p.w) * PtPerMm);
+                    m_content += ' ';
+                    appendNumber(m_content, y((p.y + p.h) * PtPerMm));
+                    m_content += " l S\n";
+                    break;
+                case Primitive::Rect:
+                    endText();
+                    setLineWidth(std::max(ThinnestPenPt, p.penWidth * PtPerMm));
+                    rect(p.x * PtPerMm, p.y * PtPerMm, p.w * PtPerMm, p.h * PtPerMm);
+                    m_content += " S\n";
+                    break;
+                case Primitive::Fill:
+                    endText();
+                    rect(p.x * PtPerMm, p.y * PtPerMm, p.w * PtPerMm, p.h * PtPerMm);
+                    m_content += " f\n";
+                    break;
+                case Primitive::Image:
+                    if (p.image >= 0 && size_t(p.image) < m_doc.images.size() &&
+                        !m_doc.images[size_t(p.image)].isNull()) {
+                        endText();
+                        const int number = imageObject(p.image);
+                        m_content += "q ";
+                        appendNumber(m_content, p.w * PtPerMm);
+                        m_content += " 0 0 ";
+                        appendNumber(m_content, p.h * PtPerMm);
+                        m_content += ' ';
+                        appendNumber(m_content, p.x * PtPerMm);
+                        m_content += ' ';
+                        appendNumber(m_content, y((p.y + p.h) * PtPerMm));
+                        m_content += " cm /Im";
+                        appendInt(m_content, number);
+                        m_content += " Do Q\n";
+                    }
+                    break;
+                }
+            }
+        }
+        endText();
+
+        const int contents = newObject();
+        writeStream(contents, "/Filter /FlateDecode", deflate(m_content));
+        const int page = newObject();
+        beginObject(page);
+        m_out += "<< /Type /Page /Parent 2 0 R /Resources 3 0 R /Contents ";
+        appendInt(m_out, contents);
+        m_out += " 0 R >>\nendobj\n";
+        return page;
+    }
+
+    void finish(const std::vector<int>& pages)
+    {
+        QByteArray fonts;
+        for (int base = 0; base < 12; ++base) {
+            if (!m_usedFonts[size_t(base)])
+                continue;
+            // The widths the text was placed with, so every viewer spaces the letters alike.
+            Face& f = face(m_fontFace[size_t(base)]);
+            const int number = newObject();
+            beginObject(number);
+            m_out += "<< /Type /Font /Subtype /Type1 /BaseFont /";
+            m_out += BaseFonts[size_t(base)];
+            m_out += " /Encoding /WinAnsiEncoding /FirstChar 32 /LastChar 255 /Widths [";
+            for (int b = 32; b < 256; ++b) {
+                if (b > 32)
+                    m_out += ' ';
+                const bool unused = unicodeOf(uchar(b)) == 0;
+                appendInt(m_out, unused ? 0 : std::lround(advance(f, uchar(b)) * 1000 / f.size));
+            }
+            m_out += "] >>\nendobj\n";
+            fonts += "/F";
+            appendInt(fonts, base);
+            fonts += ' ';
+            appendInt(fonts, number);
+            fonts += " 0 R ";
+        }
+        QByteArray images;
+        for (int number : m_imageObjects) {
+            if (!number)
+                continue;
+            images += "/Im";
+            appendInt(images, number);
+            images += ' ';
+            appendInt(images, number);
+            images += " 0 R ";
+        }
+
+        beginObject(ResourcesObject);
+        m_out += "<< /ProcSet [/PDF /Text /ImageC] /Font << " + fonts + ">> /XObject << " + images +
+                 ">> >>\nendobj\n";
+
+        beginObject(PagesObject);
+        m_out += "<< /Type /Pages /MediaBox [0 0 ";
+        appendNumber(m_out, m_pageWidth);
+        m_out += ' ';
+        appendNumber(m_out, m_pageHeight);
+        m_out += "] /Count ";
+        appendInt(m_out, qsizetype(pages.size()));
+        m_out += " /Kids [";
+        for (size_t i = 0; i < pages.size(); ++i) {
+            m_out += i % 10 ? " " : "\n";
+            appendInt(m_out, pages[i]);
+            m_out += " 0 R";
+        }
+        m_out += "] >>\nendobj\n";
+
+        beginObject(CatalogObject);
+        m_out += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+
+        beginObject(InfoObject);
+        m_out += "<< /Title " + textString(m_doc.title) + " /Producer (Velmora) /Creator (Velmora)";
+        if (m_doc.printTime.isValid())
+            m_out +=
+                " /CreationDate (D:" + m_doc.printTime.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+                ")";
+        m_out += " >>\nendobj\n";
+
+        const qint64 xref = m_written + m_out.size();
+        m_out += "xref\n0 ";
+        appendInt(m_out, qsizetype(m_offsets.size()));
+        m_out += "\n0000000000 65535 f \n";
+        char entry[32];
+        for (size_t i = 1; i < m_offsets.size(); ++i) {
+            std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(m_offsets[i]));
+            m_out += entry;
+            flushOut(false);
+        }
+        m_out += "trailer\n<< /Size ";
+        appendInt(m_out, qsizetype(m_offsets.size()));
+        m_out += " /Root 1 0 R /Info 4 0 R >>\nstartxref\n";
+        appendInt(m_out, xref);
+        m_out += "\n%%EOF\n";
+        flushOut(true);
+    }
+};
+
+} // namespace
+
+void writePdfDocument(QIODevice& device, const ReportDocument& doc, int first, int last)
+{
+    Writer writer(device, doc);
+    writer.write(first, last);
+}
+
+} // namespace velmora::printing

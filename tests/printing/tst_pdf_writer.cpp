@@ -1,0 +1,291 @@
+// The PDF writer against the painter's drawing of the same pages: texts read back with pdftotext,
+// ink found where the painter puts it (pdftoppm), and the file's structure seen by pdfinfo.
+
+#include "printing/PageRenderer.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace velmora::printing;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+Primitive textAt(int font, float x, float y, float w, float h, int align, const QString& s,
+                 TextFlow flow = TextFlow::Clip)
+{
+    Primitive p;
+    p.kind = Primitive::Text;
+    p.font = quint16(font);
+    p.x = x, p.y = y, p.w = w, p.h = h;
+    p.alignment = quint16(align);
+    p.flow = flow;
+    p.text = s;
+    return p;
+}
+
+Primitive shape(Primitive::Kind kind, float x, float y, float w, float h, float pen = 0.3f)
+{
+    Primitive p;
+    p.kind = kind;
+    p.x = x, p.y = y, p.w = w, p.h = h;
+    p.penWidth = pen;
+    return p;
+}
+
+// Bounding box of the dark pixels of `img` inside `area` (pixels).
+QRect ink(const QImage& img, const QRect& area)
+{
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    const QRect a = area & img.rect();
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        for (int x = a.left(); x <= a.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 160) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+class TestPdfWriter : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void textsReadBackWithTheirAccents();
+    void inkLandsWhereThePainterPutsIt_data();
+    void inkLandsWhereThePainterPutsIt();
+    void fileStructureAndRanges();
+    void jpegPicturesKeepTheirBytes();
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<ReportDocument> m_doc;
+    QString m_pdf; // page 1 alone
+};
+
+void TestPdfWriter::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    auto doc = std::make_shared<ReportDocument>();
+    doc->title = QStringLiteral("Inventario de Núñez");
+    doc->page.paper = PaperSize::Letter;
+    doc->page.orientation = Orientation::Portrait;
+    doc->printTime = QDateTime(QDate(2026, 3, 4), QTime(10, 5));
+    doc->fonts.push_back(FontSpec{QStringLiteral("Arial"), 10, false, false, false});
+    doc->fonts.push_back(FontSpec{QStringLiteral("Arial"), 14, true, false, true});
+    doc->fonts.push_back(FontSpec{QStringLiteral("Times New Roman"), 12, false, true, false});
+    doc->fonts.push_back(FontSpec{QStringLiteral("Courier New"), 9, false, false, false});
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    for (int y = 4; y < 16; ++y)
+        for (int x = 8; x < 32; ++x)
+            logo.setPixel(x, y, qRgb(0, 0, 0));
+    doc->images.push_back(logo);
+
+    for (int n = 0; n < 3; ++n) {
+        Page& page = doc->pages.emplace_back();
+        auto& v = page.primitives;
+        v.push_back(textAt(0, 20, 20, 80, 6, Qt::AlignLeft | Qt::AlignTop,
+                           QStringLiteral("Año ñandú ¿Cuánto? ¡Sí! Ñoño pingüino")));
+        v.push_back(
+            textAt(0, 20, 35, 80, 6, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("1,972.50 €")));
+        v.push_back(textAt(1, 20, 50, 120, 10, Qt::AlignHCenter | Qt::AlignBottom,
+                           QStringLiteral("Página %1 de 3").arg(n + 1)));
+        v.push_back(
+            textAt(2, 20, 70, 80, 6, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Times — cursiva")));
+        v.push_back(
+            textAt(3, 20, 85, 80, 6, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Courier (monoespacio)")));
+        // Too long for its box: cut at the box's right side.
+        v.push_back(textAt(0, 20, 100, 30, 6, Qt::AlignLeft | Qt::AlignTop,
+                           QStringLiteral("Descripción demasiado larga para la columna")));
+        v.push_back(
+            textAt(0, 20, 115, 60, 20, Qt::AlignLeft | Qt::AlignTop,
+                   QStringLiteral("Primera línea") + QChar::LineSeparator + QStringLiteral("segunda línea"),
+                   TextFlow::Wrap));
+        // Letters the standard fonts lack.
+        v.push_back(textAt(0, 120, 20, 40, 8, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("ΩΣЖ")));
+        v.push_back(shape(Primitive::Line, 120, 45, 60, 0, 0.5f));
+        v.push_back(shape(Primitive::Rect, 120, 60, 50, 20));
+        v.push_back(shape(Primitive::Fill, 120, 90, 3, 15));
+        Primitive picture = shape(Primitive::Image, 120, 115, 40, 20);
+        picture.image = 0;
+        v.push_back(picture);
+    }
+    m_doc = doc;
+
+    m_pdf = m_dir.filePath(QStringLiteral("pagina.pdf"));
+    writePdf(*m_doc, m_pdf, 1, 1);
+}
+
+void TestPdfWriter::textsReadBackWithTheirAccents()
+{
+    const QString path = m_dir.filePath(QStringLiteral("textos.pdf"));
+    writePdf(*m_doc, path);
+    const QString text =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    QCOMPARE(int(text.count(u'\f')), 3);
+    for (const QString& s : {QStringLiteral("Año ñandú ¿Cuánto? ¡Sí! Ñoño pingüino"),
+                             QStringLiteral("1,972.50 €"), QStringLiteral("Página 3 de 3"),
+                             QStringLiteral("Times — cursiva"), QStringLiteral("Courier (monoespacio)"),
+                             QStringLiteral("Primera línea"), QStringLiteral("segunda línea")})
+        QVERIFY2(text.contains(s), qPrintable(s + QStringLiteral("\n---\n") + text.left(800)));
+}
+
+void TestPdfWriter::inkLandsWhereThePainterPutsIt_data()
+{
+    QTest::addColumn<QRectF>("areaMm");
+    QTest::addColumn<double>("toleranceMm"); // texts drift a little: the painter kerns
+    // Each area holds one primitive, with room around it.
+    QTest::newRow("left top") << QRectF(15, 17, 100, 12) << 0.5;
+    QTest::newRow("right, centred up and down") << QRectF(15, 33, 100, 10) << 0.5;
+    QTest::newRow("centred, bottom, bold, underlined") << QRectF(15, 47, 130, 16) << 0.5;
+    QTest::newRow("serif italic") << QRectF(15, 68, 100, 10) << 0.5;
+    QTest::newRow("monospace") << QRectF(15, 83, 100, 10) << 0.5;
+    QTest::newRow("cut at the right side") << QRectF(15, 97, 100, 12) << 0.5;
+    QTest::newRow("wrapped lines") << QRectF(15, 112, 100, 25) << 0.5;
+    QTest::newRow("letters outside the code page") << QRectF(117, 17, 60, 14) << 0.5;
+    QTest::newRow("line") << QRectF(117, 42, 70, 6) << 0.1;
+    QTest::newRow("frame") << QRectF(117, 57, 60, 26) << 0.1;
+    QTest::newRow("bar") << QRectF(117, 87, 10, 21) << 0.1;
+    QTest::newRow("picture") << QRectF(117, 112, 50, 26) << 0.25;
+}
+
+void TestPdfWriter::inkLandsWhereThePainterPutsIt()
+{
+    QFETCH(QRectF, areaMm);
+    QFETCH(double, toleranceMm);
+    // Fine enough that the painter's letters are not snapped to whole pixels, as on paper.
+    const double dpi = 600;
+    const double px = dpi / 25.4;
+    const QRect area(qRound(areaMm.x() * px), qRound(areaMm.y() * px), qRound(areaMm.width() * px),
+                     qRound(areaMm.height() * px));
+
+    QImage painted(area.size(), QImage::Format_RGB32);
+    painted.setDotsPerMeterX(qRound(dpi / 0.0254));
+    painted.setDotsPerMeterY(qRound(dpi / 0.0254));
+    painted.fill(Qt::white);
+    {
+        QPainter painter(&painted);
+        drawPage(painter, *m_doc, 0, -QPointF(area.topLeft()), px);
+    }
+    const QString png = m_dir.filePath(QStringLiteral("recorte"));
+    QProcess::execute(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-x"),
+                       QString::number(area.x()), QStringLiteral("-y"), QString::number(area.y()),
+                       QStringLiteral("-W"), QString::number(area.width()), QStringLiteral("-H"),
+                       QString::number(area.height()), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                       m_pdf, png});
+    const QImage written = QImage(png + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(written.size(), painted.size());
+
+    const QRect a = ink(painted, painted.rect());
+    const QRect b = ink(written, written.rect());
+    QVERIFY(!a.isNull());
+    QVERIFY(!b.isNull());
+    const QString both = QStringLiteral("painter (%1,%2)-(%3,%4) writer (%5,%6)-(%7,%8) px at %9 dpi")
+                             .arg(a.left())
+                             .arg(a.top())
+                             .arg(a.right())
+                             .arg(a.bottom())
+                             .arg(b.left())
+                             .arg(b.top())
+                             .arg(b.right())
+                             .arg(b.bottom())
+                             .arg(dpi);
+    const double tolerance = toleranceMm * px;
+    QVERIFY2(std::abs(a.left() - b.left()) <= tolerance, qPrintable(both));
+    QVERIFY2(std::abs(a.right() - b.right()) <= tolerance, qPrintable(both));
+    QVERIFY2(std::abs(a.top() - b.top()) <= tolerance, qPrintable(both));
+    QVERIFY2(std::abs(a.bottom() - b.bottom()) <= tolerance, qPrintable(both));
+}
+
+void TestPdfWriter::fileStructureAndRanges()
+{
+    const QString path = m_dir.filePath(QStringLiteral("estructura.pdf"));
+    writePdf(*m_doc, path, 2, 3);
+    const QString info = run(QStringLiteral("pdfinfo"), {path});
+    QVERIFY2(info.contains(QStringLiteral("Title:           Inventario de Núñez")), qPrintable(info));
+    QVERIFY(info.contains(QStringLiteral("Producer:        Velmora")));
+    QVERIFY(info.contains(QStringLiteral("Pages:           2")));
+    QVERIFY(info.contains(QStringLiteral("612 x 792 pts")));
+    QVERIFY(!run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")})
+                 .contains(QStringLiteral("Página 1 de")));
+
+    // The picture on every page is stored once; the bytes are the same through pdfData.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QCOMPARE(int(bytes.count("/Subtype /Image")), 1);
+    QVERIFY(bytes.contains("/BaseFont /Helvetica-Bold"));
+    QVERIFY(bytes.contains("/BaseFont /Times-Italic"));
+    QVERIFY(bytes.contains("/BaseFont /Courier "));
+    QCOMPARE(pdfData(*m_doc, 2, 3), bytes);
+
+    // Landscape paper turns the page; an empty document still makes a file that opens.
+    ReportDocument empty;
+    empty.page.paper = PaperSize::A4;
+    empty.page.orientation = Orientation::Landscape;
+    const QString emptyPath = m_dir.filePath(QStringLiteral("vacio.pdf"));
+    writePdf(empty, emptyPath);
+    const QString emptyInfo = run(QStringLiteral("pdfinfo"), {emptyPath});
+    QVERIFY2(emptyInfo.contains(QStringLiteral("Pages:           1")), qPrintable(emptyInfo));
+    QVERIFY2(emptyInfo.contains(QStringLiteral("842 x 595 pts")), qPrintable(emptyInfo));
+}
+
+void TestPdfWriter::jpegPicturesKeepTheirBytes()
+{
+    // A JPEG photo goes into the file as it was read; a picture without its file is packed.
+    ReportDocument doc;
+    doc.fonts.push_back(FontSpec{});
+    QImage photo(64, 32, QImage::Format_RGB32);
+    photo.fill(qRgb(30, 60, 90));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(photo.save(&buffer, "JPEG", 90));
+    }
+    doc.images.push_back(QImage::fromData(jpeg));
+    doc.imageFiles.push_back(jpeg);
+    doc.images.push_back(photo);
+    Page& page = doc.pages.emplace_back();
+    for (int i = 0; i < 2; ++i) {
+        Primitive picture = shape(Primitive::Image, 20, 20 + 40 * i, 64, 32);
+        picture.image = i;
+        page.primitives.push_back(picture);
+    }
+    const QString path = m_dir.filePath(QStringLiteral("fotos.pdf"));
+    writePdf(doc, path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().contains(jpeg));
+    const QStringList list = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path})
+                                 .split(u'\n', Qt::SkipEmptyParts)
+                                 .mid(2);
+    QCOMPARE(list.size(), 2);
+    QVERIFY2(list.at(0).contains(QStringLiteral(" rgb ")) && list.at(0).contains(QStringLiteral(" jpeg ")),
+             qPrintable(list.join(u'\n')));
+    QVERIFY2(list.at(1).contains(QStringLiteral(" image ")), qPrintable(list.join(u'\n')));
+}
+
+QTEST_MAIN(TestPdfWriter)
+#include "tst_pdf_writer.moc"

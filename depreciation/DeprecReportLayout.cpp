@@ -1,6 +1,8 @@
 #include "depreciation/DeprecReportLayout.h"
 
 #include "data/DM1.h"
+#include "printing/CompanyBlock.h"
+#include "printing/CompanyData.h"
 #include "data/Dates.h"
 #include "printing/DatasetSource.h"
 #include "printing/ReportEngine.h"
@@ -105,20 +107,14 @@ ReportDefinition deprecReportDefinition(const DeprecReportSpec& spec)
 std::shared_ptr<const ReportDocument> generateDeprecReport(DeprecReportSpec spec, Dataset& main)
 {
     ReportDefinition def = deprecReportDefinition(spec);
-    Dataset* dat = DM1->DAT;
-    const bool hasCompany = dat->isOpen() && !dat->isEmpty();
-    auto company = [&](const char* f) { return hasCompany ? dat->text(QString::fromLatin1(f)) : QString(); };
+    const CompanyData company = CompanyData::current();
     const double width = def.page.contentRect().width();
     Band& ph = def.pageHeader;
-    const QByteArray logo = hasCompany ? dat->value(QStringLiteral("LOGO")).toByteArray() : QByteArray();
-    if (!logo.isEmpty())
-        ph.add(picture(logo, QRectF(0, 0, 40, 17), PictureFit::KeepRatio));
-    const char* lines[] = {"RAZONSOCIAL", "DIRECCION", "TELEFONOS"};
-    for (int i = 0; i < 3; ++i)
-        ph.add(label(company(lines[i]), QRectF(width - 120, 0.0 + 4.2 * i, 120, 4.2))
-                   .right()
-                   .bold()
-                   .named(QString::fromLatin1(lines[i])));
+    if (!company.logo.isEmpty())
+        ph.add(picture(company.logo, QRectF(0, 0, 40, 17), PictureFit::KeepRatio));
+    // Above the title, which starts at 19 mm; the print date sits under the block.
+    printing::addCompanyBlock(ph, QRectF(width - 120, 0, 120, 12.6),
+                              {company.razonSocial, company.direccion, company.telefonos});
     DatasetSource source(main);
     return generateReport(def, source);
 }

@@ -18,20 +18,20 @@ namespace {
 const QString kMask = QStringLiteral("###,##0.00");
 } // namespace
 
-ReportDefinition deprecReportDefinition(const DeprecReportSpec& spec)
+ReportDefinition deprecReportDefinition(const DeprecReportSpec& form)
 {
     ReportDefinition r;
     r.title = QStringLiteral("Reporte agrupado de depreciaciones");
     r.page.paper = PaperSize::Letter;
-    r.page.orientation = spec.orientation;
+    r.page.orientation = form.orientation;
     r.page.margins = QMarginsF(10, 10, 10, 10);
     r.pageHeaderOnFirstPage = true;
     r.pageFooterOnLastPage = true;
     const double width = r.page.contentRect().width();
-    const bool landscape = spec.orientation == Orientation::Landscape;
+    const bool landscape = form.orientation == Orientation::Landscape;
 
     // Columns: the classification, then the amounts, right-aligned, up to the right margin.
-    const int amounts = int(spec.fields.size()) - 1;
+    const int amounts = int(form.fields.size()) - 1;
     const double amountWidth = landscape ? 36 : 30;
     const double gap = 1.5;
     QVector<double> xs;
@@ -45,30 +45,30 @@ ReportDefinition deprecReportDefinition(const DeprecReportSpec& spec)
     double y = 0;
     ph.add(systemData(SystemKind::PrintDateTime, QRectF(right - 80, 12.6, 80, 4.2)).right());
     y = 19;
-    ph.add(label(spec.title, QRectF(0, y, width, 6)).size(12).bold().center());
+    ph.add(label(form.title, QRectF(0, y, width, 6)).size(12).bold().center());
     y += 6.5;
-    if (!spec.subtitle.isEmpty()) {
-        ph.add(label(spec.subtitle, QRectF(0, y, width, 6))
+    if (!form.subtitle.isEmpty()) {
+        ph.add(label(form.subtitle, QRectF(0, y, width, 6))
                    .size(12)
                    .bold()
                    .center()
                    .named(QStringLiteral("year")));
         y += 7;
     }
-    if (spec.showRun) {
+    if (form.showRun) {
         ph.add(label(QStringLiteral("Fecha de la depreciación"), QRectF(0, y, 42, 4.5)).bold());
-        ph.add(label(spec.runFecha, QRectF(43, y, 80, 4.5)).named(QStringLiteral("runFecha")));
+        ph.add(label(form.runFecha, QRectF(43, y, 80, 4.5)).named(QStringLiteral("runFecha")));
         y += 5.5;
         ph.add(label(QStringLiteral("Descripción"), QRectF(0, y, 42, 4.5)).bold());
-        ph.add(label(spec.runDescripcion, QRectF(43, y, width - 43, 16))
+        ph.add(label(form.runDescripcion, QRectF(43, y, width - 43, 16))
                    .wrap()
                    .keepHeight()
                    .named(QStringLiteral("runDescripcion")));
         y += 17.5;
     }
     // Headings.
-    for (int i = 0; i < spec.headings.size(); ++i) {
-        const QStringList parts = spec.headings[i].split(u'\n');
+    for (int i = 0; i < form.headings.size(); ++i) {
+        const QStringList parts = form.headings[i].split(u'\n');
         for (int k = 0; k < parts.size(); ++k) {
             const double top = y + (parts.size() == 1 ? 4.2 : 4.2 * k);
             if (i == 0)
@@ -83,9 +83,9 @@ ReportDefinition deprecReportDefinition(const DeprecReportSpec& spec)
 
     Band& d = r.detail;
     d.height = 4.8;
-    d.add(field(spec.fields[0], QRectF(0, 0.4, nameWidth, 4)));
-    for (int i = 1; i < spec.fields.size(); ++i)
-        d.add(field(spec.fields[i], QRectF(xs[i - 1], 0.4, amountWidth, 4), ValueType::Money, kMask).right());
+    d.add(field(form.fields[0], QRectF(0, 0.4, nameWidth, 4)));
+    for (int i = 1; i < form.fields.size(); ++i)
+        d.add(field(form.fields[i], QRectF(xs[i - 1], 0.4, amountWidth, 4), ValueType::Money, kMask).right());
 
     // Totals between a rule and a double rule.
     Band& s = r.summary;
@@ -93,20 +93,20 @@ ReportDefinition deprecReportDefinition(const DeprecReportSpec& spec)
     const double from = xs.isEmpty() ? 0 : xs.first();
     s.add(hline(from, 0.6, width - from, 0.3));
     s.add(label(QStringLiteral("Sumatorias"), QRectF(0, 1.6, nameWidth, 4.2)).bold());
-    for (int i = 1; i < spec.fields.size(); ++i)
-        s.add(sum(spec.fields[i], QRectF(xs[i - 1], 1.6, amountWidth, 4.2), ValueType::Money, kMask)
+    for (int i = 1; i < form.fields.size(); ++i)
+        s.add(sum(form.fields[i], QRectF(xs[i - 1], 1.6, amountWidth, 4.2), ValueType::Money, kMask)
                   .right()
                   .bold()
-                  .named(QStringLiteral("sum_") + spec.fields[i]));
+                  .named(QStringLiteral("sum_") + form.fields[i]));
     s.add(doubleRule(from, 6.6, width - from, 0.3));
 
     r.pageFooter.height = 0;
     return r;
 }
 
-std::shared_ptr<const ReportDocument> generateDeprecReport(DeprecReportSpec spec, Dataset& main)
+std::shared_ptr<const ReportDocument> generateDeprecReport(DeprecReportSpec form, Dataset& main)
 {
-    ReportDefinition def = deprecReportDefinition(spec);
+    ReportDefinition def = deprecReportDefinition(form);
     const CompanyData company = CompanyData::current();
     const double width = def.page.contentRect().width();
     Band& ph = def.pageHeader;

@@ -28,10 +28,10 @@ struct DeprecReportSpec
     QStringList fields;   // one per column; the first is the classification's name
 };
 
-printing::ReportDefinition deprecReportDefinition(const DeprecReportSpec& spec);
+printing::ReportDefinition deprecReportDefinition(const DeprecReportSpec& form);
 
-// Generates `spec` over `main`'s rows, with the company data of the data module.
-std::shared_ptr<const printing::ReportDocument> generateDeprecReport(DeprecReportSpec spec, Dataset& main);
+// Generates `form` over `main`'s rows, with the company data of the data module.
+std::shared_ptr<const printing::ReportDocument> generateDeprecReport(DeprecReportSpec form, Dataset& main);
 
 // Shows `doc` in a new preview; `main` is closed when the preview closes.
 printing::TPrevisualizar* previewDeprecReport(std::shared_ptr<const printing::ReportDocument> doc,

@@ -105,15 +105,15 @@ std::shared_ptr<const ReportDocument> TRDAct::generate()
     QAdj->setParam(QStringLiteral("CODADJ"), CodAdj);
     reopen(Q1);
     reopen(QAdj);
-    DeprecReportSpec spec;
-    spec.title = QStringLiteral("Reporte agrupado de depreciaciones");
-    spec.showRun = true;
-    readRun(*QAdj, spec.runFecha, spec.runDescripcion);
-    spec.headings = {QStringLiteral("Clasificación"), QStringLiteral("Importe Bruto"),
+    DeprecReportSpec form;
+    form.title = QStringLiteral("Reporte agrupado de depreciaciones");
+    form.showRun = true;
+    readRun(*QAdj, form.runFecha, form.runDescripcion);
+    form.headings = {QStringLiteral("Clasificación"), QStringLiteral("Importe Bruto"),
                      QStringLiteral("Depreciación\nAplicada"), QStringLiteral("Revaluaciones"),
                      QStringLiteral("Importe neto")};
-    spec.fields = QStringList{QStringLiteral("CLASIFICACION")} + kRunSums;
-    return generateDeprecReport(spec, *Q1);
+    form.fields = QStringList{QStringLiteral("CLASIFICACION")} + kRunSums;
+    return generateDeprecReport(form, *Q1);
 }
 
 TPrevisualizar* TRDAct::preview()
@@ -151,18 +151,18 @@ std::shared_ptr<const ReportDocument> TRDAct2::generate()
     QAdj->setParam(QStringLiteral("CODADJ"), CodAdj);
     reopen(Q1);
     reopen(QAdj);
-    DeprecReportSpec spec;
-    spec.orientation = Orientation::Landscape;
-    spec.title = QStringLiteral("Reporte agrupado de depreciaciones");
-    spec.showRun = true;
-    readRun(*QAdj, spec.runFecha, spec.runDescripcion);
-    spec.headings = {QStringLiteral("Clasificación"), QStringLiteral("Importe Bruto"),
+    DeprecReportSpec form;
+    form.orientation = Orientation::Landscape;
+    form.title = QStringLiteral("Reporte agrupado de depreciaciones");
+    form.showRun = true;
+    readRun(*QAdj, form.runFecha, form.runDescripcion);
+    form.headings = {QStringLiteral("Clasificación"), QStringLiteral("Importe Bruto"),
                      QStringLiteral("Depreciación\nAcumulada"), QStringLiteral("Importe neto"),
                      QStringLiteral("Deprec. Aplicada")};
-    spec.fields = {QStringLiteral("CLASIFICACION"), QStringLiteral("SumaDeIMPORTE"),
+    form.fields = {QStringLiteral("CLASIFICACION"), QStringLiteral("SumaDeIMPORTE"),
                    QStringLiteral("SumaDeDeprecAcum"), QStringLiteral("imp2"),
                    QStringLiteral("sdepaplicada")};
-    return generateDeprecReport(spec, *Q1);
+    return generateDeprecReport(form, *Q1);
 }
 
 TPrevisualizar* TRDAct2::preview()
@@ -187,14 +187,14 @@ std::shared_ptr<const ReportDocument> TRDActAnio::generate()
     }
     Q1->setParam(QStringLiteral("ANIO"), Anio);
     reopen(Q1);
-    DeprecReportSpec spec;
-    spec.title = QStringLiteral("Reporte agrupado de depreciaciones por el año:");
-    spec.subtitle = QString::number(Anio);
-    spec.headings = {QStringLiteral("Clasificación"), QStringLiteral("Importe Bruto"),
+    DeprecReportSpec form;
+    form.title = QStringLiteral("Reporte agrupado de depreciaciones por el año:");
+    form.subtitle = QString::number(Anio);
+    form.headings = {QStringLiteral("Clasificación"), QStringLiteral("Importe Bruto"),
                      QStringLiteral("Depreciación\nAcumulada"), QStringLiteral("Revaluaciones"),
                      QStringLiteral("Importe neto")};
-    spec.fields = QStringList{QStringLiteral("CLASIFICACION")} + kRunSums;
-    return generateDeprecReport(spec, *Q1);
+    form.fields = QStringList{QStringLiteral("CLASIFICACION")} + kRunSums;
+    return generateDeprecReport(form, *Q1);
 }
 
 TPrevisualizar* TRDActAnio::preview()

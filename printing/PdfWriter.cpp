@@ -62,9 +62,9 @@ constexpr std::array<const char*, 12> BaseFonts = {
 
 // Which standard font stands for a family: the one the family (or what the system found for it)
 // is drawn like.
-int baseFont(const FontSpec& spec, const QFont& resolved)
+int baseFont(const FontSpec& fontSpec, const QFont& resolved)
 {
-    const QString asked = spec.family.toLower();
+    const QString asked = fontSpec.family.toLower();
     const QFontInfo info(resolved);
     const QString found = info.family().toLower();
     auto any = [](const QString& s, std::initializer_list<const char*> words) {
@@ -82,7 +82,7 @@ int baseFont(const FontSpec& spec, const QFont& resolved)
              ((asked.contains(QLatin1String("serif")) || found.contains(QLatin1String("serif"))) &&
               !asked.contains(QLatin1String("sans")) && !found.contains(QLatin1String("sans"))))
         family = 1;
-    return family * 4 + (spec.bold ? 1 : 0) + (spec.italic ? 2 : 0);
+    return family * 4 + (fontSpec.bold ? 1 : 0) + (fontSpec.italic ? 2 : 0);
 }
 
 // Appends v with at most two decimals: a hundredth of a point is far below what shows on paper.
@@ -172,7 +172,7 @@ struct Face
     double ascent = 0, height = 0, lineHeight = 0;
     double underlinePos = 0, underlineWidth = 0;
     bool underline = false;
-    const FontSpec* spec = nullptr;
+    const FontSpec* fontSpec = nullptr;
     const QFontMetricsF* metrics = nullptr;
     std::array<float, 256> advance{}; // pt per Windows-1252 byte; negative until measured
 };
@@ -263,16 +263,16 @@ private:
     {
         Face& f = m_faces[size_t(index)];
         if (!f.ready) {
-            const FontSpec& spec = m_doc.fonts[size_t(index)];
+            const FontSpec& fontSpec = m_doc.fonts[size_t(index)];
             const double scale = text::mmPerPixel * PtPerMm;
-            f.spec = &spec;
-            f.metrics = &text::referenceMetrics(spec);
-            f.base = baseFont(spec, text::referenceFont(spec));
-            f.size = spec.pointSize;
+            f.fontSpec = &fontSpec;
+            f.metrics = &text::referenceMetrics(fontSpec);
+            f.base = baseFont(fontSpec, text::referenceFont(fontSpec));
+            f.size = fontSpec.pointSize;
             f.ascent = f.metrics->ascent() * scale;
             f.height = (f.metrics->ascent() + f.metrics->descent()) * scale;
-            f.lineHeight = text::lineHeight(spec) * PtPerMm;
-            f.underline = spec.underline;
+            f.lineHeight = text::lineHeight(fontSpec) * PtPerMm;
+            f.underline = fontSpec.underline;
             f.underlinePos = f.metrics->underlinePos() * scale;
             f.underlineWidth = f.metrics->lineWidth() * scale;
             f.advance.fill(-1);
@@ -376,7 +376,7 @@ private:
         QTextLayout layout;
         if (!encodable) {
             layout.setText(s);
-            layout.setFont(text::referenceFont(*f.spec));
+            layout.setFont(text::referenceFont(*f.fontSpec));
             layout.beginLayout();
             QTextLine line = layout.createLine();
             line.setLineWidth(1e7);

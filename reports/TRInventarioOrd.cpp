@@ -176,7 +176,7 @@ const Member kMembers[] = {
      true, kCompact},
 };
 
-const Member& spec(InventoryMember m)
+const Member& memberOf(InventoryMember m)
 {
     for (const Member& s : kMembers)
         if (s.member == m)
@@ -215,17 +215,17 @@ TRInventarioOrd::TRInventarioOrd(InventoryMember member, QObject* parent)
 
 QString TRInventarioOrd::memberName(InventoryMember member)
 {
-    return QString::fromLatin1(spec(member).name);
+    return QString::fromLatin1(memberOf(member).name);
 }
 
 QString TRInventarioOrd::caption(InventoryMember member)
 {
-    return utf8(spec(member).caption);
+    return utf8(memberOf(member).caption);
 }
 
 QString TRInventarioOrd::statementOf(InventoryMember member)
 {
-    const Member& s = spec(member);
+    const Member& s = memberOf(member);
     QString sql = QStringLiteral(
         "select DTRESP.CODTARJETA, DTRESP.CODCLASI, DTRESP.CODIGO, DTRESP.DESCRIPCION, DTRESP.LOCALIZACION, "
         "DTRESP.LOCALIZACIONANT, DTRESP.CANTIDAD, DTRESP.COSTO, DTRESP.IMPORTE, DTRESP.FUNGIBLE, "
@@ -259,7 +259,7 @@ QString TRInventarioOrd::statementOf(InventoryMember member)
 
 ReportDefinition TRInventarioOrd::definition(const CompanyData& company) const
 {
-    const Member& s = spec(m_member);
+    const Member& s = memberOf(m_member);
     ReportDefinition r;
     r.title = utf8(s.caption);
     r.page.paper = s.paper;

@@ -514,10 +514,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         for (const auto& f : sharedTemplates())
             QTest::newRow(qPrintable(QFileInfo(f).fileName())) << f;
+        // A row of its own when the templates are missing, so the test skips instead of aborting.
+        if (sharedTemplates().isEmpty())
+            QTest::newRow("sin plantillas") << QString();
     }
     void sharedTemplatesOpenAndDraw()
     {
         QFETCH(QString, path);
+        if (path.isEmpty())
+            QSKIP("the shared fr3 templates are not beside the repository");
         RecordingPrompts prompts;
         DesignerWindow w;
         QVERIFY(w.openFile(path));

@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j"$(nproc)" --target velmora velmora-demo velmora-screenshot
+cmake --build build -j"$(nproc)" --target velmora velmora-demo velmora-screenshot velmora-designer
 mkdir -p demo
 if [[ ! -f demo/velmora-demo.edx ]]; then
   build/tools/velmora-demo demo/velmora-demo.edx --lines 600

@@ -118,6 +118,12 @@ DesignerWindow::DesignerWindow(QWidget* parent) : QMainWindow(parent, Qt::Window
 
 DesignerWindow::~DesignerWindow()
 {
+    // Tabs, scenes and views emit while QWidget tears them down; by then this is no longer a
+    // DesignerWindow, so nothing of theirs may call back into it.
+    const auto objects = findChildren<QObject*>();
+    for (QObject* o : objects)
+        disconnect(o, nullptr, this, nullptr);
+    disconnect(&m_undo, nullptr, this, nullptr);
     // The script editor may sit outside the tabs while they are rebuilt.
     if (m_script && !m_script->parent())
         delete m_script;

@@ -354,6 +354,12 @@ void TestReportExports::rtfReadsBackWithUnrtf()
     // The memo's own line break is kept as a line break.
     QVERIFY2(QRegularExpression(QStringLiteral("año 2014\\.\\s*\\n\\s*Segunda")).match(text).hasMatch(), qPrintable(text));
 
+    // pandoc reads the \\uN escapes and skips the fallback byte after each one.
+    const QString plain = run(QStringLiteral("pandoc"), {QStringLiteral("-f"), QStringLiteral("rtf"),
+                                                         QStringLiteral("-t"), QStringLiteral("plain"), path});
+    for (const char* expected : {"COOPERATIVA AGRÍCOLA SAN MIGUEL", "LUIS GÓMEZ", "ANA PÉREZ", "año 2014.", "Segunda línea €"})
+        QVERIFY2(plain.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + QStringLiteral(" in ") + plain));
+
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray rtf = f.readAll();

@@ -86,8 +86,25 @@ void Tamdi::showEvent(QShowEvent* event)
     // look at them once the event loop runs again.
     QTimer::singleShot(0, this, [this] {
         fitGridColumnsIn(this);
-        setMinimumSize(QSize(MinimumWidth, MinimumHeight).expandedTo(minimumSizeHint()));
+        updateMinimumSize();
     });
+}
+
+bool Tamdi::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // An explicit minimum stops the layout from raising it, so it follows the layout from here on
+    // (controls added or shown after the first showing).
+    if (event->type() == QEvent::LayoutRequest && m_shownOnce)
+        updateMinimumSize();
+    return handled;
+}
+
+void Tamdi::updateMinimumSize()
+{
+    const QSize wanted = QSize(MinimumWidth, MinimumHeight).expandedTo(layout()->totalMinimumSize());
+    if (minimumSize() != wanted)
+        setMinimumSize(wanted);
 }
 
 void Tamdi::closeEvent(QCloseEvent* event)

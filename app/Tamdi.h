@@ -36,11 +36,13 @@ protected:
     // On the first showing: grid columns fitted to their titles, and a minimum size so that tiling
     // many windows scrolls the workspace instead of crushing their controls.
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     // Called once the window is closing for good, before it is destroyed.
     virtual void closing() {}
 
 private:
     friend class TFMain;
+    void updateMinimumSize();
     QMdiSubWindow* m_sub = nullptr;
     QLabel* m_title = nullptr;
     QVBoxLayout* m_body = nullptr;

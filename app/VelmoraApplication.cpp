@@ -4,9 +4,29 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QProxyStyle>
 #include <QTranslator>
 
 namespace velmora {
+
+namespace {
+
+// The platform style with a little more air beside push-button captions, which it otherwise
+// draws touching the frame ("Aplicar definitivo", "Imprimir reporte al código seleccionado II").
+class HouseStyle : public QProxyStyle
+{
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                           const QWidget* widget) const override
+    {
+        QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+        if (type == CT_PushButton)
+            size.rwidth() += 8;
+        return size;
+    }
+};
+
+} // namespace
 
 VelmoraApplication::VelmoraApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -17,6 +37,11 @@ VelmoraApplication::VelmoraApplication(int& argc, char** argv) : QApplication(ar
 
 void applyHouseStyle(QApplication& app)
 {
+    // Once per program: the style sheet below wraps whatever style is in force.
+    if (!app.property("velmoraHouseStyle").toBool()) {
+        app.setProperty("velmoraHouseStyle", true);
+        app.setStyle(new HouseStyle);
+    }
     app.setStyleSheet(QStringLiteral(
         "QGroupBox { border: 1px solid palette(mid); border-radius: 3px; margin-top: 1ex; padding-top: 1.5ex; }"
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px; "

@@ -16,7 +16,8 @@ public:
 // (Guatemala: decimal point, thousands comma) as the default locale and Qt's Spanish translations.
 // Returns false when the translations are not installed (the dialogs then stay in English).
 bool installSpanish(QCoreApplication& app);
-// The looks every window shares: group box captions on the frame's top line, inside its width.
+// The looks every window shares: group box captions on the frame's top line, inside its width;
+// push buttons with some air beside their captions.
 void applyHouseStyle(QApplication& app);
 
 } // namespace velmora

@@ -1,0 +1,373 @@
+// Every window of the program as a clerk first meets it, on a file full of demonstration data: each
+// command of the menu is run, each button of the window it opens is pressed once, and every window,
+// dialog, preview and message on the way is looked at for English words, cut texts and controls
+// lying over one another. Pictures of them are saved when VELMORA_WALK_SHOTS names a folder.
+#include "app/TFMain.h"
+#include "app/Tamdi.h"
+#include "app/VelmoraApplication.h"
+#include "data/DM1.h"
+#include "data/Database.h"
+#include "data/DemoData.h"
+#include "printing/LabelEngine.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/WindowInspector.h"
+#include "ui/Modal.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace velmora;
+using velmora::test::LoggedInApp;
+using velmora::test::TestDb;
+
+namespace {
+
+QList<QPointer<QWidget>> pointers(const QList<QWidget*>& widgets)
+{
+    QList<QPointer<QWidget>> out;
+    for (QWidget* w : widgets)
+        out << w;
+    return out;
+}
+
+// Buttons that end a window rather than do something in it.
+bool closesWindow(const QAbstractButton* b)
+{
+    const QString text = QString(b->text()).remove(u'&');
+    static const QStringList closing = {QStringLiteral("Salir"),    QStringLiteral("Cerrar"),
+                                        QStringLiteral("Cancelar"), QStringLiteral("Aceptar"),
+                                        QStringLiteral("OK"),       QStringLiteral("Guardar")};
+    auto* push = qobject_cast<const QPushButton*>(b);
+    return closing.contains(text) || (push && push->isDefault() && qobject_cast<QDialog*>(b->window()));
+}
+
+// Walks the program: runs a step, looks at every window it opened, and presses the buttons of the
+// windows met on the first levels. Answers every prompt so that the walk goes on: questions "no",
+// proposals taken, file dialogs cancelled, dialogs looked at (their buttons pressed) and then confirmed with their
+// default button, so the report or window behind them shows too.
+class Walker : public ui::ModalHandler
+{
+public:
+    explicit Walker(TFMain* main) : m_main(main) {}
+
+    QStringList faults;
+
+    void look(QWidget* window, const QString& name)
+    {
+        const QString label = m_where.isEmpty() ? name : m_where + QStringLiteral(" → ") + name;
+        faults << test::inspectWindow(window, label);
+        saveShot(window, name);
+        // Every page of a tabbed window is looked at, not only the first.
+        for (QTabWidget* t : window->findChildren<QTabWidget*>()) {
+            if (!t->isVisibleTo(window))
+                continue;
+            const int current = t->currentIndex();
+            for (int i = 0; i < t->count(); ++i) {
+                if (i == current || !t->isTabEnabled(i))
+                    continue;
+                t->setCurrentIndex(i);
+                QApplication::processEvents();
+                faults << test::inspectWindow(window, label + QStringLiteral(" [") + t->tabText(i) + u']');
+                saveShot(window, name + u'-' + t->tabText(i));
+            }
+            t->setCurrentIndex(current);
+        }
+    }
+
+    // Runs `step`, then looks at the windows it opened: previews are closed after a look, child
+    // windows are walked button by button while `depth` allows.
+    void run(const QString& where, const std::function<void()>& step, int depth)
+    {
+        const QList<QWidget*> childrenBefore = m_main->childWindows();
+        const QWidgetList topBefore = QApplication::topLevelWidgets();
+        const QString outer = m_where;
+        const int outerDepth = m_depth;
+        m_where = where;
+        m_depth = depth;
+        if (m_trace)
+            qInfo().noquote() << QStringLiteral("paso:") << where;
+        step();
+        QApplication::processEvents();
+        for (const QPointer<QWidget>& w : pointers(QApplication::topLevelWidgets())) {
+            if (!w || topBefore.contains(w) || !w->isVisible() || qobject_cast<QMenu*>(w) || qobject_cast<QDialog*>(w))
+                continue;
+            look(w, w->windowTitle());
+            if (auto* preview = qobject_cast<QMainWindow*>(w.data()))
+                walkPreview(preview, where);
+            if (w)
+                w->close();
+            QApplication::processEvents();
+        }
+        for (const QPointer<QWidget>& w : pointers(m_main->childWindows())) {
+            if (!w || childrenBefore.contains(w))
+                continue;
+            look(w, w->windowTitle());
+            if (depth < 2)
+                pressButtons(w, depth + 1);
+        }
+        m_where = outer;
+        m_depth = outerDepth;
+    }
+
+    ui::Answer message(QWidget*, const QString& caption, const QString& text, ui::Buttons buttons, ui::Icon) override
+    {
+        checkText(caption, QStringLiteral("título de mensaje"));
+        checkText(text, QStringLiteral("mensaje"));
+        if (m_trace)
+            qInfo().noquote() << m_where << QStringLiteral("mensaje:") << text;
+        return buttons == ui::Buttons::YesNo ? ui::Answer::No
+               : buttons == ui::Buttons::OkCancel ? ui::Answer::Cancel
+                                                  : ui::Answer::Ok;
+    }
+    std::optional<QString> inputText(QWidget*, const QString& title, const QString& label, const QString& initial) override
+    {
+        checkText(title, QStringLiteral("título de pregunta"));
+        checkText(label, QStringLiteral("pregunta"));
+        return initial; // the proposal taken as it stands
+    }
+    ui::FileAnswer openFile(QWidget*, const ui::FileRequest& request) override
+    {
+        checkText(request.title, QStringLiteral("título de diálogo de archivo"));
+        checkText(request.filter, QStringLiteral("tipos de archivo"));
+        return {};
+    }
+    ui::FileAnswer saveFile(QWidget* parent, const ui::FileRequest& request) override
+    {
+        return openFile(parent, request);
+    }
+    int exec(QDialog* dialog) override
+    {
+        if (m_modal >= 3)
+            return QDialog::Rejected;
+        ++m_modal;
+        QPointer<QDialog> guard(dialog);
+        dialog->show();
+        QApplication::processEvents();
+        const QString name = dialog->objectName().isEmpty() ? dialog->windowTitle() : dialog->objectName();
+        look(dialog, name);
+        // A dialog is confirmed as it comes the first time it is met, so that the window behind it
+        // opens on the data as it was; its buttons are pressed the second time.
+        if (m_depth < 2 && !m_walked.contains(name)) {
+            if (m_met.contains(name)) {
+                m_walked.insert(name);
+                pressButtons(dialog, m_depth + 1);
+            }
+            m_met.insert(name);
+        }
+        int result = QDialog::Rejected;
+        if (guard && dialog->isVisible()) {
+            // A list to choose from gets its first entry chosen, as a user would.
+            for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+                if (view->isVisible() && view->model() && view->model()->rowCount() > 0 && view->selectionModel() &&
+                    !view->selectionModel()->hasSelection())
+                    view->selectionModel()->setCurrentIndex(view->model()->index(0, 0),
+                                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }
+            QPushButton* confirm = nullptr;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                const QString text = QString(b->text()).remove(u'&');
+                if (b->isVisible() && b->isEnabled() && (b->isDefault() || text == QStringLiteral("Aceptar") || text == QStringLiteral("OK"))) {
+                    confirm = b;
+                    break;
+                }
+            }
+            if (confirm) {
+                dialog->setResult(QDialog::Rejected);
+                confirm->click();
+                QApplication::processEvents();
+                if (guard)
+                    result = dialog->isVisible() ? int(QDialog::Rejected) : dialog->result();
+            }
+        } else if (guard) {
+            result = dialog->result();
+        }
+        if (guard && dialog->isVisible())
+            dialog->hide();
+        --m_modal;
+        return result;
+    }
+
+private:
+    // The first preview also shows what its export and print commands ask.
+    void walkPreview(QMainWindow* preview, const QString& where)
+    {
+        if (m_walked.contains(QStringLiteral("vista previa")))
+            return;
+        m_walked.insert(QStringLiteral("vista previa"));
+        for (QAction* a : preview->findChildren<QAction*>()) {
+            if (a->text() == QStringLiteral("Exportar") || a->text() == QStringLiteral("Imprimir todo el reporte")) {
+                m_where = where + QStringLiteral(" → ") + a->text();
+                if (m_trace)
+                    qInfo().noquote() << QStringLiteral("paso:") << m_where;
+                a->trigger();
+                QApplication::processEvents();
+            }
+        }
+        m_where = where;
+    }
+
+    void pressButtons(const QPointer<QWidget>& window, int depth)
+    {
+        QList<QPointer<QAbstractButton>> buttons;
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+            if ((!qobject_cast<QPushButton*>(b) && !qobject_cast<QToolButton*>(b)) || closesWindow(b) ||
+                b->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            buttons << b;
+        }
+        for (const QPointer<QAbstractButton>& b : buttons) {
+            if (!window || !window->isVisible())
+                return;
+            if (!b || !b->isVisibleTo(window) || !b->isEnabled())
+                continue;
+            const QString name = window->windowTitle() + QStringLiteral(" → ") +
+                                 (b->text().isEmpty() ? b->objectName() : QString(b->text()).remove(u'&'));
+            run(name, [b] { b->click(); }, depth);
+        }
+    }
+    void saveShot(QWidget* window, const QString& name)
+    {
+        test::saveShot(window, m_shots, QStringLiteral("%1-%2").arg(++m_shotCount, 3, 10, QChar(u'0')).arg(name));
+    }
+    void checkText(const QString& text, const QString& what)
+    {
+        if (!test::englishWords(text).isEmpty())
+            faults << m_where + QStringLiteral(": ") + what + QStringLiteral(" en inglés «") + text + u'»';
+    }
+
+    TFMain* m_main;
+    QString m_shots = qEnvironmentVariable("VELMORA_WALK_SHOTS");
+    QString m_where;
+    QSet<QString> m_met;    // dialogs seen
+    QSet<QString> m_walked; // dialogs whose buttons were pressed already
+    int m_depth = 0;
+    int m_modal = 0;
+    int m_shotCount = 0;
+    bool m_trace = qEnvironmentVariableIsSet("VELMORA_WALK_TRACE");
+};
+
+QList<QAction*> commandsOf(QMenuBar* bar)
+{
+    QList<QAction*> out;
+    std::function<void(QMenu*)> walk = [&](QMenu* m) {
+        for (QAction* a : m->actions()) {
+            if (a->menu())
+                walk(a->menu());
+            else if (!a->isSeparator() && !a->objectName().isEmpty())
+                out << a;
+        }
+    };
+    for (QAction* a : bar->actions())
+        if (a->menu())
+            walk(a->menu());
+    return out;
+}
+
+} // namespace
+
+class TestWindowWalk : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void everyWindowSpeaksSpanishAndFits();
+    void tiledWindowsKeepTheirControls();
+    void cleanup();
+
+private:
+    TestDb* m_db = nullptr;
+    LoggedInApp* m_app = nullptr;
+    Walker* m_walker = nullptr;
+    QTemporaryDir m_labels;
+};
+
+void TestWindowWalk::initTestCase()
+{
+    // As the program starts: Qt's Spanish, the house style, the usual font.
+    QVERIFY(installSpanish(*qApp));
+    applyHouseStyle(*qApp);
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    m_db = new TestDb;
+    demo::fill(m_db->db(), 400);
+    m_app = new LoggedInApp(*m_db);
+    QVERIFY(m_app->loggedIn);
+    m_app->dm->labelProjectFile = QStringLiteral(VELMORA_LABEL_PROJECT);
+    // Without a printer, labels are kept as PDF files: here, not in the user's documents.
+    printing::LabelEngine::setPdfFolder(m_labels.path());
+    // A clerk's screen.
+    m_app->main->showNormal();
+    m_app->main->resize(1366, 740);
+    QApplication::processEvents();
+    m_walker = new Walker(m_app->main);
+    ui::setModalHandler(m_walker);
+}
+
+void TestWindowWalk::cleanup()
+{
+    m_walker->faults.clear();
+}
+
+void TestWindowWalk::everyWindowSpeaksSpanishAndFits()
+{
+    TFMain* main = m_app->main;
+    m_walker->look(main, QStringLiteral("principal"));
+    const QStringList skipped = {QStringLiteral("Abrirbasededatos1"), QStringLiteral("Salirdelsistema2"),
+                                 QStringLiteral("Manualdeusuario2"),  QStringLiteral("Cascada1"),
+                                 QStringLiteral("Vertical1"),         QStringLiteral("Horizontal1"),
+                                 QStringLiteral("Minimizartodas1"),   QStringLiteral("Restaurartodas1"),
+                                 QStringLiteral("Cerrartodas1")};
+    const QList<QAction*> commands = commandsOf(main->menuBar());
+    QVERIFY(commands.size() >= 12);
+    // Three times: a dialog is confirmed the first time it is met and its buttons are pressed the
+    // second, and some dialogs are only met from another dialog.
+    for (int round = 0; round < 3; ++round) {
+        for (QAction* a : commands) {
+            if (skipped.contains(a->objectName()) || !a->isEnabled())
+                continue;
+            m_walker->run(a->text().remove(u'&'), [a] { a->trigger(); }, 0);
+            main->closeAll();
+            QApplication::processEvents();
+        }
+    }
+    m_walker->faults.removeDuplicates();
+    for (const QString& f : std::as_const(m_walker->faults))
+        qInfo().noquote() << f;
+    QVERIFY2(m_walker->faults.isEmpty(), qPrintable(u'\n' + m_walker->faults.join(u'\n')));
+}
+
+void TestWindowWalk::tiledWindowsKeepTheirControls()
+{
+    TFMain* main = m_app->main;
+    for (const char* name : {"Cambios1", "Bajasdeactivosfijos1", "Modificacionenlote1"})
+        main->action(QString::fromLatin1(name))->trigger();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QCOMPARE(main->childWindows().size(), 3);
+    main->tileVertical();
+    QApplication::processEvents();
+    for (QWidget* w : main->childWindows())
+        m_walker->faults << test::inspectWindow(w, QStringLiteral("en mosaico: ") + w->windowTitle());
+    main->closeAll();
+    for (const QString& f : std::as_const(m_walker->faults))
+        qInfo().noquote() << f;
+    QVERIFY2(m_walker->faults.isEmpty(), qPrintable(u'\n' + m_walker->faults.join(u'\n')));
+}
+
+QTEST_MAIN(TestWindowWalk)
+#include "tst_window_walk.moc"

@@ -1,0 +1,346 @@
+#include "tests/support/WindowInspector.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextDocumentFragment>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace velmora::test {
+
+namespace {
+
+// Words of English user interfaces that are not also Spanish words ("no", "total", "general",
+// "error" and "normal" are both, so they are not here), nor names Spanish screens use as they are
+// ("OK", "Zoom", the ENTER key).
+const QSet<QString>& englishWordSet()
+{
+    static const QSet<QString> words = [] {
+        QSet<QString> s;
+        for (const char* w :
+             {"cancel", "close", "save", "open", "file", "edit", "view", "help", "window", "apply",
+              "print", "preview", "delete", "insert", "name", "date", "search", "find", "warning", "page",
+              "pages", "yes", "next", "previous", "prior", "back", "first", "last", "refresh", "export",
+              "new", "exit", "select", "browse", "value", "width", "height", "copy", "paste", "undo",
+              "redo", "clear", "add", "remove", "options", "settings", "loading", "record", "records",
+              "ready", "untitled", "filter", "sort", "ascending", "descending", "today", "month", "year",
+              "day", "show", "hide", "the", "and", "of", "to", "with", "from", "not", "none", "all",
+              "post", "detail", "header", "footer", "summary", "report", "text", "picture", "line",
+              "lines", "object", "objects", "properties", "font", "size", "left", "right", "top",
+              "bottom", "up", "down", "whole", "fit", "printer", "unknown", "invalid", "failed",
+              "cannot", "could", "please", "choose", "done", "finish", "abort", "retry",
+              "ignore", "discard", "reset", "defaults", "restore", "minimize", "maximize", "tile",
+              "cascade", "user", "password", "login", "logout", "quit", "about", "tools", "label",
+              "labels", "barcode", "item", "items", "sum", "count", "group"})
+            s.insert(QString::fromLatin1(w));
+        return s;
+    }();
+    return words;
+}
+
+QString withoutMnemonics(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(u'&');
+    text.replace(u'\x01', u'&');
+    return text;
+}
+
+QString plainOf(const QString& text)
+{
+    if (Qt::mightBeRichText(text))
+        return QTextDocumentFragment::fromHtml(text).toPlainText();
+    return text;
+}
+
+QString describe(const QWidget* w)
+{
+    QString d = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        d += u' ' + w->objectName();
+    return d;
+}
+
+// Widgets whose own children are their private parts, not controls the window laid out.
+bool isCompound(const QWidget* w)
+{
+    return qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QCalendarWidget*>(w) ||
+           qobject_cast<const QTabBar*>(w) || qobject_cast<const QToolBar*>(w) ||
+           qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+           qobject_cast<const QMdiArea*>(w);
+}
+
+bool insideCompound(const QWidget* w, const QWidget* top)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+        if (isCompound(p))
+            return true;
+    return false;
+}
+
+// Controls that show a text or take input: the things that must neither overlap nor leave their frame.
+bool isControl(const QWidget* w)
+{
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        return !l->text().isEmpty();
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+class Inspector
+{
+public:
+    Inspector(QWidget* top, const QString& where) : m_top(top), m_where(where) {}
+
+    QStringList run()
+    {
+        checkWords(m_top->windowTitle(), QStringLiteral("título"));
+        QList<QWidget*> widgets = m_top->findChildren<QWidget*>();
+        widgets.prepend(m_top);
+        for (QWidget* w : std::as_const(widgets)) {
+            if (w != m_top && !w->isVisibleTo(m_top))
+                continue;
+            inspectTexts(w);
+            if (insideCompound(w, m_top))
+                continue;
+            inspectFit(w);
+            if (!isCompound(w) || qobject_cast<QAbstractButton*>(w) == nullptr)
+                inspectChildren(w);
+        }
+        m_faults.removeDuplicates();
+        return m_faults;
+    }
+
+private:
+    void fault(const QWidget* w, const QString& what) { m_faults << m_where + QStringLiteral(": ") + describe(w) + QStringLiteral(": ") + what; }
+
+    void checkWords(const QString& text, const QString& what, const QWidget* w = nullptr)
+    {
+        const QStringList found = englishWords(withoutMnemonics(plainOf(text)));
+        if (!found.isEmpty())
+            m_faults << m_where + QStringLiteral(": ") + (w ? describe(w) + QStringLiteral(": ") : QString()) + what + QStringLiteral(" en inglés «") +
+                            text + QStringLiteral("» (") + found.join(QStringLiteral(", ")) + u')';
+    }
+
+    void inspectTexts(QWidget* w)
+    {
+        checkWords(w->toolTip(), QStringLiteral("ayuda emergente"), w);
+        checkWords(w->statusTip(), QStringLiteral("texto de estado"), w);
+        if (auto* l = qobject_cast<QLabel*>(w))
+            checkWords(l->text(), QStringLiteral("texto"), w);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            checkWords(b->text(), QStringLiteral("botón"), w);
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            checkWords(g->title(), QStringLiteral("marco"), w);
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            checkWords(e->placeholderText(), QStringLiteral("texto de ayuda"), w);
+        else if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
+            checkWords(s->specialValueText(), QStringLiteral("texto especial"), w);
+        if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                checkWords(tabs->tabText(i), QStringLiteral("pestaña"), w);
+                checkWords(tabs->tabToolTip(i), QStringLiteral("ayuda de pestaña"), w);
+            }
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable() && combo->count() <= 20) {
+            for (int i = 0; i < combo->count(); ++i)
+                checkWords(combo->itemText(i), QStringLiteral("opción"), w);
+        }
+        if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model()) {
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+                checkWords(view->model()->headerData(c, Qt::Horizontal).toString(), QStringLiteral("columna"), w);
+        }
+        for (QAction* a : w->actions()) {
+            checkWords(a->text(), QStringLiteral("acción"), w);
+            checkWords(a->toolTip(), QStringLiteral("ayuda de acción"), w);
+            if (QMenu* m = a->menu())
+                for (QAction* sub : m->actions())
+                    checkWords(sub->text(), QStringLiteral("menú"), w);
+        }
+    }
+
+    void inspectFit(QWidget* w)
+    {
+        if (w == m_top || w->width() <= 0 || w->height() <= 0)
+            return;
+        const QFontMetrics fm = w->fontMetrics();
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->text().isEmpty() || l->inherits("velmora::ui::ElidedLabel") || !l->pixmap().isNull())
+                return;
+            const QSize need = l->wordWrap() ? QSize(0, l->heightForWidth(l->width())) : l->minimumSizeHint();
+            if (need.width() > l->width() + 1)
+                fault(w, QStringLiteral("texto cortado «%1» (necesita %2 px, tiene %3)")
+                             .arg(plainOf(l->text()))
+                             .arg(need.width())
+                             .arg(l->width()));
+            else if (need.height() > l->height() + 2)
+                fault(w, QStringLiteral("texto cortado en altura «%1» (necesita %2 px, tiene %3)")
+                             .arg(plainOf(l->text()))
+                             .arg(need.height())
+                             .arg(l->height()));
+            return;
+        }
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            const QString text = withoutMnemonics(b->text());
+            if (text.isEmpty())
+                return;
+            // A few pixels of air on each side, as the style draws them.
+            int need = fm.horizontalAdvance(text) + 12;
+            if (!b->icon().isNull())
+                need += b->iconSize().width() + 4;
+            if (need > b->width() || fm.height() + 2 > b->height())
+                fault(w, QStringLiteral("botón cortado «%1» (necesita %2×%3 px, tiene %4×%5)")
+                             .arg(text)
+                             .arg(need)
+                             .arg(fm.height() + 2)
+                             .arg(b->width())
+                             .arg(b->height()));
+            return;
+        }
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            auto* b = static_cast<QAbstractButton*>(w);
+            if (b->text().isEmpty())
+                return;
+            const QSize need = b->minimumSizeHint();
+            if (need.width() > b->width() + 1 || need.height() > b->height() + 2)
+                fault(w, QStringLiteral("casilla cortada «%1» (necesita %2 px, tiene %3)")
+                             .arg(withoutMnemonics(b->text()))
+                             .arg(need.width())
+                             .arg(b->width()));
+            return;
+        }
+        if (auto* t = qobject_cast<QToolButton*>(w)) {
+            if (t->toolButtonStyle() == Qt::ToolButtonIconOnly || t->text().isEmpty() || t->autoRaise())
+                return;
+            if (t->minimumSizeHint().width() > t->width() + 1)
+                fault(w, QStringLiteral("botón cortado «%1»").arg(withoutMnemonics(t->text())));
+            return;
+        }
+        if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            if (!g->title().isEmpty() && fm.horizontalAdvance(withoutMnemonics(g->title())) + 12 > g->width())
+                fault(w, QStringLiteral("título de marco cortado «%1»").arg(g->title()));
+            return;
+        }
+        if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                const QRect r = tabs->tabRect(i);
+                if (r.isValid() && r.right() > 0 && r.left() < tabs->width() &&
+                    fm.horizontalAdvance(withoutMnemonics(tabs->tabText(i))) + 8 > r.width())
+                    fault(w, QStringLiteral("pestaña cortada «%1»").arg(tabs->tabText(i)));
+            }
+            return;
+        }
+        if (auto* view = qobject_cast<QTableView*>(w)) {
+            QHeaderView* h = view->horizontalHeader();
+            if (!h || !h->isVisible() || !view->model())
+                return;
+            const QFontMetrics hfm(h->font());
+            const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+            for (int c = 0; c < h->count(); ++c) {
+                if (h->isSectionHidden(c) || h->sectionSize(c) <= 0)
+                    continue;
+                const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+                int need = 0;
+                for (const QString& line : title.split(u'\n'))
+                    need = std::max(need, hfm.horizontalAdvance(line));
+                need += 2 * margin;
+                if (need > h->sectionSize(c) + 1)
+                    fault(w, QStringLiteral("columna cortada «%1» (necesita %2 px, tiene %3)")
+                                 .arg(title)
+                                 .arg(need)
+                                 .arg(h->sectionSize(c)));
+            }
+        }
+    }
+
+    // The controls of one frame: none lies over another, none reaches out of the frame.
+    void inspectChildren(QWidget* parent)
+    {
+        QList<QWidget*> controls;
+        for (QObject* o : parent->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && !w->isWindow() && w->isVisibleTo(m_top) && isControl(w))
+                controls << w;
+        }
+        const QRect inner = parent->rect();
+        for (int i = 0; i < controls.size(); ++i) {
+            const QRect a = controls[i]->geometry();
+            if (!inner.adjusted(-1, -1, 1, 1).contains(a) && !qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
+                fault(controls[i], QStringLiteral("sale de su marco %1 (%2,%3 %4×%5 en %6×%7)")
+                                       .arg(describe(parent))
+                                       .arg(a.x())
+                                       .arg(a.y())
+                                       .arg(a.width())
+                                       .arg(a.height())
+                                       .arg(inner.width())
+                                       .arg(inner.height()));
+            for (int j = i + 1; j < controls.size(); ++j) {
+                const QRect both = a.intersected(controls[j]->geometry());
+                if (both.width() > 2 && both.height() > 2)
+                    fault(controls[i], QStringLiteral("se encima con %1").arg(describe(controls[j])));
+            }
+        }
+    }
+
+    QWidget* m_top;
+    QString m_where;
+    QStringList m_faults;
+};
+
+} // namespace
+
+QStringList englishWords(const QString& input)
+{
+    // File paths are the user's, not the program's words.
+    static const QRegularExpression path(QStringLiteral("(?:[A-Za-z]:)?[/\\\\]\\S+"));
+    QString text = input;
+    text.remove(path);
+    QStringList found;
+    static const QRegularExpression word(QStringLiteral("\\p{L}+"));
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QString w = it.next().captured().toLower();
+        if (englishWordSet().contains(w))
+            found << w;
+    }
+    return found;
+}
+
+QStringList inspectWindow(QWidget* window, const QString& where)
+{
+    return Inspector(window, where).run();
+}
+
+void saveShot(QWidget* window, const QString& dir, const QString& name)
+{
+    if (dir.isEmpty() || !window)
+        return;
+    QDir().mkpath(dir);
+    QString file = name;
+    file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
+    window->grab().save(QDir(dir).filePath(file + QStringLiteral(".png")));
+}
+
+} // namespace velmora::test

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace velmora::test {
+
+// What a user would call wrong at first sight of a window, found without looking at it:
+//  - English words in any text the program itself shows (captions, buttons, tool tips, column
+//    titles, tabs, menus), where a Spanish program would speak Spanish;
+//  - texts cut by their box (labels, buttons, check boxes, frame captions, tabs, column titles);
+//  - controls lying over one another, or reaching out of the frame they belong to.
+// Each finding is one line: "<where>: <what>". Data shown in boxes and cells is not looked at.
+QStringList inspectWindow(QWidget* window, const QString& where);
+
+// The English words of `text` that a Spanish program would never show (whole words, any case).
+QStringList englishWords(const QString& text);
+
+// Saves a picture of `window` as <dir>/<name>.png when `dir` is not empty.
+void saveShot(QWidget* window, const QString& dir, const QString& name);
+
+} // namespace velmora::test

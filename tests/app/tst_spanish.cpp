@@ -1,12 +1,15 @@
 // Qt's own dialogs speak Spanish once the program has started: buttons, file and print dialogs,
 // calendars.
 #include "app/VelmoraApplication.h"
+#include "tests/support/WindowInspector.h"
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 
@@ -21,6 +24,7 @@ private Q_SLOTS:
     void standardButtons_data();
     void standardButtons();
     void fileDialogAndCalendar();
+    void printDialog();
 };
 
 void TestSpanish::standardButtons_data()
@@ -58,6 +62,20 @@ void TestSpanish::fileDialogAndCalendar()
     QCalendarWidget calendar;
     QCOMPARE(calendar.locale().monthName(3), QStringLiteral("marzo"));
     QCOMPARE(calendar.locale().decimalPoint(), QStringLiteral("."));
+}
+
+void TestSpanish::printDialog()
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    dialog.show();
+    QApplication::processEvents();
+    test::saveShot(&dialog, qEnvironmentVariable("VELMORA_WALK_SHOTS"), QStringLiteral("imprimir"));
+    QStringList english;
+    for (const QString& fault : test::inspectWindow(&dialog, QStringLiteral("imprimir")))
+        if (fault.contains(QStringLiteral("en inglés")))
+            english << fault;
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(u'\n')));
 }
 
 QTEST_MAIN(TestSpanish)

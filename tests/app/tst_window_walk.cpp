@@ -15,6 +15,11 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -286,6 +291,7 @@ class TestWindowWalk : public QObject
 
 private Q_SLOTS:
     void initTestCase();
+    void inspectorSeesWhatAUserSees();
     void everyWindowSpeaksSpanishAndFits();
     void tiledWindowsKeepTheirControls();
     void cleanup();
@@ -316,6 +322,47 @@ void TestWindowWalk::initTestCase()
     QApplication::processEvents();
     m_walker = new Walker(m_app->main);
     ui::setModalHandler(m_walker);
+}
+
+// The inspector itself, on a window made to hold one of each fault, and on the same controls laid
+// out properly.
+void TestWindowWalk::inspectorSeesWhatAUserSees()
+{
+    QWidget bad;
+    bad.resize(400, 200);
+    auto* cut = new QLabel(QStringLiteral("Ingrese la descripción del activo"), &bad);
+    cut->setGeometry(5, 5, 60, 20);
+    auto* english = new QPushButton(QStringLiteral("&Cancel"), &bad);
+    english->setGeometry(5, 40, 100, 26);
+    auto* over = new QPushButton(QStringLiteral("Guardar"), &bad);
+    over->setGeometry(60, 45, 100, 26);
+    auto* outside = new QLabel(QStringLiteral("Total"), &bad);
+    outside->setGeometry(370, 180, 60, 20);
+    auto* grid = new QTableView(&bad);
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({QStringLiteral("Fecha de Ingreso"), QStringLiteral("Código")});
+    grid->setModel(&model);
+    grid->setGeometry(5, 80, 300, 90);
+    grid->horizontalHeader()->resizeSection(0, 40);
+    bad.show();
+    QApplication::processEvents();
+    const QString found = test::inspectWindow(&bad, QStringLiteral("prueba")).join(u'\n');
+    for (const char* expected : {"QLabel: texto cortado «Ingrese la descripción del activo»",
+                                 "botón en inglés «&Cancel» (cancel)", "se encima con QPushButton",
+                                 "QLabel: sale de su marco", "columna cortada «Fecha de Ingreso»"})
+        QVERIFY2(found.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + QStringLiteral(" in\n") + found));
+    QVERIFY2(!found.contains(QStringLiteral("«Código»")), qPrintable(found));
+
+    QWidget good;
+    auto* form = new QGridLayout(&good);
+    form->addWidget(new QLabel(QStringLiteral("Ingrese la descripción del activo")), 0, 0);
+    form->addWidget(new QPushButton(QStringLiteral("Cancelar")), 1, 0);
+    form->addWidget(new QPushButton(QStringLiteral("Guardar")), 1, 1);
+    good.show();
+    QApplication::processEvents();
+    QCOMPARE(test::inspectWindow(&good, QStringLiteral("prueba")), QStringList());
+    QVERIFY(test::englishWords(QStringLiteral("Guardado en \"/tmp/Window File.pdf\" y /tmp/Open.pdf")).isEmpty());
+    QCOMPARE(test::englishWords(QStringLiteral("Página 1 of 3")), QStringList{QStringLiteral("of")});
 }
 
 void TestWindowWalk::cleanup()

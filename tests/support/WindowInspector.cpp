@@ -314,9 +314,11 @@ private:
 
 QStringList englishWords(const QString& input)
 {
-    // File paths are the user's, not the program's words.
+    // File paths and quoted names are the user's, not the program's words.
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"]*\""));
     static const QRegularExpression path(QStringLiteral("(?:[A-Za-z]:)?[/\\\\]\\S+"));
     QString text = input;
+    text.remove(quoted);
     text.remove(path);
     QStringList found;
     static const QRegularExpression word(QStringLiteral("\\p{L}+"));

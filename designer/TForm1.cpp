@@ -19,6 +19,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     m_load = new QPushButton(u"Cargar reporte"_s, this);
     m_load->setMinimumHeight(32);
+    // Some air beside the caption, which the platform style draws touching the frame.
+    m_load->setMinimumWidth(m_load->sizeHint().width() + 16);
     layout->addWidget(m_load, 0, Qt::AlignLeft);
     m_notice = new QPlainTextEdit(this);
     m_notice->setReadOnly(true);

@@ -363,6 +363,7 @@ void TestWindowWalk::inspectorSeesWhatAUserSees()
     QCOMPARE(test::inspectWindow(&good, QStringLiteral("prueba")), QStringList());
     QVERIFY(test::englishWords(QStringLiteral("Guardado en \"/tmp/Window File.pdf\" y /tmp/Open.pdf")).isEmpty());
     QCOMPARE(test::englishWords(QStringLiteral("Página 1 of 3")), QStringList{QStringLiteral("of")});
+    QVERIFY(test::englishWords(QStringLiteral("Page1 (TfrxReportPage), MasterData, fecha_date")).isEmpty());
 }
 
 void TestWindowWalk::cleanup()

@@ -3,6 +3,7 @@
 #include "PropertyPanel.h"
 #include "RecordingPrompts.h"
 #include "TForm1.h"
+#include "tests/support/WindowInspector.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -542,6 +543,38 @@ private Q_SLOTS:
         }
         QCOMPARE(drawn, memos);
         QVERIFY(prompts.messages.isEmpty());
+    }
+
+    // Both windows as a user first sees them: Spanish throughout, no cut or overlapping text, on
+    // every page of a real template.
+    void windowsSpeakSpanishAndFit()
+    {
+        const QString shots = qEnvironmentVariable("VELMORA_WALK_SHOTS");
+        QStringList faults;
+        TForm1 form;
+        form.show();
+        QApplication::processEvents();
+        faults << velmora::test::inspectWindow(&form, u"TForm1"_s);
+        velmora::test::saveShot(&form, shots, u"diseñador-inicio"_s);
+
+        const QString path = sharedTemplates().isEmpty() ? QStringLiteral(DESIGNER_FIXTURES "/kinds.fr3")
+                                                         : sharedTemplates().at(2);
+        RecordingPrompts prompts;
+        DesignerWindow w;
+        QVERIFY(w.openFile(path));
+        w.resize(1200, 760);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (PageView* v : w.pageViews()) {
+            w.tabs()->setCurrentWidget(v);
+            QApplication::processEvents();
+            const QString page = w.tabs()->tabText(w.tabs()->currentIndex());
+            faults << velmora::test::inspectWindow(&w, u"diseñador ["_s + page + u']');
+            velmora::test::saveShot(&w, shots, u"diseñador-"_s + page);
+        }
+        for (const QString& f : std::as_const(faults))
+            qInfo().noquote() << f;
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     void hugeTemplateOpensAndScrolls()

@@ -321,11 +321,14 @@ QStringList englishWords(const QString& input)
     text.remove(quoted);
     text.remove(path);
     QStringList found;
-    static const QRegularExpression word(QStringLiteral("\\p{L}+"));
-    for (auto it = word.globalMatch(text); it.hasNext();) {
-        const QString w = it.next().captured().toLower();
-        if (englishWordSet().contains(w))
-            found << w;
+    // Identifiers (Page1, MasterData, TfrxReportPage, nombre_campo) are names from the data or
+    // a file, not words of the program.
+    static const QRegularExpression token(QStringLiteral("[\\p{L}\\p{N}_]+"));
+    static const QRegularExpression identifier(QStringLiteral("[\\p{N}_]|\\p{Ll}\\p{Lu}"));
+    for (auto it = token.globalMatch(text); it.hasNext();) {
+        const QString w = it.next().captured();
+        if (!w.contains(identifier) && englishWordSet().contains(w.toLower()))
+            found << w.toLower();
     }
     return found;
 }

@@ -176,33 +176,29 @@ private:
     Dataset* m_ds;
 };
 
-// The typed text as the field's value; a text the field cannot take is refused.
+// The typed text as the field's value; a text the field cannot take is refused. Numbers follow the
+// rule of every box ("12,5" and a fifth decimal are refused, never misread or rounded).
 QVariant convertFor(const Field& f, const QString& text)
 {
     const auto refuse = [&] {
         return DbError(QStringLiteral("\"%1\" no es un valor válido para %2.").arg(text, f.name));
     };
-    bool ok = true;
+    try {
+        switch (f.type) {
+        case FieldType::Money:
+            return QVariant::fromValue(Money::parseTyped(text));
+        case FieldType::Integer:
+        case FieldType::AutoInc:
+            return numbers::parseInteger(text);
+        case FieldType::Double:
+            return numbers::parseReal(text);
+        default:
+            break;
+        }
+    } catch (const ValueError&) {
+        throw refuse();
+    }
     switch (f.type) {
-    case FieldType::Money: {
-        const auto m = Money::parse(text);
-        if (!m)
-            throw refuse();
-        return QVariant::fromValue(*m);
-    }
-    case FieldType::Integer:
-    case FieldType::AutoInc: {
-        const int v = text.trimmed().toInt(&ok);
-        if (!ok)
-            throw refuse();
-        return v;
-    }
-    case FieldType::Double: {
-        const double v = QString(text.trimmed()).replace(u',', u'.').toDouble(&ok);
-        if (!ok)
-            throw refuse();
-        return v;
-    }
     case FieldType::Date: {
         QDate d = dates::parseShort(text.trimmed());
         if (!d.isValid())

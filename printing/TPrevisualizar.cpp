@@ -1,5 +1,7 @@
 #include "printing/TPrevisualizar.h"
 
+#include "data/Money.h"
+
 #include "printing/Exporters.h"
 #include "printing/PageRenderer.h"
 #include "printing/PrintSink.h"
@@ -750,11 +752,9 @@ void TPrevisualizar::printAll()
                                       QString::number(m_doc->pageCount()));
         if (!to)
             return;
-        bool okFrom = false, okTo = false;
-        const int first = from->trimmed().toInt(&okFrom);
-        const int last = to->trimmed().toInt(&okTo);
-        if (!okFrom || !okTo)
-            return;
+        // A page number that is not a whole number is refused with the boxes' own message.
+        const int first = numbers::parseInteger(*from);
+        const int last = numbers::parseInteger(*to);
         const int count = std::max(1, m_doc->pageCount());
         m_firstPrint = std::clamp(first, 1, count);
         m_lastPrint = std::clamp(last, m_firstPrint, count);

@@ -1,6 +1,8 @@
 // The preview window driven as the user drives it: toolbar, keys, mouse, print jobs (recorded by
 // a print sink instead of a printer), export and clipboard, with scripted prompts.
 
+#include "data/Database.h"
+#include "data/Money.h"
 #include "printing/PrintSink.h"
 #include "printing/ReportEngine.h"
 #include "printing/TPrevisualizar.h"
@@ -363,6 +365,7 @@ void TestPrevisualizar::printAllAsksForTheRange_data()
                                     << "3-5";
     QTest::newRow("first box cancelled") << QVariant() << QVariant() << "";
     QTest::newRow("second box cancelled") << QVariant(QStringLiteral("2")) << QVariant() << "";
+    QTest::newRow("a word for a page") << QVariant(QStringLiteral("dos")) << QVariant(QStringLiteral("4")) << "";
 }
 
 void TestPrevisualizar::printAllAsksForTheRange()
@@ -375,6 +378,13 @@ void TestPrevisualizar::printAllAsksForTheRange()
     script.expectInput(QStringLiteral("De la página"), answer(from));
     if (from.isValid())
         script.expectInput(QStringLiteral("Hasta la página"), answer(to));
+    // Typed page numbers follow the rule of every box: refused with its message, nothing printed.
+    try {
+        if (from.isValid())
+            numbers::parseInteger(from.toString());
+    } catch (const ValueError& e) {
+        script.expectMessage(e.message());
+    }
     TPrevisualizar* w = open(report(5));
     action(w, QStringLiteral("Imprimir todo el reporte"))->trigger();
     QCOMPARE(m_sink.ranges(), jobs);

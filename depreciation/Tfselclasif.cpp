@@ -8,6 +8,7 @@
 #include "ui/DatasetModel.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -37,6 +38,8 @@ Tfselclasif::Tfselclasif(QWidget* parent) : QDialog(parent)
     G1Model->attach(G1);
     G1->setColumnWidth(0, 90);
     G1->setColumnWidth(1, 300);
+    // The name column takes the rest of the dialog's width.
+    G1->horizontalHeader()->setStretchLastSection(true);
 
     btnAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
     btnAceptar->setObjectName(QStringLiteral("btnAceptar"));

@@ -390,7 +390,9 @@ void TestWindowWalk::everyWindowSpeaksSpanishAndFits()
                 continue;
             m_walker->run(a->text().remove(u'&'), [a] { a->trigger(); }, 0);
             main->closeAll();
+            // Closed windows are deleted later, as the event loop would before the next command.
             QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
     m_walker->faults.removeDuplicates();
@@ -412,6 +414,7 @@ void TestWindowWalk::tiledWindowsKeepTheirControls()
     for (QWidget* w : main->childWindows())
         m_walker->faults << test::inspectWindow(w, QStringLiteral("en mosaico: ") + w->windowTitle());
     main->closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QString& f : std::as_const(m_walker->faults))
         qInfo().noquote() << f;
     QVERIFY2(m_walker->faults.isEmpty(), qPrintable(u'\n' + m_walker->faults.join(u'\n')));

@@ -8,6 +8,7 @@
 #include "data/DM1.h"
 #include "data/Database.h"
 #include "data/DemoData.h"
+#include "depreciation/DepreciationBooking.h"
 #include "printing/LabelEngine.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowInspector.h"
@@ -238,7 +239,15 @@ private:
         for (const QPointer<QAbstractButton>& b : buttons) {
             if (!window || !window->isVisible())
                 return;
-            if (!b || !b->isVisibleTo(window) || !b->isEnabled())
+            if (!b)
+                continue;
+            // A button on another page of a tabbed window is reached by turning to that page.
+            for (QWidget* page = b; page && page != window; page = page->parentWidget()) {
+                if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
+                    tabs && tabs->indexOf(page) >= 0)
+                    tabs->setCurrentWidget(page);
+            }
+            if (!b->isVisibleTo(window) || !b->isEnabled())
                 continue;
             const QString name = window->windowTitle() + QStringLiteral(" → ") +
                                  (b->text().isEmpty() ? b->objectName() : QString(b->text()).remove(u'&'));
@@ -311,6 +320,13 @@ void TestWindowWalk::initTestCase()
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     m_db = new TestDb;
     demo::fill(m_db->db(), 400);
+    // A booked depreciation run, so that its window and reports have something to show.
+    const qlonglong run = m_db->insert(QStringLiteral("DeprecAdj"),
+                                       {{QStringLiteral("Fecha"), QDate(2025, 12, 31)},
+                                        {QStringLiteral("Descripcion"), QStringLiteral("Cierre del año 2025")},
+                                        {QStringLiteral("Anio"), 2025}});
+    DepreciationBooking(m_db->db()).book(DepreciationBooking::endOf(QDate(2025, 12, 31)), int(run),
+                                         QStringLiteral("Cierre del año 2025"), QStringLiteral("00001"));
     m_app = new LoggedInApp(*m_db);
     QVERIFY(m_app->loggedIn);
     m_app->dm->labelProjectFile = QStringLiteral(VELMORA_LABEL_PROJECT);

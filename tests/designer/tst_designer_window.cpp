@@ -395,6 +395,15 @@ private Q_SLOTS:
         QCOMPARE(doc->toBytes(), saved);
         QVERIFY(!w.isModified());
 
+        // A click picks it again in its new band.
+        w.selectElements({});
+        view = w.pageViews().first();
+        moved = view->pageScene()->itemFor(doc->findByName(u"MemoCodigo"_s));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->mapFromScene(moved->mapToScene(QPointF(30, 9))));
+        QCOMPARE(w.selectedElements(), QList<int>{doc->findByName(u"MemoCodigo"_s)});
+        QCOMPARE(shownValue(w, u"Top"_s), u"4,64564"_s);
+
         // With the grid on, the object lands on the grid of the band it joins.
         w.grid().snap = true;
         w.grid().step = 4;

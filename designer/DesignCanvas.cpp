@@ -454,7 +454,24 @@ void PageScene::syncElements(const QList<int>& elements)
             item->syncFromModel();
 }
 
-void PageScene::commitGeometry()
+DesignItem* PageScene::bandAt(const QPointF& scenePoint) const
+{
+    DesignItem* found = nullptr;
+    for (auto* item : m_items) {
+        if (!item->isBand() || m_doc->element(item->element()).parent != m_page)
+            continue;
+        const QRectF body = item->mapRectToScene(QRectF(QPointF(0, 0), item->currentRect().size()));
+        // A band without a width spans the page.
+        const bool across =
+            body.width() <= 0 || (scenePoint.x() >= body.left() && scenePoint.x() < body.right());
+        // Bands later in the file are drawn over earlier ones, so they win where they overlap.
+        if (across && scenePoint.y() >= body.top() && scenePoint.y() < body.bottom())
+            found = item;
+    }
+    return found;
+}
+
+void PageScene::commitGeometry(bool dropped)
 {
     QList<GeometryChange> changes;
     auto differs = [](double a, double b) { return std::abs(a - b) > 1e-6; };
@@ -463,9 +480,42 @@ void PageScene::commitGeometry()
         const QRectF was = item->modelRect();
         if (!item->hasGeometry())
             continue;
-        if (differs(now.x(), was.x()) || differs(now.y(), was.y()) || differs(now.width(), was.width()) ||
-            differs(now.height(), was.height()))
-            changes.append({item->element(), now});
+        if (!differs(now.x(), was.x()) && !differs(now.y(), was.y()) && !differs(now.width(), was.width()) &&
+            !differs(now.height(), was.height()))
+            continue;
+        GeometryChange change{item->element(), now};
+        auto* from = dynamic_cast<DesignItem*>(item->parentItem());
+        const bool moved = differs(now.x(), was.x()) || differs(now.y(), was.y());
+        // Only objects held directly by a band change band; what sits inside other objects
+        // (and bands themselves) stays where it is in the file.
+        if (dropped && moved && !item->isBand() && from && from->isBand() &&
+            m_doc->element(item->element()).parent == from->element()) {
+            // The object's top-left corner decides: that is the point its Top and Left name, so the
+            // band it lands in always gets a Top between 0 and its height, and the object starts
+            // printing in the band the user sees it start in. Its centre would give half-straddling
+            // objects negative Tops, which the report prints above the band.
+            DesignItem* to = bandAt(item->scenePos());
+            if (to && to != from) {
+                const GridSettings& grid = *m_grid;
+                auto snapInside = [&grid](double v, double limit) {
+                    if (!grid.snap || grid.step <= 0)
+                        return v;
+                    double s = snapTo(v, grid.step);
+                    if (s >= limit && limit > 0)
+                        s = std::floor(v / grid.step) * grid.step;
+                    return std::max(0.0, s);
+                };
+                const QPointF shift = from->pos() - to->pos();
+                const QSizeF band = to->currentRect().size();
+                double left = now.x();
+                if (differs(shift.x(), 0))
+                    left = snapInside(now.x() + shift.x(), band.width());
+                const double top = snapInside(now.y() + shift.y(), band.height());
+                change.band = to->element();
+                change.rect = QRectF(QPointF(left, top), now.size());
+            }
+        }
+        changes.append(change);
     }
     if (!changes.isEmpty())
         Q_EMIT geometryEdited(changes);
@@ -474,7 +524,7 @@ void PageScene::commitGeometry()
 void PageScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
     QGraphicsScene::mouseReleaseEvent(event);
-    commitGeometry();
+    commitGeometry(true);
 }
 
 void PageScene::drawBackground(QPainter* painter, const QRectF& rect)

@@ -17,6 +17,8 @@ struct GeometryChange
 {
     int element = -1;
     QRectF rect;
+    // The band the object was dropped into when it leaves its own; `rect` is then relative to it.
+    int band = -1;
 };
 
 struct GridSettings
@@ -102,8 +104,12 @@ public:
     QList<DesignItem*> selectedDesignItems() const;
     // Re-reads the attributes of the given elements (all when empty).
     void syncElements(const QList<int>& elements);
-    // Compares the selected items with their attributes and reports what moved or changed size.
-    void commitGeometry();
+    // Compares the items with their attributes and reports what moved or changed size. After a
+    // mouse drag (`dropped`) objects left over another band of the page go into that band.
+    void commitGeometry(bool dropped = false);
+    // The band of this page whose body holds the point (in scene terms); none over title strips,
+    // gaps between bands and margins.
+    DesignItem* bandAt(const QPointF& scenePoint) const;
 
 Q_SIGNALS:
     void geometryEdited(const QList<GeometryChange>& changes);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -467,9 +468,18 @@ void DesignerWindow::edit(const QList<TextSplice>& splices, const QString& descr
 
 QList<TextSplice> DesignerWindow::applySplices(const QList<TextSplice>& splices)
 {
-    const qsizetype before = m_doc->elements().size();
-    const QList<TextSplice> inverse = m_doc->apply(splices);
-    const bool structural = m_doc->elements().size() != before;
+    // A change of markup renumbers the elements: the selection is carried over by name.
+    QStringList selectedNames;
+    for (int e : m_selection)
+        selectedNames.append(m_doc->element(e).value(u"Name"));
+    bool structural = false;
+    const QList<TextSplice> inverse = m_doc->apply(splices, &structural);
+    if (structural) {
+        m_selection.clear();
+        for (const auto& name : selectedNames)
+            if (const int e = name.isEmpty() ? -1 : m_doc->findByName(name); e >= 0)
+                m_selection.append(e);
+    }
     refreshAfterEdit(inverse, structural);
     return inverse;
 }
@@ -511,29 +521,50 @@ void DesignerWindow::refreshAfterEdit(const QList<TextSplice>& applied, bool str
 void DesignerWindow::onGeometryEdited(const QList<GeometryChange>& changes)
 {
     QList<TextSplice> splices;
+    // Objects dropped into another band leave their own and are appended to it, their source kept
+    // as it is apart from the moved attributes.
+    QList<int> bands;
+    QHash<int, QStringList> arriving;
     for (const auto& c : changes) {
         const Fr3Element& e = m_doc->element(c.element);
         const QList<QPair<QString, double>> values = {{u"Left"_s, c.rect.x()},
                                                       {u"Top"_s, c.rect.y()},
                                                       {u"Width"_s, c.rect.width()},
                                                       {u"Height"_s, c.rect.height()}};
+        QList<TextSplice> own;
         for (const auto& [name, v] : values) {
             const double old = Fr3::toNumber(e.value(name), std::nan(""));
             if (std::abs(old - v) < 1e-6)
                 continue;
-            splices.append(m_doc->setAttribute(
-                c.element, name, Fr3::fromNumber(v, Fr3::separatorFor(*m_doc, c.element, name))));
+            own.append(m_doc->setAttribute(c.element, name,
+                                           Fr3::fromNumber(v, Fr3::separatorFor(*m_doc, c.element, name))));
         }
+        if (c.band < 0 || c.band == e.parent) {
+            splices.append(own);
+            continue;
+        }
+        splices.append(m_doc->removeElement(c.element));
+        if (!bands.contains(c.band))
+            bands.append(c.band);
+        arriving[c.band].append(m_doc->elementText(c.element, own));
     }
+    for (int band : bands)
+        splices.append(m_doc->appendElements(band, arriving.value(band)));
     if (splices.isEmpty()) {
         // Nothing reached the file (a click without a move): put the items back where the file has them.
         for (auto* v : m_views)
             v->pageScene()->syncElements({});
         return;
     }
-    edit(splices, changes.size() == 1
-                      ? u"Mover %1"_s.arg(m_doc->element(changes.first().element).value(u"Name"))
-                      : u"Mover %1 objetos"_s.arg(changes.size()));
+    QString description;
+    if (changes.size() > 1)
+        description = u"Mover %1 objetos"_s.arg(changes.size());
+    else if (!bands.isEmpty())
+        description = u"Mover %1 a %2"_s.arg(m_doc->element(changes.first().element).value(u"Name"),
+                                             m_doc->element(bands.first()).value(u"Name"));
+    else
+        description = u"Mover %1"_s.arg(m_doc->element(changes.first().element).value(u"Name"));
+    edit(splices, description);
 }
 
 void DesignerWindow::onTextEdited(int element, const QString& text)

@@ -293,8 +293,10 @@ int TemplateDocument::startTagOwning(qsizetype from, qsizetype to) const
     return from > it->start + it->tag.size() && to <= closing ? int(it - m_elements.cbegin()) : -1;
 }
 
-QList<TextSplice> TemplateDocument::apply(const QList<TextSplice>& splices)
+QList<TextSplice> TemplateDocument::apply(const QList<TextSplice>& splices, bool* reparsed)
 {
+    if (reparsed)
+        *reparsed = false;
     QList<TextSplice> sorted = splices;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const TextSplice& a, const TextSplice& b) { return a.pos < b.pos; });
@@ -321,6 +323,8 @@ QList<TextSplice> TemplateDocument::apply(const QList<TextSplice>& splices)
         m_text.replace(it->pos, it->removed.size(), it->inserted);
     if (owners.isEmpty()) {
         parse(nullptr);
+        if (reparsed)
+            *reparsed = true;
         return inverse;
     }
     auto shifted = [&sorted](qsizetype x) {
@@ -414,15 +418,34 @@ TextSplice TemplateDocument::removeElement(int element) const
     return {s, m_text.mid(s, e.end - s), {}};
 }
 
+QString TemplateDocument::childIndent(int parent) const
+{
+    const Fr3Element& p = m_elements.at(parent);
+    return p.children.isEmpty() ? indentOf(parent) + u"  "_s : indentOf(p.children.first());
+}
+
 TextSplice TemplateDocument::appendChild(int parent, const QString& xml) const
+{
+    const QString indent = childIndent(parent);
+    QStringList lines = xml.split(u'\n');
+    for (auto& l : lines)
+        l = indent + l;
+    return appendBlock(parent, lines.join(m_newline));
+}
+
+TextSplice TemplateDocument::appendElements(int parent, const QStringList& sources) const
+{
+    const QString indent = childIndent(parent);
+    QStringList lines;
+    for (const auto& s : sources)
+        lines.append(indent + s);
+    return appendBlock(parent, lines.join(m_newline));
+}
+
+TextSplice TemplateDocument::appendBlock(int parent, const QString& block) const
 {
     const Fr3Element& p = m_elements.at(parent);
     const QString parentIndent = indentOf(parent);
-    const QString childIndent = p.children.isEmpty() ? parentIndent + u"  "_s : indentOf(p.children.first());
-    QStringList lines = xml.split(u'\n');
-    for (auto& l : lines)
-        l = childIndent + l;
-    const QString block = lines.join(m_newline);
     if (p.selfClosing) {
         qsizetype slash = p.startTagEnd - 2;
         return {slash, m_text.mid(slash, p.startTagEnd - slash),
@@ -439,6 +462,20 @@ TextSplice TemplateDocument::appendChild(int parent, const QString& xml) const
         return {br, {}, m_newline + block};
     }
     return {endTag, {}, m_newline + block + m_newline + parentIndent};
+}
+
+QString TemplateDocument::elementText(int element, const QList<TextSplice>& edits) const
+{
+    const Fr3Element& e = m_elements.at(element);
+    QString src = m_text.mid(e.start, e.end - e.start);
+    QList<TextSplice> sorted = edits;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const TextSplice& a, const TextSplice& b) { return a.pos < b.pos; });
+    for (auto it = sorted.crbegin(); it != sorted.crend(); ++it) {
+        Q_ASSERT(it->pos >= e.start && it->pos + it->removed.size() <= e.end);
+        src.replace(it->pos - e.start, it->removed.size(), it->inserted);
+    }
+    return src;
 }
 
 QString TemplateDocument::elementSource(int element) const

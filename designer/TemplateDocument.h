@@ -71,14 +71,21 @@ public:
     // The decimal separator most numbers of the file are written with.
     QChar decimalSeparator() const { return m_decimal; }
 
-    // Applies splices given in any order; returns the splices that undo them.
-    QList<TextSplice> apply(const QList<TextSplice>& splices);
+    // Applies splices given in any order; returns the splices that undo them. `reparsed` tells
+    // whether the markup changed, so that element indices may now name other elements.
+    QList<TextSplice> apply(const QList<TextSplice>& splices, bool* reparsed = nullptr);
 
     // Splices that make the edits; none is applied yet.
     TextSplice setAttribute(int element, const QString& name, const QString& value) const;
     TextSplice removeElement(int element) const;
     // Appends `xml` (one element, possibly over several lines joined by '\n') as the last child.
     TextSplice appendChild(int parent, const QString& xml) const;
+    // Appends elements' sources as the last children of `parent`, each on a line of its own; the
+    // sources are written exactly as given (lines after their first keep their own indentation).
+    TextSplice appendElements(int parent, const QStringList& sources) const;
+    // The element's source exactly as in the text, with `edits` (splices inside it, in the text's
+    // positions, such as setAttribute's) made.
+    QString elementText(int element, const QList<TextSplice>& edits = {}) const;
     // The element's source, re-indented to start at column 0, lines joined by '\n'.
     QString elementSource(int element) const;
     QString indentOf(int element) const;
@@ -103,6 +110,9 @@ private:
     qsizetype scanStartTag(qsizetype start, Fr3Element& element) const;
     // The element whose start tag holds the range strictly inside its attributes, -1 if none.
     int startTagOwning(qsizetype from, qsizetype to) const;
+    // Inserts `block` (already indented, lines joined by the file's newline) as the last child.
+    TextSplice appendBlock(int parent, const QString& block) const;
+    QString childIndent(int parent) const;
     static QString decodeValue(QStringView raw);
 
     QString m_text;

@@ -172,6 +172,49 @@ private Q_SLOTS:
         QCOMPARE(doc.toBytes(), original);
     }
 
+    // Objects trading bands in one edit: each leaves its band and is appended to the other, their
+    // own text untouched but for the values changed; the tree matches a fresh reading, and undo
+    // and redo give back each text exactly.
+    void elementsTradeBands()
+    {
+        const QString path = QStringLiteral(DESIGNER_FIXTURES "/bands.fr3");
+        const QByteArray original = readBytes(path);
+        TemplateDocument doc = loaded(path);
+        const int tabla = doc.findByName(u"Tabla"_s); // the header's last child
+        const int total = doc.findByName(u"Total"_s); // the footer's only child
+        const int header = doc.findByName(u"Cabecera"_s);
+        const int footer = doc.findByName(u"Pie"_s);
+        const QString tablaText = doc.elementText(tabla, {doc.setAttribute(tabla, u"Top"_s, u"3.5"_s)});
+        QCOMPARE(tablaText,
+                 u"<TfrxTableObject Name=\"Tabla\" Left=\"300\" Top=\"3.5\" Width=\"200\" Height=\"30\">\n"
+                 u"        <TfrxTableCell Name=\"Celda\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"30\" "
+                 u"Text=\"dentro\"/>\n      </TfrxTableObject>"_s);
+        const QString totalText = doc.elementText(total);
+        const auto undo =
+            doc.apply({doc.removeElement(tabla), doc.removeElement(total),
+                       doc.appendElements(footer, {tablaText}), doc.appendElements(header, {totalText})});
+        const QByteArray traded = doc.toBytes();
+        QVERIFY(
+            traded.contains("</TfrxMemoView>\n      <TfrxMemoView Name=\"Total\" Left=\"0\" Top=\"5\" "
+                            "Width=\"100\" Height=\"20\" "
+                            "Text=\"[SUM(&#60;Bajas.&#34;VALOR&#34;&#62;)]\"/>\n    </TfrxPageHeader>\n"));
+        QVERIFY(traded.contains(
+            "Width=\"680.31\">\n      <TfrxTableObject Name=\"Tabla\" Left=\"300\" Top=\"3.5\" "
+            "Width=\"200\" Height=\"30\">\n        <TfrxTableCell"));
+        QVERIFY(traded.contains("</TfrxTableObject>\n    </TfrxFooter>\n"));
+        QCOMPARE(traded.size(), original.size() + 2); // "3.5" for "0", nothing else added or lost
+        QCOMPARE(doc.element(doc.element(doc.findByName(u"Celda"_s)).parent).value(u"Name"_s), u"Tabla"_s);
+        QCOMPARE(doc.element(doc.element(doc.findByName(u"Tabla"_s)).parent).value(u"Name"_s), u"Pie"_s);
+        QCOMPARE(doc.element(doc.element(doc.findByName(u"Total"_s)).parent).value(u"Name"_s), u"Cabecera"_s);
+        verifyTreeMatchesText(doc);
+
+        const auto redo = doc.apply(undo);
+        QCOMPARE(doc.toBytes(), original);
+        verifyTreeMatchesText(doc);
+        doc.apply(redo);
+        QCOMPARE(doc.toBytes(), traded);
+    }
+
     void copySourceIsReindented()
     {
         TemplateDocument doc = loaded(QStringLiteral(DESIGNER_FIXTURES "/kinds.fr3"));

@@ -51,6 +51,40 @@ void dragItem(PageView* view, DesignItem* item, const QPointF& by)
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
 }
 
+QString parentName(const TemplateDocument* doc, const QString& name)
+{
+    const int e = doc->findByName(name);
+    return e < 0 ? QString() : doc->element(doc->element(e).parent).value(u"Name"_s);
+}
+
+QStringList childNames(const TemplateDocument* doc, const QString& name)
+{
+    QStringList out;
+    for (int c : doc->element(doc->findByName(name)).children)
+        out << doc->element(c).value(u"Name"_s);
+    return out;
+}
+
+QString shownValue(DesignerWindow& w, const QString& attribute)
+{
+    const int row = w.properties()->rowOf(attribute);
+    return row < 0 ? QString() : w.properties()->table()->item(row, 1)->text();
+}
+
+// The file with one line (an element on a line of its own) taken out and put back, changed, as
+// the last line before `beforeLine`.
+QByteArray withLineMoved(QByteArray bytes, const QByteArray& lineStart, const QByteArray& beforeLine,
+                         const QByteArray& from, const QByteArray& to, const QByteArray& newline = "\r\n")
+{
+    const qsizetype at = bytes.indexOf(lineStart);
+    const qsizetype end = bytes.indexOf(newline, at);
+    QByteArray line = bytes.mid(at, end - at);
+    bytes.remove(at - newline.size(), line.size() + newline.size());
+    line.replace(line.indexOf(from), from.size(), to);
+    bytes.insert(bytes.indexOf(newline + beforeLine), newline + line);
+    return bytes;
+}
+
 } // namespace
 
 class TstDesignerWindow : public QObject
@@ -310,6 +344,252 @@ private Q_SLOTS:
 
         QCOMPARE(w.undoStack()->count(), 2);
         w.undoStack()->setClean();
+    }
+
+    // A memo dragged from the page header into the data band belongs to that band afterwards: the
+    // file has it there with its Top in the band's terms and every other byte as it was.
+    void dragIntoAnotherBandMovesTheElement()
+    {
+        QTemporaryDir dir;
+        const QString path = copyFixture(dir, QStringLiteral(DESIGNER_FIXTURES "/kinds.fr3"));
+        const QByteArray original = readBytes(path);
+        RecordingPrompts prompts;
+        DesignerWindow w;
+        w.grid().snap = false;
+        QVERIFY(w.openFile(path));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PageView* view = w.pageViews().first();
+        const TemplateDocument* doc = w.document();
+        DesignItem* item = view->pageScene()->itemFor(doc->findByName(u"MemoCodigo"_s));
+        view->ensureVisible(item);
+
+        // From 86,92919 + 0 to 50 px lower: 4,64564 below the top of MasterData1 (at 132,28355).
+        dragItem(view, item, QPointF(0, 50));
+        const int memo = doc->findByName(u"MemoCodigo"_s);
+        QCOMPARE(parentName(doc, u"MemoCodigo"_s), u"MasterData1"_s);
+        QCOMPARE(childNames(doc, u"MasterData1"_s).last(), u"MemoCodigo"_s);
+        QCOMPARE(doc->element(memo).value(u"Top"_s), u"4,64564"_s);
+        QCOMPARE(doc->element(memo).value(u"Left"_s), u"0"_s);
+        QCOMPARE(w.selectedElements(), QList<int>{memo});
+        QCOMPARE(shownValue(w, u"Top"_s), u"4,64564"_s);
+        QCOMPARE(w.undoStack()->count(), 1);
+        QCOMPARE(w.undoStack()->undoText(), u"Mover MemoCodigo a MasterData1"_s);
+        // The new scene has it inside the band, where it was dropped.
+        DesignItem* moved = w.pageViews().first()->pageScene()->itemFor(memo);
+        QCOMPARE(static_cast<DesignItem*>(moved->parentItem())->name(), u"MasterData1"_s);
+        QVERIFY(moved->isSelected());
+
+        QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!w.isModified());
+        const QByteArray saved = readBytes(path);
+        QCOMPARE(saved, withLineMoved(original, "      <TfrxMemoView Name=\"MemoCodigo\"",
+                                      "    </TfrxMasterData>", " Top=\"0\"", " Top=\"4,64564\""));
+
+        w.undoStack()->undo();
+        QCOMPARE(doc->toBytes(), original);
+        QCOMPARE(parentName(doc, u"MemoCodigo"_s), u"PageHeader1"_s);
+        QCOMPARE(w.selectedElements(), QList<int>{doc->findByName(u"MemoCodigo"_s)});
+        QCOMPARE(shownValue(w, u"Top"_s), u"0"_s);
+        w.undoStack()->redo();
+        QCOMPARE(doc->toBytes(), saved);
+        QVERIFY(!w.isModified());
+
+        // A click picks it again in its new band.
+        w.selectElements({});
+        view = w.pageViews().first();
+        moved = view->pageScene()->itemFor(doc->findByName(u"MemoCodigo"_s));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->mapFromScene(moved->mapToScene(QPointF(30, 9))));
+        QCOMPARE(w.selectedElements(), QList<int>{doc->findByName(u"MemoCodigo"_s)});
+        QCOMPARE(shownValue(w, u"Top"_s), u"4,64564"_s);
+
+        // With the grid on, the object lands on the grid of the band it joins.
+        w.grid().snap = true;
+        w.grid().step = 4;
+        view = w.pageViews().first();
+        item = view->pageScene()->itemFor(doc->findByName(u"MemoDescripcion"_s));
+        view->ensureVisible(item);
+        dragItem(view, item, QPointF(0, 50));
+        QCOMPARE(parentName(doc, u"MemoDescripcion"_s), u"MasterData1"_s);
+        QCOMPARE(doc->element(doc->findByName(u"MemoDescripcion"_s)).value(u"Top"_s), u"8"_s);
+        QCOMPARE(childNames(doc, u"MasterData1"_s).mid(4),
+                 (QStringList{u"MemoCodigo"_s, u"MemoDescripcion"_s}));
+        QCOMPARE(childNames(doc, u"PageHeader1"_s), QStringList{u"Line1"_s});
+        while (w.undoStack()->canUndo())
+            w.undoStack()->undo();
+        QCOMPARE(doc->toBytes(), original);
+        w.undoStack()->setClean();
+    }
+
+    // Several objects dragged together each go to the band under them, in one step.
+    void severalObjectsEachGoToTheBandUnderThem()
+    {
+        QTemporaryDir dir;
+        const QString path = copyFixture(dir, QStringLiteral(DESIGNER_FIXTURES "/kinds.fr3"));
+        const QByteArray original = readBytes(path);
+        RecordingPrompts prompts;
+        DesignerWindow w;
+        w.grid().snap = false;
+        QVERIFY(w.openFile(path));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const TemplateDocument* doc = w.document();
+        PageView* view = w.pageViews().first();
+        w.selectElements({doc->findByName(u"MemoCodigo"_s), doc->findByName(u"MemoCodigoDato"_s),
+                          doc->findByName(u"Line1"_s)});
+        DesignItem* item = view->pageScene()->itemFor(doc->findByName(u"MemoCodigo"_s));
+        view->ensureVisible(item);
+        dragItem(view, item, QPointF(0, 50));
+
+        QCOMPARE(parentName(doc, u"MemoCodigo"_s), u"MasterData1"_s);
+        QCOMPARE(doc->element(doc->findByName(u"MemoCodigo"_s)).value(u"Top"_s), u"4,64564"_s);
+        QCOMPARE(parentName(doc, u"MemoCodigoDato"_s), u"DetailData1"_s);
+        QCOMPARE(doc->element(doc->findByName(u"MemoCodigoDato"_s)).value(u"Top"_s), u"8,42517"_s);
+        QCOMPARE(childNames(doc, u"DetailData1"_s), (QStringList{u"Subreport1"_s, u"MemoCodigoDato"_s}));
+        // The line's corner falls between two bands: it stays in its own, lower.
+        QCOMPARE(parentName(doc, u"Line1"_s), u"PageHeader1"_s);
+        QCOMPARE(doc->element(doc->findByName(u"Line1"_s)).value(u"Top"_s), u"70"_s);
+        QCOMPARE(w.selectedElements().size(), 3);
+        QCOMPARE(w.undoStack()->count(), 1);
+
+        w.undoStack()->undo();
+        QCOMPARE(doc->toBytes(), original);
+        w.undoStack()->redo();
+        QCOMPARE(parentName(doc, u"MemoCodigoDato"_s), u"DetailData1"_s);
+        w.undoStack()->undo();
+        w.undoStack()->setClean();
+    }
+
+    // Dropped where no band is, or moved with the keys, an object stays in its band as before.
+    void outsideBandsAndKeysKeepTheBand()
+    {
+        QTemporaryDir dir;
+        const QString path = copyFixture(dir, QStringLiteral(DESIGNER_FIXTURES "/kinds.fr3"));
+        const QByteArray original = readBytes(path);
+        RecordingPrompts prompts;
+        DesignerWindow w;
+        w.grid().snap = false;
+        QVERIFY(w.openFile(path));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const TemplateDocument* doc = w.document();
+        PageView* view = w.pageViews().first();
+
+        // Into the gap above the page header, where the band's title strip is drawn.
+        DesignItem* item = view->pageScene()->itemFor(doc->findByName(u"MemoCodigo"_s));
+        view->ensureVisible(item);
+        dragItem(view, item, QPointF(0, -10));
+        QByteArray expected = original;
+        expected.replace("Name=\"MemoCodigo\" Left=\"0\" Top=\"0\"",
+                         "Name=\"MemoCodigo\" Left=\"0\" Top=\"-10\"");
+        QCOMPARE(doc->toBytes(), expected);
+
+        // Over the right margin, level with the page footer.
+        view = w.pageViews().first();
+        item = view->pageScene()->itemFor(doc->findByName(u"MemoValor"_s));
+        view->ensureVisible(item);
+        dragItem(view, item, QPointF(150, 140));
+        QCOMPARE(parentName(doc, u"MemoValor"_s), u"MasterData1"_s);
+        QCOMPARE(doc->element(doc->findByName(u"MemoValor"_s)).value(u"Top"_s), u"140"_s);
+
+        // The keys move by the grid step, here far enough to reach the detail band: no change of band.
+        w.grid().snap = true;
+        w.grid().step = 45;
+        const int dato = doc->findByName(u"MemoCodigoDato"_s);
+        w.selectElements({dato});
+        view = w.pageViews().first();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(doc->element(dato).value(u"Top"_s), u"45"_s);
+        QCOMPARE(parentName(doc, u"MemoCodigoDato"_s), u"MasterData1"_s);
+
+        QCOMPARE(w.undoStack()->count(), 3);
+        while (w.undoStack()->canUndo())
+            w.undoStack()->undo();
+        QCOMPARE(doc->toBytes(), original);
+        w.undoStack()->setClean();
+    }
+
+    // An object written over several lines, with child elements of its own, keeps all of them when
+    // it changes band, also into an empty band and into one that starts further right; an object
+    // inside another object never changes band.
+    void bandChangeKeepsTheWholeSource()
+    {
+        QTemporaryDir dir;
+        const QString path = copyFixture(dir, QStringLiteral(DESIGNER_FIXTURES "/bands.fr3"));
+        const QByteArray original = readBytes(path);
+        RecordingPrompts prompts;
+        DesignerWindow w;
+        w.grid().snap = false;
+        QVERIFY(w.openFile(path));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const TemplateDocument* doc = w.document();
+        PageView* view = w.pageViews().first();
+
+        const QByteArray titulo =
+            "      <TfrxMemoView Name=\"Titulo\" Left=\"10.5\" Top=\"4\"\n"
+            "          Width=\"200\" Height=\"20\"   Font.Name='Arial' "
+            "Text=\"Bajas del a&#241;o&#13;&#10;por motivo\">\n"
+            "        <TfrxMemoView.Highlight Color=\"255\" Condition=\"Value &lt; 0\"/>\n"
+            "      </TfrxMemoView>\n";
+        const QByteArray datos = "<TfrxMasterData Name=\"Datos\" Height=\"30\" Left=\"0\" Top=\"100\" "
+                                 "Width=\"718.11\" DataSetName=\"Bajas\"";
+        QVERIFY(original.contains(titulo));
+        QVERIFY(original.contains(datos + "/>\n"));
+
+        // Header at 20, the data band at 100: 4 + 86 - 80 = 10 inside the empty data band.
+        DesignItem* item = view->pageScene()->itemFor(doc->findByName(u"Titulo"_s));
+        view->ensureVisible(item);
+        dragItem(view, item, QPointF(0, 86));
+        QCOMPARE(parentName(doc, u"Titulo"_s), u"Datos"_s);
+        QByteArray inData = titulo;
+        inData.replace("Top=\"4\"", "Top=\"10\"");
+        QByteArray expected = original;
+        expected.replace(titulo, "");
+        expected.replace(datos + "/>\n", datos + ">\n" + inData + "    </TfrxMasterData>\n");
+        const QByteArray first = doc->toBytes();
+        QCOMPARE(first, expected);
+
+        // On to the footer, whose band starts 37,8 px to the right: Left follows, in its terms.
+        view = w.pageViews().first();
+        item = view->pageScene()->itemFor(doc->findByName(u"Titulo"_s));
+        view->ensureVisible(item);
+        dragItem(view, item, QPointF(40, 80));
+        const int moved = doc->findByName(u"Titulo"_s);
+        QCOMPARE(parentName(doc, u"Titulo"_s), u"Pie"_s);
+        QCOMPARE(childNames(doc, u"Pie"_s), (QStringList{u"Total"_s, u"Titulo"_s}));
+        QCOMPARE(doc->element(moved).value(u"Left"_s), u"12.7"_s);
+        QCOMPARE(doc->element(moved).value(u"Top"_s), u"10"_s);
+        QCOMPARE(doc->element(moved).children.size(), 1);
+        QVERIFY(doc->toBytes().contains(datos + ">\n    </TfrxMasterData>\n"));
+        QVERIFY(doc->toBytes().contains(
+            "Height=\"20\"   Font.Name='Arial' Text=\"Bajas del a&#241;o&#13;&#10;por "
+            "motivo\">\n        <TfrxMemoView.Highlight"));
+        const QByteArray second = doc->toBytes();
+
+        // A cell of the table stays in the table, wherever it is dropped.
+        view = w.pageViews().first();
+        item = view->pageScene()->itemFor(doc->findByName(u"Celda"_s));
+        view->ensureVisible(item);
+        dragItem(view, item, QPointF(0, 90));
+        QCOMPARE(parentName(doc, u"Celda"_s), u"Tabla"_s);
+        QCOMPARE(doc->element(doc->findByName(u"Celda"_s)).value(u"Top"_s), u"90"_s);
+
+        w.undoStack()->undo();
+        QCOMPARE(doc->toBytes(), second);
+        w.undoStack()->undo();
+        QCOMPARE(doc->toBytes(), first);
+        w.undoStack()->undo();
+        QCOMPARE(doc->toBytes(), original);
+        w.undoStack()->redo();
+        w.undoStack()->redo();
+        QCOMPARE(doc->toBytes(), second);
+        QVERIFY(w.save());
+        QCOMPARE(readBytes(path), second);
+        LoadError err;
+        QVERIFY(TemplateDocument::load(path, &err));
     }
 
     void propertyPanelEditsTheSelection()

@@ -235,9 +235,7 @@ TFBAct::TFBAct(QWidget* parent) : Tamdi(QStringLiteral("Cambio de valores de act
 
     QDep = ledger::makeLedger(*QBAct, this);
 
-    QFecha = new Dataset(DM1->CNN, QStringLiteral("QFecha"), this);
-    QFecha->setSql(kFechaSql);
-    QFecha->setReadOnly(true);
+    QFecha = Dataset::makeReadOnly(DM1->CNN, "QFecha", kFechaSql, this);
     for (const char* f :
          {"CODDETALLE", "CODIGO", "DESCRIPCION", "LOCALIZACION", "FECHAINGRESO", "IMPORTE", "PORDEPREC"}) {
         const QString name = QString::fromLatin1(f);
@@ -257,9 +255,7 @@ TFBAct::TFBAct(QWidget* parent) : Tamdi(QStringLiteral("Cambio de valores de act
                 int(std::trunc(dates::daysBetween(from, QDateTime(dtFecha->date(), QTime(0, 0))))));
         });
 
-    QRes = new Dataset(DM1->CNN, QStringLiteral("QRes"), this);
-    QRes->setSql(kResumenSql);
-    QRes->setReadOnly(true);
+    QRes = Dataset::makeReadOnly(DM1->CNN, "QRes", kResumenSql, this);
     QRes->setFieldType(QStringLiteral("scod"), FieldType::Text);
     QRes->setFieldType(QStringLiteral("sclasi"), FieldType::Text);
     QRes->setFieldType(QStringLiteral("orden"), FieldType::Integer);

@@ -196,9 +196,7 @@ Dataset* reportQuery(QObject* owner, Dataset*& current, const char* name, const 
         current = nullptr;
     }
     if (!current) {
-        current = new Dataset(DM1->CNN, QString::fromLatin1(name), owner);
-        current->setSql(sql);
-        current->setReadOnly(true);
+        current = Dataset::makeReadOnly(DM1->CNN, QString::fromLatin1(name), sql, owner);
     }
     current->close();
     return current;

@@ -24,12 +24,11 @@ TFBCambios::TFBCambios(QWidget* parent)
 {
     setObjectName(QStringLiteral("TFBCambios"));
 
-    QCAM = new Dataset(DM1->CNN, QStringLiteral("QCAM"), this);
-    QCAM->setSql(QStringLiteral("select * from CAMBIOS where ENPROCESO = 0 and OPERADO = 1 "
-                                "and %1 order by FECHA desc, CODIGO desc")
-                     .arg(period::condition(QStringLiteral("FECHA"))));
-    QCAM->setUpdateTable(QStringLiteral("CAMBIOS")); // the columns' types; nothing is written here
-    QCAM->setReadOnly(true);
+    QCAM = Dataset::makeReadOnly(DM1->CNN, "QCAM",
+                                 QStringLiteral("select * from CAMBIOS where ENPROCESO = 0 and OPERADO = 1 "
+                                                "and %1 order by FECHA desc, CODIGO desc")
+                                     .arg(period::condition(QStringLiteral("FECHA"))),
+                                 this, QStringLiteral("CAMBIOS"));
 
     G1 = new QTableView(this);
     G1->setObjectName(QStringLiteral("G1"));

@@ -19,11 +19,8 @@ TFBIngresos::TFBIngresos(QWidget* parent)
     : Tamdi(QStringLiteral("Impresiones de ingresos de activos fijos al inventario"), parent)
 {
     setObjectName(QStringLiteral("TFBIngresos"));
-    QCAM = new Dataset(DM1->CNN, QStringLiteral("QCAM"), this);
-    QCAM->setSql(TRIngresos::statement());
     // The line's columns take their types (money, yes/no, dates) from the table.
-    QCAM->setUpdateTable(QStringLiteral("DTRESP"));
-    QCAM->setReadOnly(true);
+    QCAM = Dataset::makeReadOnly(DM1->CNN, "QCAM", TRIngresos::statement(), this, QStringLiteral("DTRESP"));
     QCAM->setFieldFormat(QStringLiteral("PORDEPREC"), QStringLiteral("##0.00 %"));
 
     G1 = new QTableView(this);

@@ -103,21 +103,14 @@ TFBajas::~TFBajas() = default;
 void TFBajas::buildDatasets()
 {
     Database& db = DM1->CNN;
-    auto make = [this, &db](const char* name, const QString& sql, const QString& table) {
-        auto* ds = new Dataset(db, QString::fromLatin1(name), this);
-        ds->setSql(sql);
-        ds->setUpdateTable(table);
-        return ds;
-    };
-    QEmp = make("QEmp", QStringLiteral("select * from EMPLEADOS order by CODEMPLEADO"),
-                QStringLiteral("EMPLEADOS"));
-    QEmp->setReadOnly(true);
-    QUni =
-        make("QUni", QStringLiteral("select * from UNIDADOP order by CODUNIDAD"), QStringLiteral("UNIDADOP"));
-    QUni->setReadOnly(true);
+    QEmp = Dataset::makeReadOnly(db, "QEmp", QStringLiteral("select * from EMPLEADOS order by CODEMPLEADO"),
+                                 this, QStringLiteral("EMPLEADOS"));
+    QUni = Dataset::makeReadOnly(db, "QUni", QStringLiteral("select * from UNIDADOP order by CODUNIDAD"),
+                                 this, QStringLiteral("UNIDADOP"));
 
-    Qbajas = make("Qbajas", QStringLiteral("select * from BAJAS where OPERADO = 0 order by CODIGOBAJAS"),
-                  QStringLiteral("BAJAS"));
+    Qbajas = Dataset::make(db, "Qbajas",
+                           QStringLiteral("select * from BAJAS where OPERADO = 0 order by CODIGOBAJAS"), this,
+                           QStringLiteral("BAJAS"));
     Qbajas->addLookupField(QStringLiteral("bEMPLEADO"), QStringLiteral("EMPLEADO"), QEmp,
                            QStringLiteral("CODEMPLEADO"), QStringLiteral("NOMBRE"), 100);
     Qbajas->addLookupField(QStringLiteral("bUNIDADOPERATIVA"), QStringLiteral("UNIDADOPERATIVA"), QUni,
@@ -139,9 +132,8 @@ void TFBajas::buildDatasets()
         ds.setValue(QStringLiteral("UNIDADOPERATIVA"), h.unit);
     };
 
-    QTar = make("QTar", QStringLiteral("select * from TRESP where CODTARJETA = :CODIGO"),
-                QStringLiteral("TRESP"));
-    QTar->setReadOnly(true);
+    QTar = Dataset::makeReadOnly(db, "QTar", QStringLiteral("select * from TRESP where CODTARJETA = :CODIGO"),
+                                 this, QStringLiteral("TRESP"));
     QTar->addLookupField(QStringLiteral("bCODPUESTO"), QStringLiteral("EMPLEADO"), QEmp,
                          QStringLiteral("CODEMPLEADO"), QStringLiteral("PUESTO"));
     QTar->addLookupField(QStringLiteral("bCODUNIDAD"), QStringLiteral("EMPLEADO"), QEmp,
@@ -149,11 +141,13 @@ void TFBajas::buildDatasets()
 
     const QString lineSql = QStringLiteral("select * from DTRESP where %1 and OPERADO = 1 and RETIRADO = 0 "
                                            "order by CODDETALLE");
-    Dtar = make("Dtar", lineSql.arg(QStringLiteral("CODTARJETA = :CODTARJETA and SELECCIONADO = 0")),
-                QStringLiteral("DTRESP"));
+    Dtar = Dataset::make(db, "Dtar",
+                         lineSql.arg(QStringLiteral("CODTARJETA = :CODTARJETA and SELECCIONADO = 0")), this,
+                         QStringLiteral("DTRESP"));
     Dtar->setMaster(QTar, QStringLiteral("CODTARJETA"), QStringLiteral("CODTARJETA"));
-    QDBajas = make("QDBajas", lineSql.arg(QStringLiteral("CODIGORETIRO = :CODIGOBAJAS and SELECCIONADO = 1")),
-                   QStringLiteral("DTRESP"));
+    QDBajas = Dataset::make(db, "QDBajas",
+                            lineSql.arg(QStringLiteral("CODIGORETIRO = :CODIGOBAJAS and SELECCIONADO = 1")),
+                            this, QStringLiteral("DTRESP"));
     QDBajas->setMaster(Qbajas, QStringLiteral("CODIGOBAJAS"), QStringLiteral("CODIGOBAJAS"));
     for (Dataset* lines : {Dtar, QDBajas}) {
         lines->setFieldFormat(QStringLiteral("PORDEPREC"), QStringLiteral("##0.00 %"));

@@ -92,23 +92,20 @@ TFCambios::~TFCambios() = default;
 void TFCambios::buildDatasets()
 {
     Database& db = DM1->CNN;
-    auto make = [this, &db](const char* name, const QString& sql) {
-        auto* ds = new Dataset(db, QString::fromLatin1(name), this);
-        ds->setSql(sql);
-        return ds;
-    };
-    QBTAR =
-        make("QBTAR", QStringLiteral("select TRESP.CODTARJETA, UNIDADOP.NOMBREUNIDAD, TRESP.UNIDADOPERATIVA, "
-                                     "  EMPLEADOS.NOMBRE as NOMBREEMPLEADO "
-                                     "from TRESP "
-                                     "  inner join UNIDADOP on TRESP.UNIDADOPERATIVA = UNIDADOP.CODUNIDAD "
-                                     "  inner join EMPLEADOS on TRESP.EMPLEADO = EMPLEADOS.CODEMPLEADO "
-                                     "order by TRESP.CODTARJETA"));
-    QBTAR->setReadOnly(true);
+    QBTAR = Dataset::makeReadOnly(
+        db, "QBTAR",
+        QStringLiteral("select TRESP.CODTARJETA, UNIDADOP.NOMBREUNIDAD, TRESP.UNIDADOPERATIVA, "
+                       "  EMPLEADOS.NOMBRE as NOMBREEMPLEADO "
+                       "from TRESP "
+                       "  inner join UNIDADOP on TRESP.UNIDADOPERATIVA = UNIDADOP.CODUNIDAD "
+                       "  inner join EMPLEADOS on TRESP.EMPLEADO = EMPLEADOS.CODEMPLEADO "
+                       "order by TRESP.CODTARJETA"),
+        this);
 
-    QCAMBIOS = make("QCAMBIOS", QStringLiteral("select * from CAMBIOS where ENPROCESO = 1 "
-                                               "order by FECHA desc, CODIGO desc"));
-    QCAMBIOS->setUpdateTable(QStringLiteral("CAMBIOS"));
+    QCAMBIOS = Dataset::make(db, "QCAMBIOS",
+                             QStringLiteral("select * from CAMBIOS where ENPROCESO = 1 "
+                                            "order by FECHA desc, CODIGO desc"),
+                             this, QStringLiteral("CAMBIOS"));
     struct Lookup
     {
         const char* name;
@@ -126,26 +123,26 @@ void TFCambios::buildDatasets()
         QCAMBIOS->addLookupField(QString::fromLatin1(l.name), QString::fromLatin1(l.key), QBTAR,
                                  QStringLiteral("CODTARJETA"), QString::fromLatin1(l.result), l.size);
 
-    QT = make("QT", QStringLiteral("select * from TRESP where CODTARJETA = :codtarjeta"));
-    QT->setReadOnly(true);
-    QR = make("QR", QStringLiteral("select * from TRESP where CODTARJETA = :codtarjeta"));
-    QR->setReadOnly(true);
-    for (Dataset* card : {QT, QR})
-        card->setUpdateTable(QStringLiteral("TRESP")); // the columns' types; nothing is written here
+    QT = Dataset::makeReadOnly(db, "QT", QStringLiteral("select * from TRESP where CODTARJETA = :codtarjeta"),
+                               this, QStringLiteral("TRESP"));
+    QR = Dataset::makeReadOnly(db, "QR", QStringLiteral("select * from TRESP where CODTARJETA = :codtarjeta"),
+                               this, QStringLiteral("TRESP"));
     for (Dataset* card : {QT, QR})
         card->setParam(QStringLiteral("codtarjeta"), cardParam(QString()));
 
     // The lines are changed by the transfer rules, never typed in the grids.
-    QDT = make("QDT", QStringLiteral("select * from DTRESP where CODTARJETA = :CODTARJETA and OPERADO = 1 "
-                                     "and RETIRADO = 0 order by CODDETALLE"));
-    QDT->setReadOnly(true);
+    QDT = Dataset::makeReadOnly(
+        db, "QDT",
+        QStringLiteral("select * from DTRESP where CODTARJETA = :CODTARJETA and OPERADO = 1 "
+                       "and RETIRADO = 0 order by CODDETALLE"),
+        this, QStringLiteral("DTRESP"));
     QDT->setMaster(QT, QStringLiteral("CODTARJETA"), QStringLiteral("CODTARJETA"));
-    QDR = make("QDR", QStringLiteral("select * from DTRESP where CODTARJETA = :CODTARJETA and OPERADO = 1 "
-                                     "and RETIRADO = 0 and CAMBIO = 1 order by CODDETALLE"));
-    QDR->setReadOnly(true);
+    QDR = Dataset::makeReadOnly(
+        db, "QDR",
+        QStringLiteral("select * from DTRESP where CODTARJETA = :CODTARJETA and OPERADO = 1 "
+                       "and RETIRADO = 0 and CAMBIO = 1 order by CODDETALLE"),
+        this, QStringLiteral("DTRESP"));
     QDR->setMaster(QR, QStringLiteral("CODTARJETA"), QStringLiteral("CODTARJETA"));
-    for (Dataset* lines : {QDT, QDR})
-        lines->setUpdateTable(QStringLiteral("DTRESP"));
     for (Dataset* lines : {QDT, QDR})
         lines->setFieldFormat(QStringLiteral("PORDEPREC"), QStringLiteral("##0.00 %"));
 }

@@ -22,17 +22,15 @@ TFImpBajas::TFImpBajas(QWidget* parent) : Tamdi(QStringLiteral("Impresion de baj
 {
     setObjectName(QStringLiteral("TFImpBajas"));
     Database& db = DM1->CNN;
-    QEmp = new Dataset(db, QStringLiteral("QEmp"), this);
-    QEmp->setSql(QStringLiteral("select * from EMPLEADOS order by CODEMPLEADO"));
-    QEmp->setReadOnly(true);
-    QUni = new Dataset(db, QStringLiteral("QUni"), this);
-    QUni->setSql(QStringLiteral("select * from UNIDADOP order by CODUNIDAD"));
-    QUni->setReadOnly(true);
-    Qbajas = new Dataset(db, QStringLiteral("Qbajas"), this);
-    Qbajas->setSql(QStringLiteral("select * from BAJAS where OPERADO = 1 and %1 order by FECHA, CODIGOBAJAS")
-                       .arg(period::condition(QStringLiteral("FECHA"))));
-    Qbajas->setUpdateTable(QStringLiteral("BAJAS"));
-    Qbajas->setReadOnly(true);
+    QEmp = Dataset::makeReadOnly(db, "QEmp", QStringLiteral("select * from EMPLEADOS order by CODEMPLEADO"),
+                                 this);
+    QUni =
+        Dataset::makeReadOnly(db, "QUni", QStringLiteral("select * from UNIDADOP order by CODUNIDAD"), this);
+    Qbajas = Dataset::makeReadOnly(
+        db, "Qbajas",
+        QStringLiteral("select * from BAJAS where OPERADO = 1 and %1 order by FECHA, CODIGOBAJAS")
+            .arg(period::condition(QStringLiteral("FECHA"))),
+        this, QStringLiteral("BAJAS"));
     Qbajas->addLookupField(QStringLiteral("bEmpleado"), QStringLiteral("EMPLEADO"), QEmp,
                            QStringLiteral("CODEMPLEADO"), QStringLiteral("NOMBRE"), 100);
     Qbajas->addLookupField(QStringLiteral("bUnidad"), QStringLiteral("UNIDADOPERATIVA"), QUni,

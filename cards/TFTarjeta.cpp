@@ -1,6 +1,7 @@
 #include "cards/TFTarjeta.h"
 
 #include "app/FormControls.h"
+#include "app/FormParts.h"
 #include "app/TFMain.h"
 #include "cards/CardPrinting.h"
 #include "cards/CardRules.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
@@ -142,11 +142,7 @@ void TFTarjeta::buildForm()
         e->setReadOnly(true);
         return e;
     };
-    auto caption = [this](const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto caption = [this](const QString& text, QWidget* buddy) { return buddyLabel(this, text, buddy); };
 
     edCODTARJETA = readOnlyEdit("edCODTARJETA");
     edFECHA = new QLineEdit(this);
@@ -172,13 +168,9 @@ void TFTarjeta::buildForm()
     btnGuardar->setObjectName(QStringLiteral("btnGuardar"));
     btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
     btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, ui::guard([this] { Cancelar(); }));
+    onEscape(this, [this] { Cancelar(); });
 
-    auto* header = new QGroupBox(this);
-    header->setObjectName(QStringLiteral("panelCabecera"));
-    auto* hg = new QGridLayout(header);
+    const auto [header, hg] = makeHeaderPanel(this);
     hg->addWidget(caption(QStringLiteral("Código tarjeta"), edCODTARJETA), 0, 0);
     hg->addWidget(edCODTARJETA, 0, 1);
     hg->addWidget(caption(QStringLiteral("Fecha"), edFECHA), 0, 2);

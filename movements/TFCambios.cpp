@@ -1,6 +1,7 @@
 #include "movements/TFCambios.h"
 
 #include "app/FormControls.h"
+#include "app/FormParts.h"
 #include "cards/GridSetup.h"
 #include "cards/TFDia1.h"
 #include "data/DM1.h"
@@ -21,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -157,16 +157,7 @@ void TFCambios::buildForm()
             e->setFocusPolicy(Qt::ClickFocus);
         return e;
     };
-    auto caption = [this](const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
-    auto button = [this](const QString& text, const char* name) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
+    auto caption = [this](const QString& text, QWidget* buddy) { return buddyLabel(this, text, buddy); };
 
     edCODIGO = edit("edCODIGO", true);
     edFECHA = edit("edFECHA", false);
@@ -205,17 +196,14 @@ void TFCambios::buildForm()
     lblAviso->setObjectName(QStringLiteral("lblAviso"));
     styleWarning(lblAviso);
 
-    btnAgregar = button(QStringLiteral("&Agregar"), "btnAgregar");
-    btnGuardar = button(QStringLiteral("&Guardar"), "btnGuardar");
-    btnCancelar = button(QStringLiteral("&Cancelar"), "btnCancelar");
-    btnOperar = button(QStringLiteral("Operar"), "btnOperar");
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, ui::guard([this] { Cancelar(); }));
+    const DocumentButtons headerButtons = documentButtons(this);
+    btnAgregar = headerButtons.add;
+    btnGuardar = headerButtons.save;
+    btnCancelar = headerButtons.cancel;
+    btnOperar = headerButtons.operate;
+    onEscape(this, [this] { Cancelar(); });
 
-    auto* header = new QGroupBox(this);
-    header->setObjectName(QStringLiteral("panelCabecera"));
-    auto* hg = new QGridLayout(header);
+    const auto [header, hg] = makeHeaderPanel(this);
     hg->addWidget(caption(QStringLiteral("Código"), edCODIGO), 0, 0);
     hg->addWidget(edCODIGO, 0, 1);
     hg->addWidget(caption(QStringLiteral("Fecha del cambio"), edFECHA), 0, 2);
@@ -250,11 +238,7 @@ void TFCambios::buildForm()
     hg->addWidget(lblAviso, 6, 0, 1, 4);
     hg->setColumnStretch(1, 1);
     hg->setColumnStretch(3, 1);
-    auto* headerButtons = new QVBoxLayout;
-    for (QPushButton* b : {btnAgregar, btnGuardar, btnCancelar, btnOperar})
-        headerButtons->addWidget(b);
-    headerButtons->addStretch(1);
-    hg->addLayout(headerButtons, 0, 4, 7, 1);
+    hg->addLayout(headerButtons.column, 0, 4, 7, 1);
 
     auto grid = [this](const char* name, Dataset* ds, bool quantityFirst, ui::DatasetModel*& model) {
         auto* g = new QTableView(this);
@@ -272,14 +256,11 @@ void TFCambios::buildForm()
     GT = grid("GT", QDT, false, GTModel);
     GR = grid("GR", QDR, true, GRModel);
 
-    btnEnviar = button(QStringLiteral(">"), "btnEnviar");
-    btnEnviar->setToolTip(QStringLiteral("Envía un activo a la tarjeta"));
-    btnEnviarTodos = button(QStringLiteral(">>"), "btnEnviarTodos");
-    btnEnviarTodos->setToolTip(QStringLiteral("Envía todos los artículos "));
-    btnRetornar = button(QStringLiteral("<"), "btnRetornar");
-    btnRetornar->setToolTip(QStringLiteral("Retorna un activo"));
-    btnRetornarTodos = button(QStringLiteral("<<"), "btnRetornarTodos");
-    btnRetornarTodos->setToolTip(QStringLiteral("Retorna el total de los activos a la tarjeta"));
+    const MoveButtons moves = moveButtons(this);
+    btnEnviar = moves.send;
+    btnEnviarTodos = moves.sendAll;
+    btnRetornar = moves.giveBack;
+    btnRetornarTodos = moves.giveBackAll;
 
     auto titled = [this](const QString& title, QTableView* g) {
         auto* panel = new QWidget(this);
@@ -296,14 +277,7 @@ void TFCambios::buildForm()
     auto* rest = new QWidget(this);
     auto* rh = new QHBoxLayout(rest);
     rh->setContentsMargins(0, 0, 0, 0);
-    auto* moves = new QVBoxLayout;
-    moves->addStretch(1);
-    for (QPushButton* b : {btnEnviar, btnEnviarTodos, btnRetornar, btnRetornarTodos}) {
-        b->setFixedWidth(44);
-        moves->addWidget(b);
-    }
-    moves->addStretch(1);
-    rh->addLayout(moves);
+    rh->addLayout(moveButtonColumn({btnEnviar, btnEnviarTodos, btnRetornar, btnRetornarTodos}));
     rh->addWidget(titled(QStringLiteral("Tarjeta que recibe"), GR), 1);
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));

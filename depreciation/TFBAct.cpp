@@ -564,22 +564,7 @@ void TFBAct::Clasificar()
     const QString code = picker->codigo();
     if (code.isEmpty() || !QBAct->isOpen())
         return;
-    // The lines change together or not at all.
-    try {
-        Transaction tx(DM1->CNN);
-        for (int row : rows) {
-            QBAct->setCurrentRow(row);
-            QBAct->edit();
-            QBAct->setValue(QStringLiteral("CODCLASI"), code);
-            QBAct->post();
-        }
-        tx.commit();
-    } catch (...) {
-        if (QBAct->isEditing())
-            QBAct->cancel();
-        QBAct->refresh();
-        throw;
-    }
+    setOnRows(rows, QStringLiteral("CODCLASI"), code);
 }
 
 void TFBAct::CambiarValor()
@@ -598,13 +583,18 @@ void TFBAct::CambiarValor()
     if (!answer || answer->isEmpty() || !QBAct->isOpen())
         return;
     const Field& f = QBAct->field(name); // an unknown column is refused here
-    const QVariant value = convertFor(f, *answer);
+    setOnRows(rows, f.name, convertFor(f, *answer));
+}
+
+void TFBAct::setOnRows(const QList<int>& rows, const QString& field, const QVariant& value)
+{
+    // The lines change together or not at all.
     try {
         Transaction tx(DM1->CNN);
         for (int row : rows) {
             QBAct->setCurrentRow(row);
             QBAct->edit();
-            QBAct->setValue(f.name, value);
+            QBAct->setValue(field, value);
             QBAct->post();
         }
         tx.commit();

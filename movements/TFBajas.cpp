@@ -426,45 +426,43 @@ void TFBajas::Cancelar()
 
 void TFBajas::Enviar()
 {
-    commitGridEditor(G1);
-    if (!Dtar->isOpen() || Dtar->isEmpty() || !hasDocument())
-        return;
-    Dtar->checkBrowseMode();
-    if (Qbajas->isEditing())
-        saveHeader();
-    DisposalDocument(DM1->CNN).chooseLines(documentNumber(), lineNumbers(Dtar, true));
-    RefreshDisposalLists();
+    sendLines(true);
 }
 
 void TFBajas::EnviarTodos()
 {
+    sendLines(false);
+}
+
+void TFBajas::Retornar()
+{
+    returnLines(true);
+}
+
+void TFBajas::RetornarTodos()
+{
+    returnLines(false);
+}
+
+void TFBajas::sendLines(bool currentOnly)
+{
     commitGridEditor(G1);
     if (!Dtar->isOpen() || Dtar->isEmpty() || !hasDocument())
         return;
     Dtar->checkBrowseMode();
     if (Qbajas->isEditing())
         saveHeader();
-    DisposalDocument(DM1->CNN).chooseLines(documentNumber(), lineNumbers(Dtar, false));
+    DisposalDocument(DM1->CNN).chooseLines(documentNumber(), lineNumbers(Dtar, currentOnly));
     RefreshDisposalLists();
 }
 
-void TFBajas::Retornar()
+void TFBajas::returnLines(bool currentOnly)
 {
     commitGridEditor(G2);
     if (!QDBajas->isOpen() || QDBajas->isEmpty())
         return;
     QDBajas->checkBrowseMode();
-    DisposalDocument(DM1->CNN).unchooseLines(lineNumbers(QDBajas, true));
-    RefreshDisposalLists();
-}
-
-void TFBajas::RetornarTodos()
-{
-    commitGridEditor(G2);
-    if (!QDBajas->isOpen() || QDBajas->isEmpty())
-        return;
-    QDBajas->checkBrowseMode();
-    DisposalDocument(DM1->CNN).unchooseLines(lineNumbers(QDBajas, false));
+    DisposalDocument(DM1->CNN).unchooseLines(lineNumbers(QDBajas, currentOnly));
     RefreshDisposalLists();
 }
 

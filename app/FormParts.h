@@ -4,9 +4,12 @@
 
 #include <functional>
 
+class QDialog;
 class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 namespace velmora {
@@ -26,5 +29,16 @@ struct HeaderPanel
     QGridLayout* grid = nullptr;
 };
 HeaderPanel makeHeaderPanel(QWidget* window);
+
+// The accept and cancel buttons of a small dialog, right-aligned in `row`: accept is the default
+// button and accepts `dialog`, cancel ("btnCancelar") rejects it.
+struct DialogButtons
+{
+    QPushButton* accept = nullptr;
+    QPushButton* cancel = nullptr;
+    QHBoxLayout* row = nullptr;
+};
+DialogButtons dialogButtons(QDialog* dialog, const QString& acceptText, const char* acceptName,
+                            const QString& cancelText);
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "depreciation/Tfselclasif.h"
 
 #include "app/FormControls.h"
+#include "app/FormParts.h"
 #include "app/TFMain.h"
 #include "cards/GridSetup.h"
 #include "data/DM1.h"
@@ -38,21 +39,14 @@ Tfselclasif::Tfselclasif(QWidget* parent) : QDialog(parent)
     G1->setColumnWidth(0, 90);
     G1->setColumnWidth(1, 300);
 
-    btnAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
-    btnAceptar->setObjectName(QStringLiteral("btnAceptar"));
-    btnAceptar->setDefault(true);
-    btnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnAceptar);
-    buttons->addWidget(btnCancelar);
+    const DialogButtons buttons =
+        dialogButtons(this, QStringLiteral("Aceptar"), "btnAceptar", QStringLiteral("Cancelar"));
+    btnAceptar = buttons.accept;
+    btnCancelar = buttons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(G1, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
-    connect(btnAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(G1, &QTableView::doubleClicked, this, &QDialog::accept);
 }
 

@@ -55,20 +55,20 @@ TFBase::TFBase(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TFBase"));
 
-    Q1 = new Dataset(DM1->CNN, QStringLiteral("Q1"), this);
-    Q1->setSql(QStringLiteral("select * from EMPLEADOS where NOMBRE like :nombre order by NOMBRE"));
-    Q1->setReadOnly(true);
+    Q1 = Dataset::makeReadOnly(
+        DM1->CNN, "Q1", QStringLiteral("select * from EMPLEADOS where NOMBRE like :nombre order by NOMBRE"),
+        this);
     Q1->afterScroll = [this](Dataset& ds) { followResult(ds, QStringLiteral("UNIDADOP")); };
 
-    q2xcodtar = new Dataset(DM1->CNN, QStringLiteral("q2xcodtar"), this);
-    q2xcodtar->setSql(
+    q2xcodtar = Dataset::makeReadOnly(
+        DM1->CNN, "q2xcodtar",
         QStringLiteral("select TRESP.CODTARJETA, TRESP.EMPLEADO, EMPLEADOS.NOMBRE, UNIDADOP.NOMBREUNIDAD, "
                        "UNIDADOP.CODUNIDAD, "
                        "EMPLEADOS.CODEMPLEADO "
                        "from (TRESP inner join EMPLEADOS on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO) "
                        "inner join UNIDADOP on UNIDADOP.CODUNIDAD = TRESP.UNIDADOPERATIVA "
-                       "where TRESP.CODTARJETA = :codtarjeta"));
-    q2xcodtar->setReadOnly(true);
+                       "where TRESP.CODTARJETA = :codtarjeta"),
+        this);
     q2xcodtar->afterScroll = [this](Dataset& ds) { followResult(ds, QStringLiteral("CODUNIDAD")); };
 
     PageControl1 = new QTabWidget(this);

@@ -1,5 +1,6 @@
 #include "cards/TFDia1.h"
 
+#include "app/FormParts.h"
 #include "app/TFMain.h"
 #include "ui/AppMessage.h"
 
@@ -25,28 +26,20 @@ TFDia1::TFDia1(QWidget* parent) : QDialog(parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->installEventFilter(this);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    const DialogButtons buttons =
+        dialogButtons(this, QStringLiteral("OK"), "btnOK", QStringLiteral("&Cancelar"));
+    btnOK = buttons.accept;
+    btnCancelar = buttons.cancel;
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancelar);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(Edit1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Enter pressed at once accepts the proposed quantity.
     setTabOrder(btnOK, btnCancelar);
     setTabOrder(btnCancelar, Edit1);
-
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TFDia1* TFDia1::instance()

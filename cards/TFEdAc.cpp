@@ -109,9 +109,9 @@ TFEdAc* TFEdAc::instance()
 
 void TFEdAc::buildDataset()
 {
-    DTAR = new Dataset(DM1->CNN, QStringLiteral("DTAR"), this);
-    DTAR->setSql(QStringLiteral("select * from DTRESP where CODDETALLE = :CODDETALLE"));
-    DTAR->setUpdateTable(QStringLiteral("DTRESP"));
+    DTAR =
+        Dataset::make(DM1->CNN, "DTAR", QStringLiteral("select * from DTRESP where CODDETALLE = :CODDETALLE"),
+                      this, QStringLiteral("DTRESP"));
     for (const char* f : {"CODCLASI", "DESCRIPCION", "LOCALIZACION"})
         DTAR->setFieldUpperCase(QString::fromLatin1(f));
     for (const char* f : {"COSTO", "IMPORTE", "DeprecAcum", "RevalAcum", "DeprecAnterior"})

@@ -1,5 +1,6 @@
 #include "cards/TFSFor.h"
 
+#include "app/FormParts.h"
 #include "app/TFMain.h"
 
 #include <QHBoxLayout>
@@ -21,23 +22,16 @@ TFSFor::TFSFor(QWidget* parent) : QDialog(parent)
     lbFormatos->addItems({QStringLiteral("Tarjeta de responsabilidad formato 1"),
                           QStringLiteral("Tarjeta de responsabilidad con más detalles")});
     lbFormatos->setSelectionMode(QAbstractItemView::SingleSelection);
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    const DialogButtons buttons =
+        dialogButtons(this, QStringLiteral("OK"), "btnOK", QStringLiteral("Cancelar"));
+    btnOK = buttons.accept;
+    btnCancelar = buttons.cancel;
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancelar);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lbFormatos);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     resize(360, 180);
 
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(lbFormatos, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 }
 

@@ -1,6 +1,7 @@
 #include "cards/TFTarjeta.h"
 
 #include "app/FormControls.h"
+#include "app/FormParts.h"
 #include "app/TFMain.h"
 #include "cards/CardPrinting.h"
 #include "cards/CardRules.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableView>
@@ -78,29 +78,20 @@ TFTarjeta::~TFTarjeta() = default;
 void TFTarjeta::buildDatasets()
 {
     Database& db = DM1->CNN;
-    auto make = [this, &db](const char* name, const QString& sql, const QString& table) {
-        auto* ds = new Dataset(db, QString::fromLatin1(name), this);
-        ds->setSql(sql);
-        ds->setUpdateTable(table);
-        return ds;
-    };
-
-    QPTS = make("QPTS", QStringLiteral("select * from PUESTOS order by NOMBREPUESTO"),
-                QStringLiteral("PUESTOS"));
-    QPTS->setReadOnly(true);
-    QUNI =
-        make("QUNI", QStringLiteral("select * from UNIDADOP order by CODUNIDAD"), QStringLiteral("UNIDADOP"));
-    QUNI->setReadOnly(true);
-    QEMP = make("QEMP", QStringLiteral("select * from EMPLEADOS order by CODEMPLEADO"),
-                QStringLiteral("EMPLEADOS"));
-    QEMP->setReadOnly(true);
+    QPTS = Dataset::makeReadOnly(db, "QPTS", QStringLiteral("select * from PUESTOS order by NOMBREPUESTO"),
+                                 this, QStringLiteral("PUESTOS"));
+    QUNI = Dataset::makeReadOnly(db, "QUNI", QStringLiteral("select * from UNIDADOP order by CODUNIDAD"),
+                                 this, QStringLiteral("UNIDADOP"));
+    QEMP = Dataset::makeReadOnly(db, "QEMP", QStringLiteral("select * from EMPLEADOS order by CODEMPLEADO"),
+                                 this, QStringLiteral("EMPLEADOS"));
     QEMP->addLookupField(QStringLiteral("bPUESTO"), QStringLiteral("PUESTO"), QPTS,
                          QStringLiteral("CODPUESTO"), QStringLiteral("NOMBREPUESTO"), 100);
     QEMP->addLookupField(QStringLiteral("bUNIDAD"), QStringLiteral("UNIDADOP"), QUNI,
                          QStringLiteral("CODUNIDAD"), QStringLiteral("NOMBREUNIDAD"), 100);
 
-    QTAR = make("QTAR", QStringLiteral("select * from TRESP where EMPLEADO = :empleado order by CODTARJETA"),
-                QStringLiteral("TRESP"));
+    QTAR = Dataset::make(db, "QTAR",
+                         QStringLiteral("select * from TRESP where EMPLEADO = :empleado order by CODTARJETA"),
+                         this, QStringLiteral("TRESP"));
     QTAR->addLookupField(QStringLiteral("bEMPLEADO"), QStringLiteral("EMPLEADO"), QEMP,
                          QStringLiteral("CODEMPLEADO"), QStringLiteral("NOMBRE"), 100);
     QTAR->addLookupField(QStringLiteral("bDIREMPLEADO"), QStringLiteral("EMPLEADO"), QEMP,
@@ -119,11 +110,11 @@ void TFTarjeta::buildDatasets()
             throw RuleError(QStringLiteral("No tiene permiso para modificar..."));
     };
 
-    DTAR = make(
-        "DTAR",
+    DTAR = Dataset::make(
+        db, "DTAR",
         QStringLiteral("select * from DTRESP where CODTARJETA = :CODTARJETA and CAMBIO = 0 and RETIRADO = 0 "
                        "order by CODDETALLE"),
-        QStringLiteral("DTRESP"));
+        this, QStringLiteral("DTRESP"));
     DTAR->setMaster(QTAR, QStringLiteral("CODTARJETA"), QStringLiteral("CODTARJETA"),
                     QStringLiteral("CODTARJETA"));
     DTAR->addLookupField(QStringLiteral("bCLASIFICACION"), QStringLiteral("CODCLASI"), DM1->CLAS,
@@ -135,11 +126,10 @@ void TFTarjeta::buildDatasets()
     });
     DTAR->setFieldFormat(QStringLiteral("PORDEPREC"), QStringLiteral("##0.00 %"));
 
-    KarDeprec =
-        make("KarDeprec",
-             QStringLiteral("select * from DeprecAcum where Codigo = :CodDetalle order by Fecha desc"),
-             QStringLiteral("DeprecAcum"));
-    KarDeprec->setReadOnly(true);
+    KarDeprec = Dataset::makeReadOnly(
+        db, "KarDeprec",
+        QStringLiteral("select * from DeprecAcum where Codigo = :CodDetalle order by Fecha desc"), this,
+        QStringLiteral("DeprecAcum"));
     KarDeprec->setMaster(DTAR, QStringLiteral("CODDETALLE"), QStringLiteral("CodDetalle"));
     KarDeprec->setFieldFormat(QStringLiteral("ImporteNeto"), QStringLiteral("###,##0.0000"));
 }
@@ -152,11 +142,7 @@ void TFTarjeta::buildForm()
         e->setReadOnly(true);
         return e;
     };
-    auto caption = [this](const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto caption = [this](const QString& text, QWidget* buddy) { return buddyLabel(this, text, buddy); };
 
     edCODTARJETA = readOnlyEdit("edCODTARJETA");
     edFECHA = new QLineEdit(this);
@@ -182,13 +168,9 @@ void TFTarjeta::buildForm()
     btnGuardar->setObjectName(QStringLiteral("btnGuardar"));
     btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
     btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, ui::guard([this] { Cancelar(); }));
+    onEscape(this, [this] { Cancelar(); });
 
-    auto* header = new QGroupBox(this);
-    header->setObjectName(QStringLiteral("panelCabecera"));
-    auto* hg = new QGridLayout(header);
+    const auto [header, hg] = makeHeaderPanel(this);
     hg->addWidget(caption(QStringLiteral("Código tarjeta"), edCODTARJETA), 0, 0);
     hg->addWidget(edCODTARJETA, 0, 1);
     hg->addWidget(caption(QStringLiteral("Fecha"), edFECHA), 0, 2);

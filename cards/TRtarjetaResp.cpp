@@ -173,9 +173,9 @@ std::shared_ptr<const ReportDocument> TRtarjetaResp::generate()
         QRES1 = nullptr;
     }
     if (!QRES1) {
-        QRES1 = new Dataset(DM1->CNN, QStringLiteral("QRES1"), this);
-        QRES1->setSql(kQuery.arg(m_format == Formato2 ? QStringLiteral(", DTRESP.NOTAS") : QString()));
-        QRES1->setReadOnly(true);
+        QRES1 = Dataset::makeReadOnly(
+            DM1->CNN, "QRES1",
+            kQuery.arg(m_format == Formato2 ? QStringLiteral(", DTRESP.NOTAS") : QString()), this);
     }
     QRES1->close();
     QRES1->setParam(QStringLiteral("CODTARJETA"), CODTARJETA);

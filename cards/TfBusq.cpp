@@ -45,9 +45,7 @@ TfBusq::TfBusq(QWidget* parent) : Tamdi(QStringLiteral("Búsqueda de activos"), 
 {
     setObjectName(QStringLiteral("TfBusq"));
 
-    Q1 = new Dataset(DM1->CNN, QStringLiteral("Q1"), this);
-    Q1->setSql(QString::fromLatin1(kQ1Sql));
-    Q1->setReadOnly(true);
+    Q1 = Dataset::makeReadOnly(DM1->CNN, "Q1", QString::fromLatin1(kQ1Sql), this);
     // Columns named alike in several tables take their type from the line's own table.
     for (const char* f : {"CODTARJETA", "CODIGO",       "DESCRIPCION",  "LOCALIZACION", "CANTIDAD",
                           "COSTO",      "IMPORTE",      "FUNGIBLE",     "DEPRECIABLE",  "OPERADO",

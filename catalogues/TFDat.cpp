@@ -1,5 +1,6 @@
 #include "catalogues/TFDat.h"
 
+#include "app/FormParts.h"
 #include "app/TFMain.h"
 #include "data/DM1.h"
 #include "ui/AppMessage.h"
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
-#include <QShortcut>
 
 namespace velmora {
 
@@ -90,9 +90,7 @@ TFDat::TFDat(TFMain& main)
     connect(btnGuardar, &QPushButton::clicked, this, ui::guard([this] { GuardarClick(); }));
     connect(btnCancelar, &QPushButton::clicked, this, ui::guard([this] { CancelarClick(); }));
     connect(btnImagen, &QPushButton::clicked, this, ui::guard([this] { CambiarImagenClick(); }));
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, ui::guard([this] { CancelarClick(); }));
+    onEscape(this, [this] { CancelarClick(); });
 
     // A small form among the maximised working windows: it keeps its own size.
     QMdiSubWindow* sub = main.addChildWindow(this);

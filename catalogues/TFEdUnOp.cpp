@@ -6,11 +6,9 @@
 #include "ui/FieldBinding.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 
 namespace velmora {
@@ -20,7 +18,7 @@ const QString kSaveFailed =
     QStringLiteral("No es posible guardar, quizá le faltan algunos campos por rellenar, verifique...");
 }
 
-TFEdUnOp::TFEdUnOp(QWidget* parent) : QDialog(parent)
+TFEdUnOp::TFEdUnOp(QWidget* parent) : RecordDialog(kSaveFailed, parent)
 {
     setObjectName(QStringLiteral("TFEdUnOp"));
     setWindowTitle(QStringLiteral("Modificar unidades operativas"));
@@ -43,33 +41,7 @@ TFEdUnOp::TFEdUnOp(QWidget* parent) : QDialog(parent)
     ui::bindEdit(edCodigo, uni, QStringLiteral("CODUNIDAD"));
     ui::bindEdit(edNombre, uni, QStringLiteral("NOMBREUNIDAD"));
 
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnAgregar = new QPushButton(QStringLiteral("&Agregar"), this);
-    btnAgregar->setObjectName(QStringLiteral("btnAgregar"));
-    btnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnAgregar);
-    buttons->addWidget(btnCancelar);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    connect(btnOk, &QPushButton::clicked, this, ui::guard([this] { OKClick(); }));
-    connect(btnAgregar, &QPushButton::clicked, this, ui::guard([this] { AgregarClick(); }));
-    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
-
-    // A saved unit's code is what its employees and cards refer to: it is typed only for a new unit.
-    connect(uni, &Dataset::stateChanged, this, [this] { updateCodeBox(); });
-    connect(uni, &Dataset::dataReset, this, [this] { updateCodeBox(); });
-    updateCodeBox();
+    finishLayout(grid);
 }
 
 TFEdUnOp* TFEdUnOp::instance()
@@ -94,39 +66,15 @@ bool TFEdUnOp::execute()
     return false;
 }
 
-void TFEdUnOp::updateCodeBox()
+Dataset* TFEdUnOp::records() const
 {
-    edCodigo->setReadOnly(DM1->UNI->state() != Dataset::State::Insert);
+    return DM1->UNI;
 }
 
-bool TFEdUnOp::save()
+bool TFEdUnOp::isComplete(const Dataset& unit) const
 {
-    Dataset* uni = DM1->UNI;
-    try {
-        // The engine would number a unit saved without a code by itself.
-        if (uni->isNull(QStringLiteral("CODUNIDAD")))
-            throw RuleError(kSaveFailed);
-        uni->post();
-        return true;
-    } catch (const DbError&) {
-        ui::ShowAppMessage(kSaveFailed, ui::Buttons::Ok, ui::Icon::None);
-        return false;
-    }
-}
-
-void TFEdUnOp::OKClick()
-{
-    if (!DM1->UNI->isEditing() || save())
-        accept();
-}
-
-void TFEdUnOp::AgregarClick()
-{
-    Dataset* uni = DM1->UNI;
-    if (uni->isEditing() && uni->isModified() && !save())
-        return;
-    uni->append();
-    edNombre->setFocus();
+    // The engine would number a unit saved without a code by itself.
+    return !unit.isNull(QStringLiteral("CODUNIDAD"));
 }
 
 } // namespace velmora

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QDialog>
-
-class QLineEdit;
-class QPushButton;
+#include "catalogues/RecordDialog.h"
 
 namespace velmora {
 
 // The user corrects the name of the current operating unit or adds new units.
-class TFEdUnOp : public QDialog
+class TFEdUnOp : public RecordDialog
 {
     Q_OBJECT
 public:
@@ -20,18 +17,9 @@ public:
     // the unit list behind the lookups), otherwise its pending change is discarded. True on OK.
     static bool execute();
 
-    QLineEdit* edCodigo = nullptr;
-    QLineEdit* edNombre = nullptr;
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnAgregar = nullptr;
-    QPushButton* btnCancelar = nullptr;
-
-    void OKClick();
-    void AgregarClick();
-
-private:
-    bool save();
-    void updateCodeBox();
+protected:
+    Dataset* records() const override;
+    bool isComplete(const Dataset& unit) const override;
 };
 
 } // namespace velmora

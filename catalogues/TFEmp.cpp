@@ -8,7 +8,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,7 +21,7 @@ const QString kSaveFailed =
     QStringLiteral("No puede guardar, quizá le falta rellenar algunos datos importantes, verifique");
 }
 
-TFEmp::TFEmp(QWidget* parent) : QDialog(parent)
+TFEmp::TFEmp(QWidget* parent) : RecordDialog(kSaveFailed, parent)
 {
     setObjectName(QStringLiteral("TFEmp"));
     setWindowTitle(QStringLiteral("Edición de emleados"));
@@ -84,24 +83,7 @@ TFEmp::TFEmp(QWidget* parent) : QDialog(parent)
     ui::bindEdit(edCodigo, emp, QStringLiteral("CODEMPLEADO"));
     ui::bindLookup(cbUnidad, emp, QStringLiteral("bUNIDAD"));
 
-    btnOk = new QPushButton(QStringLiteral("OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnAgregar = new QPushButton(QStringLiteral("&Agregar"), this);
-    btnAgregar->setObjectName(QStringLiteral("btnAgregar"));
-    btnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnAgregar);
-    buttons->addWidget(btnCancelar);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    finishLayout(grid);
 
     setTabOrder(edNombre, mmDireccion);
     setTabOrder(mmDireccion, edTelefonos);
@@ -110,15 +92,7 @@ TFEmp::TFEmp(QWidget* parent) : QDialog(parent)
     setTabOrder(btnPuestos, edCodigo);
     setTabOrder(edCodigo, btnOk);
 
-    connect(btnOk, &QPushButton::clicked, this, ui::guard([this] { OKClick(); }));
-    connect(btnAgregar, &QPushButton::clicked, this, ui::guard([this] { AgregarClick(); }));
-    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnPuestos, &QPushButton::clicked, this, ui::guard([this] { PuestosClick(); }));
-
-    // A saved employee's code is what the cards refer to: it is typed only for a new employee.
-    connect(emp, &Dataset::stateChanged, this, [this] { updateCodeBox(); });
-    connect(emp, &Dataset::dataReset, this, [this] { updateCodeBox(); });
-    updateCodeBox();
 }
 
 TFEmp* TFEmp::instance()
@@ -149,41 +123,17 @@ void TFEmp::showEvent(QShowEvent* event)
         DM1->QUNI->open();
 }
 
-void TFEmp::updateCodeBox()
+Dataset* TFEmp::records() const
 {
-    edCodigo->setReadOnly(DM1->EMP->state() != Dataset::State::Insert);
+    return DM1->EMP;
 }
 
-bool TFEmp::save()
+bool TFEmp::isComplete(const Dataset& employee) const
 {
-    Dataset* emp = DM1->EMP;
-    try {
-        // Without a code, a unit or a position the employee (and the assets of their card) would
-        // drop out of the lists and reports that join those tables.
-        if (emp->text(QStringLiteral("CODEMPLEADO")).trimmed().isEmpty() ||
-            emp->isNull(QStringLiteral("UNIDADOP")) || emp->isNull(QStringLiteral("PUESTO")))
-            throw RuleError(kSaveFailed);
-        emp->post();
-        return true;
-    } catch (const DbError&) {
-        ui::ShowAppMessage(kSaveFailed, ui::Buttons::Ok, ui::Icon::None);
-        return false;
-    }
-}
-
-void TFEmp::OKClick()
-{
-    if (!DM1->EMP->isEditing() || save())
-        accept();
-}
-
-void TFEmp::AgregarClick()
-{
-    Dataset* emp = DM1->EMP;
-    if (emp->isEditing() && emp->isModified() && !save())
-        return;
-    emp->append();
-    edNombre->setFocus();
+    // Without a code, a unit or a position the employee (and the assets of their card) would drop out
+    // of the lists and reports that join those tables.
+    return !employee.text(QStringLiteral("CODEMPLEADO")).trimmed().isEmpty() &&
+           !employee.isNull(QStringLiteral("UNIDADOP")) && !employee.isNull(QStringLiteral("PUESTO"));
 }
 
 void TFEmp::PuestosClick()

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QDialog>
+#include "catalogues/RecordDialog.h"
 
 class QComboBox;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace velmora {
 
 // The user edits the current employee of the selected unit or adds employees to it.
-class TFEmp : public QDialog
+class TFEmp : public RecordDialog
 {
     Q_OBJECT
 public:
@@ -22,27 +21,18 @@ public:
     // is discarded. True on OK.
     static bool execute();
 
-    QLineEdit* edNombre = nullptr;
     QPlainTextEdit* mmDireccion = nullptr;
     QLineEdit* edTelefonos = nullptr;
     QComboBox* cbPuesto = nullptr;
     QPushButton* btnPuestos = nullptr;
-    QLineEdit* edCodigo = nullptr;
     QComboBox* cbUnidad = nullptr;
-    QPushButton* btnOk = nullptr;
-    QPushButton* btnAgregar = nullptr;
-    QPushButton* btnCancelar = nullptr;
 
-    void OKClick();
-    void AgregarClick();
     void PuestosClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
-
-private:
-    bool save();
-    void updateCodeBox();
+    Dataset* records() const override;
+    bool isComplete(const Dataset& employee) const override;
 };
 
 } // namespace velmora

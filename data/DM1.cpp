@@ -31,26 +31,19 @@ const char* kQBActSql =
 TDM1::TDM1(QObject* parent) : QObject(parent)
 {
     DM1 = this;
-    auto make = [this](const char* name, const QString& sql) {
-        auto* ds = new Dataset(CNN, QString::fromLatin1(name), this);
-        ds->setSql(sql);
-        return ds;
-    };
-
-    UNI = make("UNI", QStringLiteral("select * from UNIDADOP order by CODUNIDAD"));
-    UNI->setUpdateTable(QStringLiteral("UNIDADOP"));
+    UNI = Dataset::make(CNN, "UNI", QStringLiteral("select * from UNIDADOP order by CODUNIDAD"), this,
+                        QStringLiteral("UNIDADOP"));
     UNI->afterInsert = [this](Dataset& ds) { ds.setValue(QStringLiteral("CODUNIDAD"), NextFreeUnitCode()); };
     UNI->afterPost = [this](Dataset&) { reopenQUNI(); };
     UNI->afterDelete = [this](Dataset&) { reopenQUNI(); };
 
-    QUNI = make("QUNI", QStringLiteral("select * from UNIDADOP"));
-    QUNI->setReadOnly(true);
+    QUNI = Dataset::makeReadOnly(CNN, "QUNI", QStringLiteral("select * from UNIDADOP"), this);
 
-    PTOS = make("PTOS", QStringLiteral("select * from PUESTOS order by NOMBREPUESTO"));
-    PTOS->setUpdateTable(QStringLiteral("PUESTOS"));
+    PTOS = Dataset::make(CNN, "PTOS", QStringLiteral("select * from PUESTOS order by NOMBREPUESTO"), this,
+                         QStringLiteral("PUESTOS"));
 
-    EMP = make("EMP", QStringLiteral("select * from EMPLEADOS where UNIDADOP = :CODUNIDAD"));
-    EMP->setUpdateTable(QStringLiteral("EMPLEADOS"));
+    EMP = Dataset::make(CNN, "EMP", QStringLiteral("select * from EMPLEADOS where UNIDADOP = :CODUNIDAD"),
+                        this, QStringLiteral("EMPLEADOS"));
     EMP->setMaster(UNI, QStringLiteral("CODUNIDAD"), QStringLiteral("CODUNIDAD"), QStringLiteral("UNIDADOP"));
     EMP->addLookupField(QStringLiteral("bPUESTO"), QStringLiteral("PUESTO"), PTOS,
                         QStringLiteral("CODPUESTO"), QStringLiteral("NOMBREPUESTO"), 100);
@@ -65,32 +58,35 @@ TDM1::TDM1(QObject* parent) : QObject(parent)
     };
     EMP->afterScroll = [this](Dataset& ds) { sEmp = ds.text(QStringLiteral("CODEMPLEADO")); };
 
-    CLAS = make("CLAS", QStringLiteral("select * from CLASIFICACIONES order by CLASIFICACION"));
-    CLAS->setUpdateTable(QStringLiteral("CLASIFICACIONES"));
+    CLAS = Dataset::make(CNN, "CLAS", QStringLiteral("select * from CLASIFICACIONES order by CLASIFICACION"),
+                         this, QStringLiteral("CLASIFICACIONES"));
     CLAS->setFieldSize(QStringLiteral("CODIGO"), 4);
 
-    DAT = make("DAT", QStringLiteral("select * from DATOS"));
-    DAT->setUpdateTable(QStringLiteral("DATOS"));
+    DAT = Dataset::make(CNN, "DAT", QStringLiteral("select * from DATOS"), this, QStringLiteral("DATOS"));
 
-    Emp2 = make("Emp2", QStringLiteral("select * from USUARIOS\nwhere Contrasenia  =:CONTRASENIA"));
-    Emp2->setUpdateTable(QStringLiteral("USUARIOS"));
+    Emp2 =
+        Dataset::make(CNN, "Emp2", QStringLiteral("select * from USUARIOS\nwhere Contrasenia  =:CONTRASENIA"),
+                      this, QStringLiteral("USUARIOS"));
 
-    Emp1 = make("Emp1", QStringLiteral("select * from USUARIOS where PROGRAMADOR = 0"));
-    Emp1->setUpdateTable(QStringLiteral("USUARIOS"));
+    Emp1 = Dataset::make(CNN, "Emp1", QStringLiteral("select * from USUARIOS where PROGRAMADOR = 0"), this,
+                         QStringLiteral("USUARIOS"));
     Emp1->setFieldUpperCase(QStringLiteral("Nombres"));
 
-    Qeti = make("Qeti", QStringLiteral("select CODIGO, CODTARJETA, DESCRIPCION, LOCALIZACION from DTRESP "
-                                       "where CODTARJETA = :CODTARJETA and CAMBIO = 0 and RETIRADO = 0 "
-                                       "order by CODDETALLE"));
-    Qeti->setReadOnly(true);
+    Qeti = Dataset::makeReadOnly(
+        CNN, "Qeti",
+        QStringLiteral("select CODIGO, CODTARJETA, DESCRIPCION, LOCALIZACION from DTRESP "
+                       "where CODTARJETA = :CODTARJETA and CAMBIO = 0 and RETIRADO = 0 "
+                       "order by CODDETALLE"),
+        this);
     Qeti->setParam(QStringLiteral("CODTARJETA"), 0);
 
-    QETI1 = make("QETI1", QStringLiteral("select CODIGO, CODTARJETA, DESCRIPCION, LOCALIZACION from DTRESP "
-                                         "where CODDETALLE = :CODDETALLE"));
-    QETI1->setReadOnly(true);
+    QETI1 = Dataset::makeReadOnly(
+        CNN, "QETI1",
+        QStringLiteral("select CODIGO, CODTARJETA, DESCRIPCION, LOCALIZACION from DTRESP "
+                       "where CODDETALLE = :CODDETALLE"),
+        this);
 
-    QBAct = make("QBAct", QString::fromLatin1(kQBActSql));
-    QBAct->setUpdateTable(QStringLiteral("DTRESP"));
+    QBAct = Dataset::make(CNN, "QBAct", QString::fromLatin1(kQBActSql), this, QStringLiteral("DTRESP"));
     QBAct->setFieldReadOnly(QStringLiteral("CODDETALLE"));
     QBAct->setFieldReadOnly(QStringLiteral("cpbusq"));
     QBAct->setFieldType(QStringLiteral("sname"), FieldType::Text);

@@ -79,6 +79,24 @@ Dataset::~Dataset()
         m_master->m_details.removeAll(this);
 }
 
+Dataset* Dataset::make(Database& db, const QString& name, const QString& sql, QObject* owner,
+                       const QString& updateTable)
+{
+    auto* ds = new Dataset(db, name, owner);
+    ds->setSql(sql);
+    if (!updateTable.isEmpty())
+        ds->setUpdateTable(updateTable);
+    return ds;
+}
+
+Dataset* Dataset::makeReadOnly(Database& db, const QString& name, const QString& sql, QObject* owner,
+                               const QString& typesFrom)
+{
+    Dataset* ds = make(db, name, sql, owner, typesFrom);
+    ds->setReadOnly(true);
+    return ds;
+}
+
 void Dataset::setSql(const QString& sql)
 {
     m_sql = sql;

@@ -68,6 +68,14 @@ public:
     Dataset(Database& db, const QString& name, QObject* parent = nullptr);
     ~Dataset() override;
 
+    // A dataset of `owner` on `db` running `sql`; its rows are written back to `updateTable` when
+    // one is named.
+    static Dataset* make(Database& db, const QString& name, const QString& sql, QObject* owner,
+                         const QString& updateTable = {});
+    // The same for rows that are only shown; a table named still gives the columns their types.
+    static Dataset* makeReadOnly(Database& db, const QString& name, const QString& sql, QObject* owner,
+                                 const QString& typesFrom = {});
+
     QString name() const { return objectName(); }
     Database& database() const { return m_db; }
 

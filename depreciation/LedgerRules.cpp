@@ -12,9 +12,10 @@ const QString kLedgerMask = QStringLiteral("###,##0.0000;(###,##0.0000);  -  ");
 
 Dataset* makeLedger(Dataset& lines, QObject* parent)
 {
-    auto* ds = new Dataset(lines.database(), QStringLiteral("QDep"), parent);
-    ds->setSql(QStringLiteral("select * from DeprecAcum where Codigo = :CODDETALLE order by ANIO"));
-    ds->setUpdateTable(QStringLiteral("DeprecAcum"));
+    auto* ds =
+        Dataset::make(lines.database(), "QDep",
+                      QStringLiteral("select * from DeprecAcum where Codigo = :CODDETALLE order by ANIO"),
+                      parent, QStringLiteral("DeprecAcum"));
     ds->setFieldFormat(QStringLiteral("DeprecAcum"), kLedgerMask, QStringLiteral("###.0000"));
     ds->setFieldFormat(QStringLiteral("Revaluaciones"), kLedgerMask);
     ds->setFieldReadOnly(QStringLiteral("ANIO"));

@@ -231,9 +231,7 @@ TFBAct::TFBAct(QWidget* parent) : Tamdi(QStringLiteral("Cambio de valores de act
 
     QDep = ledger::makeLedger(*QBAct, this);
 
-    QFecha = new Dataset(DM1->CNN, QStringLiteral("QFecha"), this);
-    QFecha->setSql(kFechaSql);
-    QFecha->setReadOnly(true);
+    QFecha = Dataset::makeReadOnly(DM1->CNN, "QFecha", kFechaSql, this);
     for (const char* f :
          {"CODDETALLE", "CODIGO", "DESCRIPCION", "LOCALIZACION", "FECHAINGRESO", "IMPORTE", "PORDEPREC"}) {
         const QString name = QString::fromLatin1(f);
@@ -253,9 +251,7 @@ TFBAct::TFBAct(QWidget* parent) : Tamdi(QStringLiteral("Cambio de valores de act
                 int(std::trunc(dates::daysBetween(from, QDateTime(dtFecha->date(), QTime(0, 0))))));
         });
 
-    QRes = new Dataset(DM1->CNN, QStringLiteral("QRes"), this);
-    QRes->setSql(kResumenSql);
-    QRes->setReadOnly(true);
+    QRes = Dataset::makeReadOnly(DM1->CNN, "QRes", kResumenSql, this);
     QRes->setFieldType(QStringLiteral("scod"), FieldType::Text);
     QRes->setFieldType(QStringLiteral("sclasi"), FieldType::Text);
     QRes->setFieldType(QStringLiteral("orden"), FieldType::Integer);
@@ -564,22 +560,7 @@ void TFBAct::Clasificar()
     const QString code = picker->codigo();
     if (code.isEmpty() || !QBAct->isOpen())
         return;
-    // The lines change together or not at all.
-    try {
-        Transaction tx(DM1->CNN);
-        for (int row : rows) {
-            QBAct->setCurrentRow(row);
-            QBAct->edit();
-            QBAct->setValue(QStringLiteral("CODCLASI"), code);
-            QBAct->post();
-        }
-        tx.commit();
-    } catch (...) {
-        if (QBAct->isEditing())
-            QBAct->cancel();
-        QBAct->refresh();
-        throw;
-    }
+    setOnRows(rows, QStringLiteral("CODCLASI"), code);
 }
 
 void TFBAct::CambiarValor()
@@ -598,13 +579,18 @@ void TFBAct::CambiarValor()
     if (!answer || answer->isEmpty() || !QBAct->isOpen())
         return;
     const Field& f = QBAct->field(name); // an unknown column is refused here
-    const QVariant value = convertFor(f, *answer);
+    setOnRows(rows, f.name, convertFor(f, *answer));
+}
+
+void TFBAct::setOnRows(const QList<int>& rows, const QString& field, const QVariant& value)
+{
+    // The lines change together or not at all.
     try {
         Transaction tx(DM1->CNN);
         for (int row : rows) {
             QBAct->setCurrentRow(row);
             QBAct->edit();
-            QBAct->setValue(f.name, value);
+            QBAct->setValue(field, value);
             QBAct->post();
         }
         tx.commit();

@@ -79,6 +79,8 @@ protected:
 private:
     void showCount();
     void deleteLedgerRow();
+    // Gives `field` this value on the rows, all in one transaction; on failure none keeps it.
+    void setOnRows(const QList<int>& rows, const QString& field, const QVariant& value);
 };
 
 } // namespace velmora

@@ -59,9 +59,7 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
 {
     setObjectName(QStringLiteral("TFDeprec"));
 
-    Depr = new Dataset(DM1->CNN, QStringLiteral("Depr"), this);
-    Depr->setSql(DepreciationBooking::previewSql());
-    Depr->setReadOnly(true);
+    Depr = Dataset::makeReadOnly(DM1->CNN, "Depr", DepreciationBooking::previewSql(), this);
     for (const char* f : {"CODDETALLE", "CODIGO", "CODTARJETA", "IMPORTE", "DEPRECIABLE", "PORDEPREC",
                           "VALORRESCATE", "DEPRECDESDE", "RETIRADO", "DeprecAcum", "DeprecTemp"}) {
         const QString name = QString::fromLatin1(f);
@@ -78,9 +76,8 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
     Depr->setFieldFormat(QStringLiteral("valddeprec"), kAcum);
     Depr->setFieldFormat(QStringLiteral("DEPRECDESDE"), QStringLiteral("dd/mm/yyyy"));
 
-    QAdj = new Dataset(DM1->CNN, QStringLiteral("QAdj"), this);
-    QAdj->setSql(QStringLiteral("select * from DeprecAdj order by codigo"));
-    QAdj->setReadOnly(true);
+    QAdj = Dataset::makeReadOnly(DM1->CNN, "QAdj", QStringLiteral("select * from DeprecAdj order by codigo"),
+                                 this);
     QAdj->setFieldType(QStringLiteral("Fecha"), FieldType::Date);
     QAdj->setFieldFormat(QStringLiteral("Fecha"), QStringLiteral("dd/mm/yyyy"));
 

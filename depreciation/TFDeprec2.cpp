@@ -87,9 +87,8 @@ void TFDeprec2::ensureDataset()
     if (ADJ && &ADJ->database() == &DM1->CNN)
         return;
     delete ADJ;
-    ADJ = new Dataset(DM1->CNN, QStringLiteral("ADJ"), this);
-    ADJ->setSql(QStringLiteral("select * from DeprecAdj where codigo = 0"));
-    ADJ->setUpdateTable(QStringLiteral("DeprecAdj"));
+    ADJ = Dataset::make(DM1->CNN, "ADJ", QStringLiteral("select * from DeprecAdj where codigo = 0"), this,
+                        QStringLiteral("DeprecAdj"));
     ADJ->setFieldFormat(QStringLiteral("Fecha"), QStringLiteral("dd/mm/yyyy"));
 }
 

@@ -53,9 +53,7 @@ const QString kYearSql =
 
 Dataset* makeQuery(QObject* owner, const char* name, const QString& sql, const QStringList& moneyFields)
 {
-    auto* ds = new Dataset(DM1->CNN, QString::fromLatin1(name), owner);
-    ds->setSql(sql);
-    ds->setReadOnly(true);
+    auto* ds = Dataset::makeReadOnly(DM1->CNN, QString::fromLatin1(name), sql, owner);
     ds->setFieldType(QStringLiteral("CLASIFICACION"), FieldType::Text);
     for (const QString& f : moneyFields)
         ds->setFieldType(f, FieldType::Money);

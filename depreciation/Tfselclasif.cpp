@@ -1,6 +1,7 @@
 #include "depreciation/Tfselclasif.h"
 
 #include "app/FormControls.h"
+#include "app/FormParts.h"
 #include "app/TFMain.h"
 #include "cards/GridSetup.h"
 #include "data/DM1.h"
@@ -41,21 +42,14 @@ Tfselclasif::Tfselclasif(QWidget* parent) : QDialog(parent)
     // The name column takes the rest of the dialog's width.
     G1->horizontalHeader()->setStretchLastSection(true);
 
-    btnAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
-    btnAceptar->setObjectName(QStringLiteral("btnAceptar"));
-    btnAceptar->setDefault(true);
-    btnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnAceptar);
-    buttons->addWidget(btnCancelar);
+    const DialogButtons buttons =
+        dialogButtons(this, QStringLiteral("Aceptar"), "btnAceptar", QStringLiteral("Cancelar"));
+    btnAceptar = buttons.accept;
+    btnCancelar = buttons.cancel;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(G1, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
-    connect(btnAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(G1, &QTableView::doubleClicked, this, &QDialog::accept);
 }
 

@@ -6,6 +6,8 @@
 #include "data/Dataset.h"
 #include "data/Dates.h"
 #include "printing/CompanyBlock.h"
+#include "printing/DatasetSource.h"
+#include "printing/ReportEngine.h"
 #include "printing/TPrevisualizar.h"
 
 #include <QBoxLayout>
@@ -196,12 +198,32 @@ Dataset* reportQuery(QObject* owner, Dataset*& current, const char* name, const 
         current = nullptr;
     }
     if (!current) {
-        current = new Dataset(DM1->CNN, QString::fromLatin1(name), owner);
-        current->setSql(sql);
-        current->setReadOnly(true);
+        current = Dataset::makeReadOnly(DM1->CNN, QString::fromLatin1(name), sql, owner);
     }
     current->close();
     return current;
+}
+
+std::shared_ptr<const ReportDocument> generatePeriodReport(QObject* owner, Dataset*& query,
+                                                           const QString& sql, const QDate& from,
+                                                           const QDate& to,
+                                                           const ReportDefinition& definition)
+{
+    Dataset* q = reportQuery(owner, query, "QRes1", sql);
+    period::bindPeriod(*q, from, to);
+    q->open();
+    DatasetSource source(*q);
+    return generateReport(definition, source);
+}
+
+void addListEnd(ReportDefinition& r, double width)
+{
+    r.summary.height = 3;
+    r.summary.add(hline(0, 1, width));
+
+    r.pageFooter.height = 8;
+    r.pageFooter.add(
+        systemData(SystemKind::PageNumber, QRectF(width / 2 - 10, 1.5, 20, 5)).size(10).bold().center());
 }
 
 } // namespace velmora

@@ -106,4 +106,14 @@ printing::TPrevisualizar* previewKeepingData(std::shared_ptr<const printing::Rep
 // (a new file or a new start); returned closed.
 Dataset* reportQuery(QObject* owner, Dataset*& current, const char* name, const QString& sql);
 
+// A period list's document: its query "QRes1" (kept in `query`, see reportQuery) read for the days
+// `from` to `to`, laid out by `definition`. The rows stay open for previewKeepingData.
+std::shared_ptr<const printing::ReportDocument>
+generatePeriodReport(QObject* owner, Dataset*& query, const QString& sql, const QDate& from, const QDate& to,
+                     const printing::ReportDefinition& definition);
+
+// The end of a period list `width` mm wide: a rule under its last line, and the page number centred
+// at the foot of each page.
+void addListEnd(printing::ReportDefinition& r, double width);
+
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "movements/TFBajas.h"
 
 #include "app/FormControls.h"
+#include "app/FormParts.h"
 #include "data/DM1.h"
 #include "movements/DisposalDocument.h"
 #include "movements/MovementControls.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -103,21 +103,14 @@ TFBajas::~TFBajas() = default;
 void TFBajas::buildDatasets()
 {
     Database& db = DM1->CNN;
-    auto make = [this, &db](const char* name, const QString& sql, const QString& table) {
-        auto* ds = new Dataset(db, QString::fromLatin1(name), this);
-        ds->setSql(sql);
-        ds->setUpdateTable(table);
-        return ds;
-    };
-    QEmp = make("QEmp", QStringLiteral("select * from EMPLEADOS order by CODEMPLEADO"),
-                QStringLiteral("EMPLEADOS"));
-    QEmp->setReadOnly(true);
-    QUni =
-        make("QUni", QStringLiteral("select * from UNIDADOP order by CODUNIDAD"), QStringLiteral("UNIDADOP"));
-    QUni->setReadOnly(true);
+    QEmp = Dataset::makeReadOnly(db, "QEmp", QStringLiteral("select * from EMPLEADOS order by CODEMPLEADO"),
+                                 this, QStringLiteral("EMPLEADOS"));
+    QUni = Dataset::makeReadOnly(db, "QUni", QStringLiteral("select * from UNIDADOP order by CODUNIDAD"),
+                                 this, QStringLiteral("UNIDADOP"));
 
-    Qbajas = make("Qbajas", QStringLiteral("select * from BAJAS where OPERADO = 0 order by CODIGOBAJAS"),
-                  QStringLiteral("BAJAS"));
+    Qbajas = Dataset::make(db, "Qbajas",
+                           QStringLiteral("select * from BAJAS where OPERADO = 0 order by CODIGOBAJAS"), this,
+                           QStringLiteral("BAJAS"));
     Qbajas->addLookupField(QStringLiteral("bEMPLEADO"), QStringLiteral("EMPLEADO"), QEmp,
                            QStringLiteral("CODEMPLEADO"), QStringLiteral("NOMBRE"), 100);
     Qbajas->addLookupField(QStringLiteral("bUNIDADOPERATIVA"), QStringLiteral("UNIDADOPERATIVA"), QUni,
@@ -139,9 +132,8 @@ void TFBajas::buildDatasets()
         ds.setValue(QStringLiteral("UNIDADOPERATIVA"), h.unit);
     };
 
-    QTar = make("QTar", QStringLiteral("select * from TRESP where CODTARJETA = :CODIGO"),
-                QStringLiteral("TRESP"));
-    QTar->setReadOnly(true);
+    QTar = Dataset::makeReadOnly(db, "QTar", QStringLiteral("select * from TRESP where CODTARJETA = :CODIGO"),
+                                 this, QStringLiteral("TRESP"));
     QTar->addLookupField(QStringLiteral("bCODPUESTO"), QStringLiteral("EMPLEADO"), QEmp,
                          QStringLiteral("CODEMPLEADO"), QStringLiteral("PUESTO"));
     QTar->addLookupField(QStringLiteral("bCODUNIDAD"), QStringLiteral("EMPLEADO"), QEmp,
@@ -149,11 +141,13 @@ void TFBajas::buildDatasets()
 
     const QString lineSql = QStringLiteral("select * from DTRESP where %1 and OPERADO = 1 and RETIRADO = 0 "
                                            "order by CODDETALLE");
-    Dtar = make("Dtar", lineSql.arg(QStringLiteral("CODTARJETA = :CODTARJETA and SELECCIONADO = 0")),
-                QStringLiteral("DTRESP"));
+    Dtar = Dataset::make(db, "Dtar",
+                         lineSql.arg(QStringLiteral("CODTARJETA = :CODTARJETA and SELECCIONADO = 0")), this,
+                         QStringLiteral("DTRESP"));
     Dtar->setMaster(QTar, QStringLiteral("CODTARJETA"), QStringLiteral("CODTARJETA"));
-    QDBajas = make("QDBajas", lineSql.arg(QStringLiteral("CODIGORETIRO = :CODIGOBAJAS and SELECCIONADO = 1")),
-                   QStringLiteral("DTRESP"));
+    QDBajas = Dataset::make(db, "QDBajas",
+                            lineSql.arg(QStringLiteral("CODIGORETIRO = :CODIGOBAJAS and SELECCIONADO = 1")),
+                            this, QStringLiteral("DTRESP"));
     QDBajas->setMaster(Qbajas, QStringLiteral("CODIGOBAJAS"), QStringLiteral("CODIGOBAJAS"));
     for (Dataset* lines : {Dtar, QDBajas}) {
         lines->setFieldFormat(QStringLiteral("PORDEPREC"), QStringLiteral("##0.00 %"));
@@ -170,22 +164,12 @@ void TFBajas::buildDatasets()
 
 void TFBajas::buildForm()
 {
-    auto caption = [this](const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
+    auto caption = [this](const QString& text, QWidget* buddy) { return buddyLabel(this, text, buddy); };
     auto edit = [this](const char* name, bool enabled) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setReadOnly(!enabled);
         return e;
-    };
-    auto button = [this](const QString& text, const char* name) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
     };
 
     edCODIGOBAJAS = edit("edCODIGOBAJAS", false);
@@ -215,17 +199,14 @@ void TFBajas::buildForm()
     for (QLineEdit* e : {edCODIGOBAJAS, edFECHA, edEMPLEADO, edUNIDADOPERATIVA, edCODTARJETA})
         e->setMaximumWidth(100);
 
-    btnAgregar = button(QStringLiteral("&Agregar"), "btnAgregar");
-    btnGuardar = button(QStringLiteral("&Guardar"), "btnGuardar");
-    btnCancelar = button(QStringLiteral("&Cancelar"), "btnCancelar");
-    btnOperar = button(QStringLiteral("Operar"), "btnOperar");
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, ui::guard([this] { Cancelar(); }));
+    const DocumentButtons headerButtons = documentButtons(this);
+    btnAgregar = headerButtons.add;
+    btnGuardar = headerButtons.save;
+    btnCancelar = headerButtons.cancel;
+    btnOperar = headerButtons.operate;
+    onEscape(this, [this] { Cancelar(); });
 
-    auto* header = new QGroupBox(this);
-    header->setObjectName(QStringLiteral("panelCabecera"));
-    auto* hg = new QGridLayout(header);
+    const auto [header, hg] = makeHeaderPanel(this);
     hg->addWidget(caption(QStringLiteral("CODIGO"), edCODIGOBAJAS), 0, 0);
     auto* first = new QHBoxLayout;
     first->addWidget(edCODIGOBAJAS);
@@ -254,11 +235,7 @@ void TFBajas::buildForm()
     card->addWidget(lblTarjeta, 1);
     hg->addLayout(card, 4, 1);
     hg->setColumnStretch(1, 1);
-    auto* headerButtons = new QVBoxLayout;
-    for (QPushButton* b : {btnAgregar, btnGuardar, btnCancelar, btnOperar})
-        headerButtons->addWidget(b);
-    headerButtons->addStretch(1);
-    hg->addLayout(headerButtons, 0, 2, 5, 1);
+    hg->addLayout(headerButtons.column, 0, 2, 5, 1);
 
     auto makeGrid = [this](const char* name, Dataset* ds, bool withCode, ui::DatasetModel*& model) {
         auto* g = new QTableView(this);
@@ -284,16 +261,16 @@ void TFBajas::buildForm()
     lblRegistros2 = new QLabel(this);
     lblRegistros2->setObjectName(QStringLiteral("lblRegistros2"));
 
-    btnActualizar = button(QStringLiteral("<=>"), "btnActualizar");
+    btnActualizar = namedButton(this, QStringLiteral("<=>"), "btnActualizar");
     btnActualizar->setToolTip(QStringLiteral("Actualizar"));
-    btnEnviar = button(QStringLiteral(">"), "btnEnviar");
-    btnEnviar->setToolTip(QStringLiteral("Envía un activo a la tarjeta"));
-    btnEnviarTodos = button(QStringLiteral(">>"), "btnEnviarTodos");
-    btnEnviarTodos->setToolTip(QStringLiteral("Envía todos los artículos "));
-    btnRetornar = button(QStringLiteral("<"), "btnRetornar");
-    btnRetornar->setToolTip(QStringLiteral("Retorna un activo"));
-    btnRetornarTodos = button(QStringLiteral("<<"), "btnRetornarTodos");
-    btnRetornarTodos->setToolTip(QStringLiteral("Retorna el total de los activos a la tarjeta"));
+    const MoveButtons moves = moveButtons(this);
+    btnEnviar = moves.send;
+    btnEnviarTodos = moves.sendAll;
+    btnRetornar = moves.giveBack;
+    btnRetornarTodos = moves.giveBackAll;
+    for (QPushButton* b : {btnAgregar, btnGuardar, btnCancelar, btnOperar, btnActualizar, btnEnviar,
+                           btnEnviarTodos, btnRetornar, btnRetornarTodos})
+        b->setAutoDefault(false);
 
     auto* left = new QWidget(this);
     auto* lh = new QHBoxLayout(left);
@@ -302,14 +279,8 @@ void TFBajas::buildForm()
     lv->addWidget(G1, 1);
     lv->addWidget(lblRegistros1);
     lh->addLayout(lv, 1);
-    auto* middle = new QVBoxLayout;
-    middle->addStretch(1);
-    for (QPushButton* b : {btnActualizar, btnEnviar, btnEnviarTodos, btnRetornar, btnRetornarTodos}) {
-        b->setFixedWidth(44);
-        middle->addWidget(b);
-    }
-    middle->addStretch(1);
-    lh->addLayout(middle);
+    lh->addLayout(
+        moveButtonColumn({btnActualizar, btnEnviar, btnEnviarTodos, btnRetornar, btnRetornarTodos}));
     auto* right = new QWidget(this);
     auto* rv = new QVBoxLayout(right);
     rv->setContentsMargins(0, 0, 0, 0);
@@ -455,45 +426,43 @@ void TFBajas::Cancelar()
 
 void TFBajas::Enviar()
 {
-    commitGridEditor(G1);
-    if (!Dtar->isOpen() || Dtar->isEmpty() || !hasDocument())
-        return;
-    Dtar->checkBrowseMode();
-    if (Qbajas->isEditing())
-        saveHeader();
-    DisposalDocument(DM1->CNN).chooseLines(documentNumber(), lineNumbers(Dtar, true));
-    RefreshDisposalLists();
+    sendLines(true);
 }
 
 void TFBajas::EnviarTodos()
 {
+    sendLines(false);
+}
+
+void TFBajas::Retornar()
+{
+    returnLines(true);
+}
+
+void TFBajas::RetornarTodos()
+{
+    returnLines(false);
+}
+
+void TFBajas::sendLines(bool currentOnly)
+{
     commitGridEditor(G1);
     if (!Dtar->isOpen() || Dtar->isEmpty() || !hasDocument())
         return;
     Dtar->checkBrowseMode();
     if (Qbajas->isEditing())
         saveHeader();
-    DisposalDocument(DM1->CNN).chooseLines(documentNumber(), lineNumbers(Dtar, false));
+    DisposalDocument(DM1->CNN).chooseLines(documentNumber(), lineNumbers(Dtar, currentOnly));
     RefreshDisposalLists();
 }
 
-void TFBajas::Retornar()
+void TFBajas::returnLines(bool currentOnly)
 {
     commitGridEditor(G2);
     if (!QDBajas->isOpen() || QDBajas->isEmpty())
         return;
     QDBajas->checkBrowseMode();
-    DisposalDocument(DM1->CNN).unchooseLines(lineNumbers(QDBajas, true));
-    RefreshDisposalLists();
-}
-
-void TFBajas::RetornarTodos()
-{
-    commitGridEditor(G2);
-    if (!QDBajas->isOpen() || QDBajas->isEmpty())
-        return;
-    QDBajas->checkBrowseMode();
-    DisposalDocument(DM1->CNN).unchooseLines(lineNumbers(QDBajas, false));
+    DisposalDocument(DM1->CNN).unchooseLines(lineNumbers(QDBajas, currentOnly));
     RefreshDisposalLists();
 }
 

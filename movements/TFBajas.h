@@ -84,6 +84,9 @@ private:
     void buildForm();
     void openDatasets();
     void saveHeader();
+    // The current line (or all) of the card's list chosen for the document, or given back from it.
+    void sendLines(bool currentOnly);
+    void returnLines(bool currentOnly);
     void showEditState();
     void showCounts();
     bool hasDocument() const;

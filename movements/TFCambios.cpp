@@ -1,6 +1,7 @@
 #include "movements/TFCambios.h"
 
 #include "app/FormControls.h"
+#include "app/FormParts.h"
 #include "cards/GridSetup.h"
 #include "cards/TFDia1.h"
 #include "data/DM1.h"
@@ -21,7 +22,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -92,23 +92,20 @@ TFCambios::~TFCambios() = default;
 void TFCambios::buildDatasets()
 {
     Database& db = DM1->CNN;
-    auto make = [this, &db](const char* name, const QString& sql) {
-        auto* ds = new Dataset(db, QString::fromLatin1(name), this);
-        ds->setSql(sql);
-        return ds;
-    };
-    QBTAR =
-        make("QBTAR", QStringLiteral("select TRESP.CODTARJETA, UNIDADOP.NOMBREUNIDAD, TRESP.UNIDADOPERATIVA, "
-                                     "  EMPLEADOS.NOMBRE as NOMBREEMPLEADO "
-                                     "from TRESP "
-                                     "  inner join UNIDADOP on TRESP.UNIDADOPERATIVA = UNIDADOP.CODUNIDAD "
-                                     "  inner join EMPLEADOS on TRESP.EMPLEADO = EMPLEADOS.CODEMPLEADO "
-                                     "order by TRESP.CODTARJETA"));
-    QBTAR->setReadOnly(true);
+    QBTAR = Dataset::makeReadOnly(
+        db, "QBTAR",
+        QStringLiteral("select TRESP.CODTARJETA, UNIDADOP.NOMBREUNIDAD, TRESP.UNIDADOPERATIVA, "
+                       "  EMPLEADOS.NOMBRE as NOMBREEMPLEADO "
+                       "from TRESP "
+                       "  inner join UNIDADOP on TRESP.UNIDADOPERATIVA = UNIDADOP.CODUNIDAD "
+                       "  inner join EMPLEADOS on TRESP.EMPLEADO = EMPLEADOS.CODEMPLEADO "
+                       "order by TRESP.CODTARJETA"),
+        this);
 
-    QCAMBIOS = make("QCAMBIOS", QStringLiteral("select * from CAMBIOS where ENPROCESO = 1 "
-                                               "order by FECHA desc, CODIGO desc"));
-    QCAMBIOS->setUpdateTable(QStringLiteral("CAMBIOS"));
+    QCAMBIOS = Dataset::make(db, "QCAMBIOS",
+                             QStringLiteral("select * from CAMBIOS where ENPROCESO = 1 "
+                                            "order by FECHA desc, CODIGO desc"),
+                             this, QStringLiteral("CAMBIOS"));
     struct Lookup
     {
         const char* name;
@@ -126,26 +123,26 @@ void TFCambios::buildDatasets()
         QCAMBIOS->addLookupField(QString::fromLatin1(l.name), QString::fromLatin1(l.key), QBTAR,
                                  QStringLiteral("CODTARJETA"), QString::fromLatin1(l.result), l.size);
 
-    QT = make("QT", QStringLiteral("select * from TRESP where CODTARJETA = :codtarjeta"));
-    QT->setReadOnly(true);
-    QR = make("QR", QStringLiteral("select * from TRESP where CODTARJETA = :codtarjeta"));
-    QR->setReadOnly(true);
-    for (Dataset* card : {QT, QR})
-        card->setUpdateTable(QStringLiteral("TRESP")); // the columns' types; nothing is written here
+    QT = Dataset::makeReadOnly(db, "QT", QStringLiteral("select * from TRESP where CODTARJETA = :codtarjeta"),
+                               this, QStringLiteral("TRESP"));
+    QR = Dataset::makeReadOnly(db, "QR", QStringLiteral("select * from TRESP where CODTARJETA = :codtarjeta"),
+                               this, QStringLiteral("TRESP"));
     for (Dataset* card : {QT, QR})
         card->setParam(QStringLiteral("codtarjeta"), cardParam(QString()));
 
     // The lines are changed by the transfer rules, never typed in the grids.
-    QDT = make("QDT", QStringLiteral("select * from DTRESP where CODTARJETA = :CODTARJETA and OPERADO = 1 "
-                                     "and RETIRADO = 0 order by CODDETALLE"));
-    QDT->setReadOnly(true);
+    QDT = Dataset::makeReadOnly(
+        db, "QDT",
+        QStringLiteral("select * from DTRESP where CODTARJETA = :CODTARJETA and OPERADO = 1 "
+                       "and RETIRADO = 0 order by CODDETALLE"),
+        this, QStringLiteral("DTRESP"));
     QDT->setMaster(QT, QStringLiteral("CODTARJETA"), QStringLiteral("CODTARJETA"));
-    QDR = make("QDR", QStringLiteral("select * from DTRESP where CODTARJETA = :CODTARJETA and OPERADO = 1 "
-                                     "and RETIRADO = 0 and CAMBIO = 1 order by CODDETALLE"));
-    QDR->setReadOnly(true);
+    QDR = Dataset::makeReadOnly(
+        db, "QDR",
+        QStringLiteral("select * from DTRESP where CODTARJETA = :CODTARJETA and OPERADO = 1 "
+                       "and RETIRADO = 0 and CAMBIO = 1 order by CODDETALLE"),
+        this, QStringLiteral("DTRESP"));
     QDR->setMaster(QR, QStringLiteral("CODTARJETA"), QStringLiteral("CODTARJETA"));
-    for (Dataset* lines : {QDT, QDR})
-        lines->setUpdateTable(QStringLiteral("DTRESP"));
     for (Dataset* lines : {QDT, QDR})
         lines->setFieldFormat(QStringLiteral("PORDEPREC"), QStringLiteral("##0.00 %"));
 }
@@ -160,16 +157,7 @@ void TFCambios::buildForm()
             e->setFocusPolicy(Qt::ClickFocus);
         return e;
     };
-    auto caption = [this](const QString& text, QWidget* buddy) {
-        auto* l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
-    };
-    auto button = [this](const QString& text, const char* name) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
+    auto caption = [this](const QString& text, QWidget* buddy) { return buddyLabel(this, text, buddy); };
 
     edCODIGO = edit("edCODIGO", true);
     edFECHA = edit("edFECHA", false);
@@ -208,17 +196,14 @@ void TFCambios::buildForm()
     lblAviso->setObjectName(QStringLiteral("lblAviso"));
     styleWarning(lblAviso);
 
-    btnAgregar = button(QStringLiteral("&Agregar"), "btnAgregar");
-    btnGuardar = button(QStringLiteral("&Guardar"), "btnGuardar");
-    btnCancelar = button(QStringLiteral("&Cancelar"), "btnCancelar");
-    btnOperar = button(QStringLiteral("Operar"), "btnOperar");
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, ui::guard([this] { Cancelar(); }));
+    const DocumentButtons headerButtons = documentButtons(this);
+    btnAgregar = headerButtons.add;
+    btnGuardar = headerButtons.save;
+    btnCancelar = headerButtons.cancel;
+    btnOperar = headerButtons.operate;
+    onEscape(this, [this] { Cancelar(); });
 
-    auto* header = new QGroupBox(this);
-    header->setObjectName(QStringLiteral("panelCabecera"));
-    auto* hg = new QGridLayout(header);
+    const auto [header, hg] = makeHeaderPanel(this);
     hg->addWidget(caption(QStringLiteral("Código"), edCODIGO), 0, 0);
     hg->addWidget(edCODIGO, 0, 1);
     hg->addWidget(caption(QStringLiteral("Fecha del cambio"), edFECHA), 0, 2);
@@ -253,11 +238,7 @@ void TFCambios::buildForm()
     hg->addWidget(lblAviso, 6, 0, 1, 4);
     hg->setColumnStretch(1, 1);
     hg->setColumnStretch(3, 1);
-    auto* headerButtons = new QVBoxLayout;
-    for (QPushButton* b : {btnAgregar, btnGuardar, btnCancelar, btnOperar})
-        headerButtons->addWidget(b);
-    headerButtons->addStretch(1);
-    hg->addLayout(headerButtons, 0, 4, 7, 1);
+    hg->addLayout(headerButtons.column, 0, 4, 7, 1);
 
     auto grid = [this](const char* name, Dataset* ds, bool quantityFirst, ui::DatasetModel*& model) {
         auto* g = new QTableView(this);
@@ -275,14 +256,11 @@ void TFCambios::buildForm()
     GT = grid("GT", QDT, false, GTModel);
     GR = grid("GR", QDR, true, GRModel);
 
-    btnEnviar = button(QStringLiteral(">"), "btnEnviar");
-    btnEnviar->setToolTip(QStringLiteral("Envía un activo a la tarjeta"));
-    btnEnviarTodos = button(QStringLiteral(">>"), "btnEnviarTodos");
-    btnEnviarTodos->setToolTip(QStringLiteral("Envía todos los artículos "));
-    btnRetornar = button(QStringLiteral("<"), "btnRetornar");
-    btnRetornar->setToolTip(QStringLiteral("Retorna un activo"));
-    btnRetornarTodos = button(QStringLiteral("<<"), "btnRetornarTodos");
-    btnRetornarTodos->setToolTip(QStringLiteral("Retorna el total de los activos a la tarjeta"));
+    const MoveButtons moves = moveButtons(this);
+    btnEnviar = moves.send;
+    btnEnviarTodos = moves.sendAll;
+    btnRetornar = moves.giveBack;
+    btnRetornarTodos = moves.giveBackAll;
 
     auto titled = [this](const QString& title, QTableView* g) {
         auto* panel = new QWidget(this);
@@ -299,14 +277,7 @@ void TFCambios::buildForm()
     auto* rest = new QWidget(this);
     auto* rh = new QHBoxLayout(rest);
     rh->setContentsMargins(0, 0, 0, 0);
-    auto* moves = new QVBoxLayout;
-    moves->addStretch(1);
-    for (QPushButton* b : {btnEnviar, btnEnviarTodos, btnRetornar, btnRetornarTodos}) {
-        b->setFixedWidth(44);
-        moves->addWidget(b);
-    }
-    moves->addStretch(1);
-    rh->addLayout(moves);
+    rh->addLayout(moveButtonColumn({btnEnviar, btnEnviarTodos, btnRetornar, btnRetornarTodos}));
     rh->addWidget(titled(QStringLiteral("Tarjeta que recibe"), GR), 1);
     Splitter1 = new QSplitter(Qt::Horizontal, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));

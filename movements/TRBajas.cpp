@@ -1,7 +1,6 @@
 #include "movements/TRBajas.h"
 
 #include "data/Dataset.h"
-#include "printing/DatasetSource.h"
 #include "printing/ReportEngine.h"
 #include "printing/TPrevisualizar.h"
 
@@ -81,23 +80,15 @@ ReportDefinition TRBajas::definition(const CompanyData& company, const QString& 
             d.add(field(f, rect).wrap());
     }
 
-    r.summary.height = 3;
-    r.summary.add(hline(0, 1, kWidth));
-
-    r.pageFooter.height = 8;
-    r.pageFooter.add(
-        systemData(SystemKind::PageNumber, QRectF(kWidth / 2 - 10, 1.5, 20, 5)).size(10).bold().center());
+    addListEnd(r, kWidth);
     return r;
 }
 
 std::shared_ptr<const ReportDocument> TRBajas::generate()
 {
-    Dataset* q =
-        reportQuery(this, QRes1, "QRes1", kQuery.arg(period::condition(QStringLiteral("BAJAS.FECHA"))));
-    period::bindPeriod(*q, period::fromShortText(pfe), period::fromShortText(ufe));
-    q->open();
-    DatasetSource source(*q);
-    return generateReport(definition(CompanyData::current(), pfe, ufe), source);
+    return generatePeriodReport(this, QRes1, kQuery.arg(period::condition(QStringLiteral("BAJAS.FECHA"))),
+                                period::fromShortText(pfe), period::fromShortText(ufe),
+                                definition(CompanyData::current(), pfe, ufe));
 }
 
 TPrevisualizar* TRBajas::preview()

@@ -2,7 +2,6 @@
 
 #include "data/DM1.h"
 #include "movements/PeriodListing.h"
-#include "printing/DatasetSource.h"
 #include "printing/ReportEngine.h"
 #include "printing/TPrevisualizar.h"
 
@@ -110,23 +109,14 @@ ReportDefinition TRCambios::definition(const CompanyData& company, const QDate& 
         d.add(f);
     }
 
-    r.summary.height = 3;
-    r.summary.add(hline(0, 1, kWidth));
-
-    Band& pf = r.pageFooter;
-    pf.height = 8;
-    pf.add(systemData(SystemKind::PageNumber, QRectF(kWidth / 2 - 10, 1.5, 20, 5)).size(10).bold().center());
+    addListEnd(r, kWidth);
     return r;
 }
 
 std::shared_ptr<const ReportDocument> TRCambios::generate()
 {
-    Dataset* q =
-        reportQuery(this, QRes1, "QRes1", kQuery.arg(period::condition(QStringLiteral("CAMBIOS.FECHA"))));
-    period::bindPeriod(*q, pfe, ufe);
-    q->open();
-    DatasetSource source(*q);
-    return generateReport(definition(CompanyData::current(), pfe, ufe), source);
+    return generatePeriodReport(this, QRes1, kQuery.arg(period::condition(QStringLiteral("CAMBIOS.FECHA"))),
+                                pfe, ufe, definition(CompanyData::current(), pfe, ufe));
 }
 
 TPrevisualizar* TRCambios::preview()

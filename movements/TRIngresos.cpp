@@ -1,7 +1,6 @@
 #include "movements/TRIngresos.h"
 
 #include "data/Dataset.h"
-#include "printing/DatasetSource.h"
 #include "printing/ReportEngine.h"
 #include "printing/TPrevisualizar.h"
 
@@ -123,22 +122,14 @@ ReportDefinition TRIngresos::definition(const CompanyData& company, const QStrin
     r.detailChild.height = 1;
     r.detailChild.add(hline(0, 0.5, kWidth, 0.1));
 
-    r.summary.height = 3;
-    r.summary.add(hline(0, 1, kWidth));
-
-    r.pageFooter.height = 8;
-    r.pageFooter.add(
-        systemData(SystemKind::PageNumber, QRectF(kWidth / 2 - 10, 1.5, 20, 5)).size(10).bold().center());
+    addListEnd(r, kWidth);
     return r;
 }
 
 std::shared_ptr<const ReportDocument> TRIngresos::generate()
 {
-    Dataset* q = reportQuery(this, QRes1, "QRes1", statement());
-    period::bindPeriod(*q, period::fromShortText(pfe), period::fromShortText(ufe));
-    q->open();
-    DatasetSource source(*q);
-    return generateReport(definition(CompanyData::current(), pfe, ufe), source);
+    return generatePeriodReport(this, QRes1, statement(), period::fromShortText(pfe),
+                                period::fromShortText(ufe), definition(CompanyData::current(), pfe, ufe));
 }
 
 TPrevisualizar* TRIngresos::preview()

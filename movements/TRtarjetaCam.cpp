@@ -142,12 +142,10 @@ void TRtarjetaCam::makeDatasets()
     // Made again for each print: the data module (its connection and its unit list) may be a new one.
     delete QRES1;
     delete QEMP;
-    QEMP = new Dataset(DM1->CNN, QStringLiteral("QEMP"), this);
-    QEMP->setSql(QStringLiteral("select CODEMPLEADO, NOMBRE from EMPLEADOS order by CODEMPLEADO"));
-    QEMP->setReadOnly(true);
-    QRES1 = new Dataset(DM1->CNN, QStringLiteral("QRES1"), this);
-    QRES1->setSql(kQuery);
-    QRES1->setReadOnly(true);
+    QEMP = Dataset::makeReadOnly(
+        DM1->CNN, "QEMP", QStringLiteral("select CODEMPLEADO, NOMBRE from EMPLEADOS order by CODEMPLEADO"),
+        this);
+    QRES1 = Dataset::makeReadOnly(DM1->CNN, "QRES1", kQuery, this);
     QRES1->addLookupField(QStringLiteral("bUNIENTREGA"), QStringLiteral("UNIDADENTREGA"), DM1->UNI,
                           QStringLiteral("CODUNIDAD"), QStringLiteral("NOMBREUNIDAD"), 100);
     QRES1->addLookupField(QStringLiteral("bUNIRECIBE"), QStringLiteral("UNIDADRECIBE"), DM1->UNI,

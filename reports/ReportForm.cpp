@@ -33,9 +33,7 @@ Dataset& ReportForm::ensureQuery()
         m_query = nullptr;
     }
     if (!m_query) {
-        m_query = new Dataset(DM1->CNN, queryName(), this);
-        m_query->setSql(statement());
-        m_query->setReadOnly(true);
+        m_query = Dataset::makeReadOnly(DM1->CNN, queryName(), statement(), this);
     }
     return *m_query;
 }

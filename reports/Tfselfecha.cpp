@@ -1,5 +1,6 @@
 #include "reports/Tfselfecha.h"
 
+#include "app/FormParts.h"
 #include "app/TFMain.h"
 #include "ui/Modal.h"
 
@@ -23,23 +24,16 @@ Tfselfecha::Tfselfecha(QWidget* parent) : QDialog(parent)
     cal1->setObjectName(QStringLiteral("cal1"));
     cal1->setGridVisible(true);
     cal1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    btnAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
-    btnAceptar->setObjectName(QStringLiteral("btnAceptar"));
-    btnAceptar->setDefault(true);
-    btnCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    const DialogButtons buttons =
+        dialogButtons(this, QStringLiteral("Aceptar"), "btnAceptar", QStringLiteral("Cancelar"));
+    btnAceptar = buttons.accept;
+    btnCancelar = buttons.cancel;
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnAceptar);
-    buttons->addWidget(btnCancelar);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(cal1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(btnAceptar, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancelar, &QPushButton::clicked, this, &QDialog::reject);
     // A double-click on a day chooses it, as a calendar user expects.
     connect(cal1, &QCalendarWidget::activated, this, &QDialog::accept);
 }

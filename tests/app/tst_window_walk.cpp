@@ -16,14 +16,12 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QGridLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QStandardItemModel>
-#include <QTableView>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,7 +30,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -64,8 +64,8 @@ bool closesWindow(const QAbstractButton* b)
 
 // Walks the program: runs a step, looks at every window it opened, and presses the buttons of the
 // windows met on the first levels. Answers every prompt so that the walk goes on: questions "no",
-// proposals taken, file dialogs cancelled, dialogs looked at (their buttons pressed) and then confirmed with their
-// default button, so the report or window behind them shows too.
+// proposals taken, file dialogs cancelled, dialogs looked at (their buttons pressed) and then
+// confirmed with their default button, so the report or window behind them shows too.
 class Walker : public ui::ModalHandler
 {
 public:
@@ -110,7 +110,8 @@ public:
         step();
         QApplication::processEvents();
         for (const QPointer<QWidget>& w : pointers(QApplication::topLevelWidgets())) {
-            if (!w || topBefore.contains(w) || !w->isVisible() || qobject_cast<QMenu*>(w) || qobject_cast<QDialog*>(w))
+            if (!w || topBefore.contains(w) || !w->isVisible() || qobject_cast<QMenu*>(w) ||
+                qobject_cast<QDialog*>(w))
                 continue;
             look(w, w->windowTitle());
             if (auto* preview = qobject_cast<QMainWindow*>(w.data()))
@@ -130,17 +131,19 @@ public:
         m_depth = outerDepth;
     }
 
-    ui::Answer message(QWidget*, const QString& caption, const QString& text, ui::Buttons buttons, ui::Icon) override
+    ui::Answer message(QWidget*, const QString& caption, const QString& text, ui::Buttons buttons,
+                       ui::Icon) override
     {
         checkText(caption, QStringLiteral("título de mensaje"));
         checkText(text, QStringLiteral("mensaje"));
         if (m_trace)
             qInfo().noquote() << m_where << QStringLiteral("mensaje:") << text;
-        return buttons == ui::Buttons::YesNo ? ui::Answer::No
+        return buttons == ui::Buttons::YesNo      ? ui::Answer::No
                : buttons == ui::Buttons::OkCancel ? ui::Answer::Cancel
                                                   : ui::Answer::Ok;
     }
-    std::optional<QString> inputText(QWidget*, const QString& title, const QString& label, const QString& initial) override
+    std::optional<QString> inputText(QWidget*, const QString& title, const QString& label,
+                                     const QString& initial) override
     {
         checkText(title, QStringLiteral("título de pregunta"));
         checkText(label, QStringLiteral("pregunta"));
@@ -179,15 +182,17 @@ public:
         if (guard && dialog->isVisible()) {
             // A list to choose from gets its first entry chosen, as a user would.
             for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
-                if (view->isVisible() && view->model() && view->model()->rowCount() > 0 && view->selectionModel() &&
-                    !view->selectionModel()->hasSelection())
+                if (view->isVisible() && view->model() && view->model()->rowCount() > 0 &&
+                    view->selectionModel() && !view->selectionModel()->hasSelection())
                     view->selectionModel()->setCurrentIndex(view->model()->index(0, 0),
-                                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                                            QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
             }
             QPushButton* confirm = nullptr;
             for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
                 const QString text = QString(b->text()).remove(u'&');
-                if (b->isVisible() && b->isEnabled() && (b->isDefault() || text == QStringLiteral("Aceptar") || text == QStringLiteral("OK"))) {
+                if (b->isVisible() && b->isEnabled() &&
+                    (b->isDefault() || text == QStringLiteral("Aceptar") || text == QStringLiteral("OK"))) {
                     confirm = b;
                     break;
                 }
@@ -216,7 +221,8 @@ private:
             return;
         m_walked.insert(QStringLiteral("vista previa"));
         for (QAction* a : preview->findChildren<QAction*>()) {
-            if (a->text() == QStringLiteral("Exportar") || a->text() == QStringLiteral("Imprimir todo el reporte")) {
+            if (a->text() == QStringLiteral("Exportar") ||
+                a->text() == QStringLiteral("Imprimir todo el reporte")) {
                 m_where = where + QStringLiteral(" → ") + a->text();
                 if (m_trace)
                     qInfo().noquote() << QStringLiteral("paso:") << m_where;
@@ -243,7 +249,8 @@ private:
                 continue;
             // A button on another page of a tabbed window is reached by turning to that page.
             for (QWidget* page = b; page && page != window; page = page->parentWidget()) {
-                if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
+                if (auto* tabs = qobject_cast<QTabWidget*>(
+                        page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
                     tabs && tabs->indexOf(page) >= 0)
                     tabs->setCurrentWidget(page);
             }
@@ -251,12 +258,14 @@ private:
                 continue;
             const QString name = window->windowTitle() + QStringLiteral(" → ") +
                                  (b->text().isEmpty() ? b->objectName() : QString(b->text()).remove(u'&'));
-            run(name, [b] { b->click(); }, depth);
+            run(
+                name, [b] { b->click(); }, depth);
         }
     }
     void saveShot(QWidget* window, const QString& name)
     {
-        test::saveShot(window, m_shots, QStringLiteral("%1-%2").arg(++m_shotCount, 3, 10, QChar(u'0')).arg(name));
+        test::saveShot(window, m_shots,
+                       QStringLiteral("%1-%2").arg(++m_shotCount, 3, 10, QChar(u'0')).arg(name));
     }
     void checkText(const QString& text, const QString& what)
     {
@@ -321,12 +330,13 @@ void TestWindowWalk::initTestCase()
     m_db = new TestDb;
     demo::fill(m_db->db(), 400);
     // A booked depreciation run, so that its window and reports have something to show.
-    const qlonglong run = m_db->insert(QStringLiteral("DeprecAdj"),
-                                       {{QStringLiteral("Fecha"), QDate(2025, 12, 31)},
-                                        {QStringLiteral("Descripcion"), QStringLiteral("Cierre del año 2025")},
-                                        {QStringLiteral("Anio"), 2025}});
-    DepreciationBooking(m_db->db()).book(DepreciationBooking::endOf(QDate(2025, 12, 31)), int(run),
-                                         QStringLiteral("Cierre del año 2025"), QStringLiteral("00001"));
+    const qlonglong run = m_db->insert(
+        QStringLiteral("DeprecAdj"), {{QStringLiteral("Fecha"), QDate(2025, 12, 31)},
+                                      {QStringLiteral("Descripcion"), QStringLiteral("Cierre del año 2025")},
+                                      {QStringLiteral("Anio"), 2025}});
+    DepreciationBooking(m_db->db())
+        .book(DepreciationBooking::endOf(QDate(2025, 12, 31)), int(run),
+              QStringLiteral("Cierre del año 2025"), QStringLiteral("00001"));
     m_app = new LoggedInApp(*m_db);
     QVERIFY(m_app->loggedIn);
     m_app->dm->labelProjectFile = QStringLiteral(VELMORA_LABEL_PROJECT);
@@ -363,10 +373,11 @@ void TestWindowWalk::inspectorSeesWhatAUserSees()
     bad.show();
     QApplication::processEvents();
     const QString found = test::inspectWindow(&bad, QStringLiteral("prueba")).join(u'\n');
-    for (const char* expected : {"QLabel: texto cortado «Ingrese la descripción del activo»",
-                                 "botón en inglés «&Cancel» (cancel)", "se encima con QPushButton",
-                                 "QLabel: sale de su marco", "columna cortada «Fecha de Ingreso»"})
-        QVERIFY2(found.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + QStringLiteral(" in\n") + found));
+    for (const char* expected :
+         {"QLabel: texto cortado «Ingrese la descripción del activo»", "botón en inglés «&Cancel» (cancel)",
+          "se encima con QPushButton", "QLabel: sale de su marco", "columna cortada «Fecha de Ingreso»"})
+        QVERIFY2(found.contains(QString::fromUtf8(expected)),
+                 qPrintable(QString::fromUtf8(expected) + QStringLiteral(" in\n") + found));
     QVERIFY2(!found.contains(QStringLiteral("«Código»")), qPrintable(found));
 
     QWidget good;
@@ -377,7 +388,8 @@ void TestWindowWalk::inspectorSeesWhatAUserSees()
     good.show();
     QApplication::processEvents();
     QCOMPARE(test::inspectWindow(&good, QStringLiteral("prueba")), QStringList());
-    QVERIFY(test::englishWords(QStringLiteral("Guardado en \"/tmp/Window File.pdf\" y /tmp/Open.pdf")).isEmpty());
+    QVERIFY(
+        test::englishWords(QStringLiteral("Guardado en \"/tmp/Window File.pdf\" y /tmp/Open.pdf")).isEmpty());
     QCOMPARE(test::englishWords(QStringLiteral("Página 1 of 3")), QStringList{QStringLiteral("of")});
     QVERIFY(test::englishWords(QStringLiteral("Page1 (TfrxReportPage), MasterData, fecha_date")).isEmpty());
 }
@@ -404,7 +416,8 @@ void TestWindowWalk::everyWindowSpeaksSpanishAndFits()
         for (QAction* a : commands) {
             if (skipped.contains(a->objectName()) || !a->isEnabled())
                 continue;
-            m_walker->run(a->text().remove(u'&'), [a] { a->trigger(); }, 0);
+            m_walker->run(
+                a->text().remove(u'&'), [a] { a->trigger(); }, 0);
             main->closeAll();
             // Closed windows are deleted later, as the event loop would before the next command.
             QApplication::processEvents();

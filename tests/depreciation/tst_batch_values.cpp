@@ -282,7 +282,8 @@ void TstBatchValues::changeValueRefusals_data()
         << "IMPORTE" << QStringList{"input:abc", "message:\"abc\" no es un valor válido para IMPORTE."};
     // Typed numbers follow the rule of every box: never misread, never rounded.
     QTest::newRow("fifth decimal of an amount")
-        << "IMPORTE" << QStringList{"input:10.12345", "message:\"10.12345\" no es un valor válido para IMPORTE."};
+        << "IMPORTE"
+        << QStringList{"input:10.12345", "message:\"10.12345\" no es un valor válido para IMPORTE."};
     QTest::newRow("decimal comma in a rate")
         << "PORDEPREC" << QStringList{"input:12,5", "message:\"12,5\" no es un valor válido para PORDEPREC."};
     QTest::newRow("fraction of a quantity")

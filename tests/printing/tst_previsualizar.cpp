@@ -365,7 +365,8 @@ void TestPrevisualizar::printAllAsksForTheRange_data()
                                     << "3-5";
     QTest::newRow("first box cancelled") << QVariant() << QVariant() << "";
     QTest::newRow("second box cancelled") << QVariant(QStringLiteral("2")) << QVariant() << "";
-    QTest::newRow("a word for a page") << QVariant(QStringLiteral("dos")) << QVariant(QStringLiteral("4")) << "";
+    QTest::newRow("a word for a page")
+        << QVariant(QStringLiteral("dos")) << QVariant(QStringLiteral("4")) << "";
 }
 
 void TestPrevisualizar::printAllAsksForTheRange()

@@ -40,20 +40,25 @@ const QSet<QString>& englishWordSet()
     static const QSet<QString> words = [] {
         QSet<QString> s;
         for (const char* w :
-             {"cancel", "close", "save", "open", "file", "edit", "view", "help", "window", "apply",
-              "print", "preview", "delete", "insert", "name", "date", "search", "find", "warning", "page",
-              "pages", "yes", "next", "previous", "prior", "back", "first", "last", "refresh", "export",
-              "new", "exit", "select", "browse", "value", "width", "height", "copy", "paste", "undo",
-              "redo", "clear", "add", "remove", "options", "settings", "loading", "record", "records",
-              "ready", "untitled", "filter", "sort", "ascending", "descending", "today", "month", "year",
-              "day", "show", "hide", "the", "and", "of", "to", "with", "from", "not", "none", "all",
-              "post", "detail", "header", "footer", "summary", "report", "text", "picture", "line",
-              "lines", "object", "objects", "properties", "font", "size", "left", "right", "top",
-              "bottom", "up", "down", "whole", "fit", "printer", "unknown", "invalid", "failed",
-              "cannot", "could", "please", "choose", "done", "finish", "abort", "retry",
-              "ignore", "discard", "reset", "defaults", "restore", "minimize", "maximize", "tile",
-              "cascade", "user", "password", "login", "logout", "quit", "about", "tools", "label",
-              "labels", "barcode", "item", "items", "sum", "count", "group"})
+             {"cancel",  "close",    "save",     "open",     "file",      "edit",       "view",
+              "help",    "window",   "apply",    "print",    "preview",   "delete",     "insert",
+              "name",    "date",     "search",   "find",     "warning",   "page",       "pages",
+              "yes",     "next",     "previous", "prior",    "back",      "first",      "last",
+              "refresh", "export",   "new",      "exit",     "select",    "browse",     "value",
+              "width",   "height",   "copy",     "paste",    "undo",      "redo",       "clear",
+              "add",     "remove",   "options",  "settings", "loading",   "record",     "records",
+              "ready",   "untitled", "filter",   "sort",     "ascending", "descending", "today",
+              "month",   "year",     "day",      "show",     "hide",      "the",        "and",
+              "of",      "to",       "with",     "from",     "not",       "none",       "all",
+              "post",    "detail",   "header",   "footer",   "summary",   "report",     "text",
+              "picture", "line",     "lines",    "object",   "objects",   "properties", "font",
+              "size",    "left",     "right",    "top",      "bottom",    "up",         "down",
+              "whole",   "fit",      "printer",  "unknown",  "invalid",   "failed",     "cannot",
+              "could",   "please",   "choose",   "done",     "finish",    "abort",      "retry",
+              "ignore",  "discard",  "reset",    "defaults", "restore",   "minimize",   "maximize",
+              "tile",    "cascade",  "user",     "password", "login",     "logout",     "quit",
+              "about",   "tools",    "label",    "labels",   "barcode",   "item",       "items",
+              "sum",     "count",    "group"})
             s.insert(QString::fromLatin1(w));
         return s;
     }();
@@ -135,14 +140,19 @@ public:
     }
 
 private:
-    void fault(const QWidget* w, const QString& what) { m_faults << m_where + QStringLiteral(": ") + describe(w) + QStringLiteral(": ") + what; }
+    void fault(const QWidget* w, const QString& what)
+    {
+        m_faults << m_where + QStringLiteral(": ") + describe(w) + QStringLiteral(": ") + what;
+    }
 
     void checkWords(const QString& text, const QString& what, const QWidget* w = nullptr)
     {
         const QStringList found = englishWords(withoutMnemonics(plainOf(text)));
         if (!found.isEmpty())
-            m_faults << m_where + QStringLiteral(": ") + (w ? describe(w) + QStringLiteral(": ") : QString()) + what + QStringLiteral(" en inglés «") +
-                            text + QStringLiteral("» (") + found.join(QStringLiteral(", ")) + u')';
+            m_faults << m_where + QStringLiteral(": ") +
+                            (w ? describe(w) + QStringLiteral(": ") : QString()) + what +
+                            QStringLiteral(" en inglés «") + text + QStringLiteral("» (") +
+                            found.join(QStringLiteral(", ")) + u')';
     }
 
     void inspectTexts(QWidget* w)
@@ -165,13 +175,15 @@ private:
                 checkWords(tabs->tabToolTip(i), QStringLiteral("ayuda de pestaña"), w);
             }
         }
-        if (auto* combo = qobject_cast<QComboBox*>(w); combo && !combo->isEditable() && combo->count() <= 20) {
+        if (auto* combo = qobject_cast<QComboBox*>(w);
+            combo && !combo->isEditable() && combo->count() <= 20) {
             for (int i = 0; i < combo->count(); ++i)
                 checkWords(combo->itemText(i), QStringLiteral("opción"), w);
         }
         if (auto* view = qobject_cast<QAbstractItemView*>(w); view && view->model()) {
             for (int c = 0; c < view->model()->columnCount(); ++c)
-                checkWords(view->model()->headerData(c, Qt::Horizontal).toString(), QStringLiteral("columna"), w);
+                checkWords(view->model()->headerData(c, Qt::Horizontal).toString(), QStringLiteral("columna"),
+                           w);
         }
         for (QAction* a : w->actions()) {
             checkWords(a->text(), QStringLiteral("acción"), w);
@@ -288,7 +300,8 @@ private:
         const QRect inner = parent->rect();
         for (int i = 0; i < controls.size(); ++i) {
             const QRect a = controls[i]->geometry();
-            if (!inner.adjusted(-1, -1, 1, 1).contains(a) && !qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
+            if (!inner.adjusted(-1, -1, 1, 1).contains(a) &&
+                !qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
                 fault(controls[i], QStringLiteral("sale de su marco %1 (%2,%3 %4×%5 en %6×%7)")
                                        .arg(describe(parent))
                                        .arg(a.x())

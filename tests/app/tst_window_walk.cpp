@@ -342,9 +342,9 @@ void TestWindowWalk::initTestCase()
     m_app->dm->labelProjectFile = QStringLiteral(VELMORA_LABEL_PROJECT);
     // Without a printer, labels are kept as PDF files: here, not in the user's documents.
     printing::LabelEngine::setPdfFolder(m_labels.path());
-    // A clerk's screen.
+    // The smallest screen a clerk would work on (the pictures at 1366 x 768 look alike).
     m_app->main->showNormal();
-    m_app->main->resize(1366, 740);
+    m_app->main->resize(1024, 700);
     QApplication::processEvents();
     m_walker = new Walker(m_app->main);
     ui::setModalHandler(m_walker);

@@ -161,7 +161,7 @@ public:
     }
     int exec(QDialog* dialog) override
     {
-        if (m_modal >= 3)
+        if (m_modal >= 4)
             return QDialog::Rejected;
         ++m_modal;
         QPointer<QDialog> guard(dialog);
@@ -170,9 +170,10 @@ public:
         const QString name = dialog->objectName().isEmpty() ? dialog->windowTitle() : dialog->objectName();
         look(dialog, name);
         // A dialog is confirmed as it comes the first time it is met, so that the window behind it
-        // opens on the data as it was; its buttons are pressed the second time.
+        // opens on the data as it was; its buttons are pressed the second time. A dialog opened
+        // from another dialog opens no window of its own: its buttons are pressed at once.
         if (m_depth < 2 && !m_walked.contains(name)) {
-            if (m_met.contains(name)) {
+            if (m_met.contains(name) || m_modal > 1) {
                 m_walked.insert(name);
                 pressButtons(dialog, m_depth + 1);
             }

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSet>
 #include <QStyle>
 #include <QTabBar>
@@ -100,9 +101,14 @@ bool isCompound(const QWidget* w)
 
 bool insideCompound(const QWidget* w, const QWidget* top)
 {
-    for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget())
+    for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget()) {
+        // What a scroll area scrolls is a window's own form, not the area's private parts.
+        if (auto* area = qobject_cast<const QScrollArea*>(p);
+            area && area->widget() && (area->widget() == w || area->widget()->isAncestorOf(w)))
+            continue;
         if (isCompound(p))
             return true;
+    }
     return false;
 }
 
@@ -132,7 +138,7 @@ public:
             if (insideCompound(w, m_top))
                 continue;
             inspectFit(w);
-            if (!isCompound(w) || qobject_cast<QAbstractButton*>(w) == nullptr)
+            if (!isCompound(w))
                 inspectChildren(w);
         }
         m_faults.removeDuplicates();

@@ -54,7 +54,7 @@ QList<QPointer<QWidget>> pointers(const QList<QWidget*>& widgets)
 // Buttons that end a window rather than do something in it.
 bool closesWindow(const QAbstractButton* b)
 {
-    const QString text = QString(b->text()).remove(u'&');
+    const QString text = test::withoutMnemonics(b->text());
     static const QStringList closing = {QStringLiteral("Salir"),    QStringLiteral("Cerrar"),
                                         QStringLiteral("Cancelar"), QStringLiteral("Aceptar"),
                                         QStringLiteral("OK"),       QStringLiteral("Guardar")};
@@ -191,7 +191,7 @@ public:
             }
             QPushButton* confirm = nullptr;
             for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
-                const QString text = QString(b->text()).remove(u'&');
+                const QString text = test::withoutMnemonics(b->text());
                 if (b->isVisible() && b->isEnabled() &&
                     (b->isDefault() || text == QStringLiteral("Aceptar") || text == QStringLiteral("OK"))) {
                     confirm = b;
@@ -258,7 +258,7 @@ private:
             if (!b->isVisibleTo(window) || !b->isEnabled())
                 continue;
             const QString name = window->windowTitle() + QStringLiteral(" → ") +
-                                 (b->text().isEmpty() ? b->objectName() : QString(b->text()).remove(u'&'));
+                                 (b->text().isEmpty() ? b->objectName() : test::withoutMnemonics(b->text()));
             run(
                 name, [b] { b->click(); }, depth);
         }
@@ -418,7 +418,7 @@ void TestWindowWalk::everyWindowSpeaksSpanishAndFits()
             if (skipped.contains(a->objectName()) || !a->isEnabled())
                 continue;
             m_walker->run(
-                a->text().remove(u'&'), [a] { a->trigger(); }, 0);
+                test::withoutMnemonics(a->text()), [a] { a->trigger(); }, 0);
             main->closeAll();
             // Closed windows are deleted later, as the event loop would before the next command.
             QApplication::processEvents();

@@ -66,14 +66,6 @@ const QSet<QString>& englishWordSet()
     return words;
 }
 
-QString withoutMnemonics(QString text)
-{
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(u'&');
-    text.replace(u'\x01', u'&');
-    return text;
-}
-
 QString plainOf(const QString& text)
 {
     if (Qt::mightBeRichText(text))
@@ -330,6 +322,14 @@ private:
 };
 
 } // namespace
+
+QString withoutMnemonics(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(u'&');
+    text.replace(u'\x01', u'&');
+    return text;
+}
 
 QStringList englishWords(const QString& input)
 {

@@ -15,6 +15,9 @@ namespace velmora::test {
 // Each finding is one line: "<where>: <what>". Data shown in boxes and cells is not looked at.
 QStringList inspectWindow(QWidget* window, const QString& where);
 
+// A caption as the user reads it: "&Guardar" is "Guardar", "&&" a single "&".
+QString withoutMnemonics(QString text);
+
 // The English words of `text` that a Spanish program would never show (whole words, any case).
 QStringList englishWords(const QString& text);
 

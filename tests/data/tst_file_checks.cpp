@@ -224,23 +224,32 @@ void TstFileChecks::missingFilesAreNamed()
 // only then is the journal switched to WAL.
 void TstFileChecks::inventoriesOpenAndGoToWal_data()
 {
+    QTest::addColumn<QString>("fileName");
     QTest::addColumn<QStringList>("statements");
-    QTest::newRow("rollback journal") << QStringList{QStringLiteral("PRAGMA journal_mode = DELETE")};
+    QTest::newRow("rollback journal")
+        << "inventario.edx" << QStringList{QStringLiteral("PRAGMA journal_mode = DELETE")};
     QTest::newRow("an extra index, table and column")
+        << "inventario.edx"
         << QStringList{QStringLiteral("create index DTRESP_DESCRIPCION on DTRESP (DESCRIPCION)"),
                        QStringLiteral("create table NOTAS_LOCALES (TEXTO text)"),
                        QStringLiteral("alter table DATOS add column CORREO text"),
                        QStringLiteral("PRAGMA journal_mode = DELETE")};
     QTest::newRow("a column name in another letter case")
+        << "inventario.edx"
         << QStringList{QStringLiteral("alter table DTRESP rename column NOTAS to notas"),
                        QStringLiteral("PRAGMA journal_mode = DELETE")};
+    // The read-only look names the file as a URI.
+    QTest::newRow("a name with spaces, accents and URI signs")
+        << "inventario #2 de Peña al 100% ?.edx"
+        << QStringList{QStringLiteral("PRAGMA journal_mode = DELETE")};
 }
 
 void TstFileChecks::inventoriesOpenAndGoToWal()
 {
+    QFETCH(QString, fileName);
     QFETCH(QStringList, statements);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("inventario.edx"));
+    const QString path = dir.filePath(fileName);
     TemplateOptions options;
     options.adminPassword = QStringLiteral("secreto");
     options.cost = passwords::minimalCost();

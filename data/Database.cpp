@@ -203,6 +203,16 @@ QString userMessage(const QSqlError& e)
     const QString engine = sqlError(e);
     switch (code & 0xff) {
     case SQLITE_CONSTRAINT:
+        if (code == SQLITE_CONSTRAINT_UNIQUE) {
+            // "UNIQUE constraint failed: TABLE.COLUMN": some indexes have a message of their own.
+            const qsizetype at = engine.lastIndexOf(u' ');
+            const QStringList name = engine.mid(at + 1).split(u'.');
+            if (at >= 0 && name.size() == 2) {
+                const QString own = schema::duplicateMessage(name[0], name[1]);
+                if (!own.isEmpty())
+                    return own;
+            }
+        }
         if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
             return QStringLiteral(
                 "Ya existe un registro con ese código. Escriba otro código e intente de nuevo.");
@@ -320,6 +330,8 @@ void Database::open(const QString& path)
         // header, so a foreign or newer file must be refused first.
         checkSchema();
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        // Only a file recognised as ours, and only once it is opened for writing, is upgraded.
+        m_upgradeNotice = schema::upgrade(*this);
     } catch (...) {
         close();
         throw;
@@ -377,6 +389,7 @@ void Database::close()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_path.clear();
+    m_upgradeNotice.clear();
     m_txDepth = 0;
     m_aborted = false;
 }

@@ -62,6 +62,9 @@ public:
     // Opens an existing file; throws DbError when it is missing, read-only, not SQLite, not a Velmora
     // file or saved by a newer version. Nothing is written to a file before it passes those checks.
     void open(const QString& path);
+    // What open() could not bring up to date in an older file, in the user's words; empty when the
+    // file is current.
+    QString upgradeNotice() const { return m_upgradeNotice; }
     // Creates a new empty file (owner/group permissions only) and opens it. The caller lays the schema.
     void create(const QString& path);
     void close();
@@ -96,6 +99,7 @@ private:
     QSqlDatabase m_db;
     QString m_name;
     QString m_path;
+    QString m_upgradeNotice;
     int m_txDepth = 0;
     bool m_aborted = false; // an inner scope rolled back; the outer ones may not go on
 };

@@ -395,6 +395,10 @@ void TFMain::Abrirbasededatos1Click()
         ui::setAppTitle(title);
         m_loggedIn = true;
         DM1->openSharedDatasets();
+        if (const QString notice = DM1->CNN.upgradeNotice(); !notice.isEmpty()) {
+            wait.restore();
+            ui::ShowAppMessage(notice, ui::Buttons::Ok, ui::Icon::Warning);
+        }
     } catch (const std::exception&) {
         wait.restore();
         ui::ShowAppMessage(QStringLiteral("BOTON DE ABRIR...FRMMAIN"), ui::Buttons::Ok, ui::Icon::None);

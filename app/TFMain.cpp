@@ -402,6 +402,10 @@ void TFMain::Abrirbasededatos1Click()
         setWindowTitle(title);
         ui::setAppTitle(title);
         m_loggedIn = true;
+        if (const QString notice = DM1->CNN.upgradeNotice(); !notice.isEmpty()) {
+            wait.restore();
+            ui::ShowAppMessage(notice, ui::Buttons::Ok, ui::Icon::Warning);
+        }
     } catch (const std::exception& e) {
         if (opened)
             DM1->restoreDatabase();

@@ -215,6 +215,16 @@ QString userMessage(int code, const QString& engine)
 {
     switch (code & 0xff) {
     case SQLITE_CONSTRAINT:
+        if (code == SQLITE_CONSTRAINT_UNIQUE) {
+            // "UNIQUE constraint failed: TABLE.COLUMN": some indexes have a message of their own.
+            const qsizetype at = engine.lastIndexOf(u' ');
+            const QStringList name = engine.mid(at + 1).split(u'.');
+            if (at >= 0 && name.size() == 2) {
+                const QString own = schema::duplicateMessage(name[0], name[1]);
+                if (!own.isEmpty())
+                    return own;
+            }
+        }
         if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
             return QStringLiteral(
                 "Ya existe un registro con ese código. Escriba otro código e intente de nuevo.");
@@ -487,6 +497,8 @@ void Database::open(const QString& path)
         // Looked at again on this connection: the file may have been replaced since.
         recognise(handle());
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        // Only a file recognised as ours, and only once it is opened for writing, is upgraded.
+        m_upgradeNotice = schema::upgrade(*this);
     } catch (...) {
         close();
         throw;
@@ -509,6 +521,7 @@ void Database::swap(Database& other) noexcept
     std::swap(m_db, other.m_db);
     std::swap(m_name, other.m_name);
     std::swap(m_path, other.m_path);
+    std::swap(m_upgradeNotice, other.m_upgradeNotice);
     std::swap(m_txDepth, other.m_txDepth);
     std::swap(m_aborted, other.m_aborted);
 }
@@ -539,6 +552,7 @@ void Database::close()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_path.clear();
+    m_upgradeNotice.clear();
     m_txDepth = 0;
     m_aborted = false;
 }

@@ -46,6 +46,8 @@ public:
     QTableView* G1 = nullptr;
     ui::DatasetModel* G1Model = nullptr;
     QLabel* lblTotal = nullptr;
+    // How many previewed lines the booking will write to the ledger, how many not, and why.
+    QLabel* lblAplicacion = nullptr;
     QProgressBar* progress = nullptr;
 
     QTableView* G2 = nullptr;
@@ -77,6 +79,13 @@ protected:
 private:
     void showCount();
     double m_total = 0;
+    struct Counts
+    {
+        int lines = 0;
+        int booked = 0;
+        int nothingWouldRemain = 0;
+        int zeroAmount = 0;
+    } m_counts;
 };
 
 } // namespace velmora

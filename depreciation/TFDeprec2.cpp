@@ -87,8 +87,10 @@ void TFDeprec2::ensureDataset()
     if (ADJ && &ADJ->database() == &DM1->CNN)
         return;
     delete ADJ;
-    ADJ = Dataset::make(DM1->CNN, "ADJ", QStringLiteral("select * from DeprecAdj where codigo = 0"), this,
-                        QStringLiteral("DeprecAdj"));
+    // Empty at first; after a booking it holds that run's record.
+    ADJ = Dataset::make(DM1->CNN, "ADJ", QStringLiteral("select * from DeprecAdj where codigo = :codigo"),
+                        this, QStringLiteral("DeprecAdj"));
+    ADJ->setParam(QStringLiteral("codigo"), 0);
     ADJ->setFieldFormat(QStringLiteral("Fecha"), QStringLiteral("dd/mm/yyyy"));
 }
 
@@ -152,6 +154,15 @@ void TFDeprec2::Guardar()
         Fecha->setFocus();
         return;
     }
+    const DepreciationBooking::YearRange years = DepreciationBooking::yearRange(DM1->CNN);
+    bool isYear = false;
+    const int anio = Anio->text().trimmed().toInt(&isYear);
+    if (!isYear || !years.contains(anio)) {
+        ui::ShowAppMessage(DepreciationBooking::runYearMessage(years));
+        Anio->setFocus();
+        Anio->selectAll();
+        return;
+    }
     const QString descripcion = mmDescripcion->toPlainText();
     if (descripcion.size() > kMaxDescripcion) {
         ui::ShowAppMessage(QStringLiteral("La descripción no puede tener más de %1 caracteres (tiene %2).")
@@ -164,15 +175,30 @@ void TFDeprec2::Guardar()
             QStringLiteral("Confirme que desea iniciar el proceso de depreciación por favor..."),
             ui::Buttons::OkCancel, ui::Icon::Question) != ui::Answer::Ok)
         return;
+    // The record stays pending: the booking writes it in its own transaction, so a refused booking
+    // keeps nothing of it and the user can try again with what was typed.
     ADJ->setValue(QStringLiteral("Fecha"), fecha);
-    ADJ->setValue(QStringLiteral("Anio"),
-                  Anio->text().isEmpty() ? QVariant() : QVariant(Anio->text().toInt()));
+    ADJ->setValue(QStringLiteral("Anio"), anio);
     ADJ->setValue(QStringLiteral("Descripcion"), descripcion);
-    ADJ->post();
-    CodAjunto = ADJ->integer(QStringLiteral("codigo"));
-    Descripcion = ADJ->text(QStringLiteral("Descripcion"));
+    run = {fecha, anio, descripcion};
+    CodAjunto = 0;
+    Descripcion = descripcion;
     showRecord();
     accept();
+}
+
+void TFDeprec2::booked(int codAdj)
+{
+    ensureDataset();
+    if (ADJ->isEditing())
+        ADJ->cancel();
+    ADJ->setParam(QStringLiteral("codigo"), codAdj);
+    if (ADJ->isOpen())
+        ADJ->requery();
+    else
+        ADJ->open();
+    CodAjunto = codAdj;
+    showRecord();
 }
 
 void TFDeprec2::Cancelar()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "depreciation/DepreciationBooking.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -23,9 +25,14 @@ public:
     // The one run dialog of the program, created on first use.
     static TFDeprec2* instance();
 
-    // After OK: the run's record and its description.
+    // After OK: what the user typed for the run, recorded together with the booking; after the
+    // booking (booked()), CodAjunto holds its record's codigo.
     int CodAjunto = 0;
     QString Descripcion;
+    DepreciationBooking::Run run;
+
+    // The booking recorded the typed run as `codAdj`: the dialog shows that record from now on.
+    void booked(int codAdj);
 
     Dataset* ADJ = nullptr;
 

@@ -177,6 +177,7 @@ private Q_SLOTS:
     void login_data();
     void login();
     void loginShowsUserAndFile();
+    void olderFileNotUpgradedIsReportedAfterLogin();
     void emptyPasswordMatchesOnlyEmptyStored();
     void twoUsersWithOnePasswordTakeTheFirst();
     void refusedLoginThenReopen();
@@ -278,6 +279,30 @@ void TestMainWindow::loginShowsUserAndFile()
     after.expectMessage(QStringLiteral("hola"));
     ui::ShowAppMessage(QStringLiteral("hola"));
     QCOMPARE(after.lastCaption, title);
+}
+
+void TestMainWindow::olderFileNotUpgradedIsReportedAfterLogin()
+{
+    TestDb db;
+    // A file of the first schema version in which one employee already has two cards.
+    db.db().exec(QStringLiteral("DROP INDEX TRESP_EMPLEADO"));
+    db.db().exec(QStringLiteral("CREATE INDEX TRESP_EMPLEADO ON TRESP (EMPLEADO)"));
+    db.db().setSchemaVersion(1);
+    db.insert(QStringLiteral("TRESP"), {{QStringLiteral("EMPLEADO"), QStringLiteral("00001")}});
+    db.insert(QStringLiteral("TRESP"), {{QStringLiteral("EMPLEADO"), QStringLiteral("00001")}});
+    Program p;
+    ScriptedModal script;
+    p.open(
+        script, db.path(), QStringLiteral("admin"),
+        QStringLiteral("Hay empleados con más de una tarjeta de responsabilidad: 00001 (tarjetas 1, 2). La "
+                       "ventana de la tarjeta muestra solo la de número menor de cada uno. Mientras no quede "
+                       "una sola tarjeta por empleado, el archivo no se actualiza a la regla de una tarjeta "
+                       "por empleado."));
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(script.lastIcon, ui::Icon::Warning);
+    QVERIFY(p.main->isLoggedIn());
+    QVERIFY(p.hasFullMenu());
+    QCOMPARE(db.db().schemaVersion(), 1);
 }
 
 void TestMainWindow::emptyPasswordMatchesOnlyEmptyStored()

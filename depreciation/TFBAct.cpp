@@ -9,11 +9,11 @@
 #include "depreciation/Tfselclasif.h"
 #include "ui/AppMessage.h"
 #include "ui/DatasetModel.h"
+#include "ui/DateBox.h"
 #include "ui/Modal.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -103,12 +103,11 @@ QPushButton* makeButton(const QString& text, const char* name, QWidget* parent)
     return b;
 }
 
-QDateEdit* makeDate(const char* name, QWidget* parent)
+ui::DateBox* makeDate(const char* name, QWidget* parent)
 {
-    auto* d = new QDateEdit(QDate::currentDate(), parent);
+    auto* d = new ui::DateBox(parent);
     d->setObjectName(QString::fromLatin1(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setDate(QDate::currentDate());
     return d;
 }
 
@@ -445,10 +444,10 @@ TFBAct::TFBAct(QWidget* parent) : Tamdi(QStringLiteral("Cambio de valores de act
     connect(btnReconfigurar, &QPushButton::clicked, this, ui::guard([this] { Reconfigurar(); }));
     connect(btnCopiarFecha, &QPushButton::clicked, this, ui::guard([this] { CopiarGrid(G3); }));
     connect(btnActualizarFecha, &QPushButton::clicked, this, ui::guard([this] { ActualizarFecha(); }));
-    connect(dtFecha, &QDateEdit::editingFinished, this, ui::guard([this] { ActualizarFecha(); }));
+    connect(dtFecha, &ui::DateBox::editingFinished, this, ui::guard([this] { ActualizarFecha(); }));
     connect(btnCopiarResumen, &QPushButton::clicked, this, ui::guard([this] { CopiarGrid(G4); }));
     connect(btnActualizarResumen, &QPushButton::clicked, this, ui::guard([this] { ActualizarResumen(); }));
-    connect(dtResumen, &QDateEdit::editingFinished, this, ui::guard([this] { ActualizarResumen(); }));
+    connect(dtResumen, &ui::DateBox::editingFinished, this, ui::guard([this] { ActualizarResumen(); }));
     connect(G1, &QTableView::doubleClicked, this, ui::guard([this] { openAssetEditor(); }));
     connect(G1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             ui::guard([this](int column) { sortByColumn(column); }));

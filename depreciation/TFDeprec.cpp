@@ -13,11 +13,11 @@
 #include "reports/Tfselfecha.h"
 #include "ui/AppMessage.h"
 #include "ui/DatasetModel.h"
+#include "ui/DateBox.h"
 #include "ui/FieldBinding.h"
 #include "ui/Modal.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -113,10 +113,9 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
     btnRecalcular = makeButton(QStringLiteral("Recalcular"), "btnRecalcular", tab1);
     btnAplicar = makeButton(QStringLiteral("Aplicar definitivo"), "btnAplicar", tab1);
     btnCopiar = makeButton(QStringLiteral("Copiar"), "btnCopiar", tab1);
-    dtFin = new QDateEdit(QDate::currentDate(), tab1);
+    dtFin = new ui::DateBox(tab1);
     dtFin->setObjectName(QStringLiteral("dtFin"));
-    dtFin->setCalendarPopup(true);
-    dtFin->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    dtFin->setDate(QDate::currentDate());
     auto* lblFin = makeLabel(QStringLiteral("Fecha final:"), "lblFin", tab1);
     lblFin->setBuddy(dtFin);
     edTotal = new QLineEdit(tab1);

@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -19,7 +18,8 @@ namespace velmora {
 class Dataset;
 namespace ui {
 class DatasetModel;
-}
+class DateBox;
+} // namespace ui
 
 // The depreciation window: the user previews the straight-line depreciation of the asset lines up
 // to a date, books it as a run, and prints the reports of the runs.
@@ -41,7 +41,7 @@ public:
     QPushButton* btnRecalcular = nullptr;
     QPushButton* btnAplicar = nullptr;
     QPushButton* btnCopiar = nullptr;
-    QDateEdit* dtFin = nullptr;
+    ui::DateBox* dtFin = nullptr;
     QLineEdit* edTotal = nullptr;
     QTableView* G1 = nullptr;
     ui::DatasetModel* G1Model = nullptr;

@@ -4,6 +4,7 @@
 #include "data/DM1.h"
 #include "data/Dates.h"
 #include "ui/AppMessage.h"
+#include "ui/DateBox.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -31,9 +32,8 @@ TFDeprec2::TFDeprec2(QWidget* parent) : QDialog(parent)
         QStringLiteral("Si va a aplicar este proceso, tome en cuenta que no podrá revertirlo"), this);
     lblNota->setObjectName(QStringLiteral("lblNota"));
     lblNota->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0); font-weight: bold;"));
-    Fecha = new QLineEdit(this);
+    Fecha = new ui::DateBox(this);
     Fecha->setObjectName(QStringLiteral("Fecha"));
-    Fecha->setInputMask(QStringLiteral("99/99/9999;_"));
     Anio = new QLineEdit(this);
     Anio->setObjectName(QStringLiteral("Anio"));
     Anio->setValidator(new QIntValidator(0, 9999, Anio));
@@ -107,7 +107,7 @@ void TFDeprec2::showRecord()
 {
     const bool has = ADJ->isOpen() && ADJ->currentRow() >= 0;
     const bool editing = ADJ->isOpen() && ADJ->state() == Dataset::State::Insert;
-    Fecha->setText(has ? dates::formatShort(ADJ->value(QStringLiteral("Fecha"))) : QString());
+    Fecha->setDate(has ? dates::dateFromStored(ADJ->value(QStringLiteral("Fecha"))) : QDate());
     Anio->setText(has && !ADJ->isNull(QStringLiteral("Anio")) ? ADJ->text(QStringLiteral("Anio"))
                                                               : QString());
     mmDescripcion->setPlainText(has ? ADJ->text(QStringLiteral("Descripcion")) : QString());
@@ -148,9 +148,12 @@ void TFDeprec2::Guardar()
                                           "depreciación y presione Guardar..."));
         return;
     }
-    const QDate fecha = QDate::fromString(Fecha->text(), QStringLiteral("dd/MM/yyyy"));
+    // A date the box refused is said before anything is asked or written.
+    if (Fecha->reportRefusal())
+        return;
+    const QDate fecha = Fecha->date();
     if (!fecha.isValid()) {
-        ui::ShowAppMessage(QStringLiteral("La fecha no es válida."));
+        ui::ShowAppMessage(dates::invalidDateMessage(), ui::Buttons::Ok, ui::Icon::Warning);
         Fecha->setFocus();
         return;
     }

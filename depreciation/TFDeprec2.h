@@ -12,6 +12,9 @@ class QPushButton;
 namespace velmora {
 
 class Dataset;
+namespace ui {
+class DateBox;
+}
 
 // The run dialog: the user records the date, year and description of a depreciation run before it
 // is booked, and confirms the booking.
@@ -37,7 +40,7 @@ public:
     Dataset* ADJ = nullptr;
 
     QLabel* lblNota = nullptr;
-    QLineEdit* Fecha = nullptr;
+    ui::DateBox* Fecha = nullptr;
     QLineEdit* Anio = nullptr;
     QPlainTextEdit* mmDescripcion = nullptr;
     QPushButton* btnAgregar = nullptr;

@@ -15,7 +15,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -192,7 +191,6 @@ void TFBajas::buildForm()
     mmJUSTIFICACION->setTabChangesFocus(true);
     mmJUSTIFICACION->setFixedHeight(56);
     edCODTARJETA = edit("edCODTARJETA", true);
-    edCODTARJETA->setValidator(new QIntValidator(0, 2147483647, edCODTARJETA));
     lblTarjeta = new QLabel(this);
     lblTarjeta->setObjectName(QStringLiteral("lblTarjeta"));
     styleWarning(lblTarjeta);

@@ -8,10 +8,10 @@
 #include "depreciation/Tfselclasif.h"
 #include "tests/support/ScriptedModal.h"
 #include "ui/DatasetModel.h"
+#include "ui/DateBox.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>

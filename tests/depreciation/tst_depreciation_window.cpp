@@ -11,10 +11,10 @@
 #include "tests/printing/ReportTestUtil.h"
 #include "tests/support/ScriptedModal.h"
 #include "ui/DatasetModel.h"
+#include "ui/DateBox.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -92,6 +92,7 @@ private Q_SLOTS:
     void endDateYearIsCheckedBeforeComputing_data();
     void endDateYearIsCheckedBeforeComputing();
     void periodBookedMeanwhileByAnotherWorkstation();
+    void runDateIsRefusedWhereTyped();
 };
 
 void TstDepreciationWindow::previewShowsEveryColumnFormatAndColour()
@@ -601,6 +602,50 @@ void TstDepreciationWindow::periodBookedMeanwhileByAnotherWorkstation()
     QCOMPARE(dump(db.db(), QStringLiteral("DeprecAcum"), QStringLiteral("AutoNum")), ledger);
     // The preview shows what is left now.
     QCOMPARE(w->lblTotal->text(), QStringLiteral("Total activos depreciables:  0"));
+// A run date that cannot be is refused in its box: no question is asked and no run is booked.
+void TstDepreciationWindow::runDateIsRefusedWhereTyped()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFDeprec* w = openWindow(app.main);
+    recalcular(w, QDate(2015, 3, 15));
+    const int runs = count(db, QStringLiteral("DeprecAdj"));
+    const QString bad = QStringLiteral("La fecha no es válida.");
+    const QString confirm =
+        QStringLiteral("Confirme que desea iniciar el proceso de depreciación por favor...");
+    ScriptedModal script;
+    QString kept;
+    bool focusKept = false, openAfterClick = false;
+    script.expectDialog(QStringLiteral("TFDeprec2"), [&](QDialog* d) -> int {
+        auto* dlg = static_cast<TFDeprec2*>(d);
+        dlg->activateWindow();
+        if (!QTest::qWaitForWindowActive(dlg))
+            return QDialog::Rejected;
+        dlg->btnAgregar->click();
+        dlg->mmDescripcion->setPlainText(QStringLiteral("Cierre"));
+        dlg->Fecha->setFocus();
+        dlg->Fecha->selectAll();
+        QTest::keyClicks(dlg->Fecha, QStringLiteral("01010001"));
+        QTest::keyClick(dlg->Fecha, Qt::Key_Tab);
+        focusKept = QApplication::focusWidget() == dlg->Fecha;
+        QTest::mouseClick(dlg->btnGuardar, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        openAfterClick = dlg->isVisible();
+        // A shortcut presses the button without leaving the box: the command asks the box first.
+        dlg->btnGuardar->click();
+        kept = dlg->Fecha->text();
+        dlg->btnCancelar->click();
+        return dlg->result();
+    });
+    script.expectMessage(bad).expectMessage(bad).expectMessage(bad);
+    w->btnAplicar->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY(!script.shown.contains(QStringLiteral("message: ") + confirm));
+    QVERIFY(focusKept);
+    QVERIFY(openAfterClick);
+    QCOMPARE(kept, QStringLiteral("01/01/0001"));
+    QCOMPARE(count(db, QStringLiteral("DeprecAdj")), runs);
 }
 
 QTEST_MAIN(TstDepreciationWindow)

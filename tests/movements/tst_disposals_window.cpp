@@ -84,6 +84,7 @@ private Q_SLOTS:
     void changingTheCardUnchoosesEveryLine();
     void operateRetiresTheChosenLines();
     void operateFailingChangesNothing();
+    void operateWaitsForARefusedDate();
     void anotherWorkstationsOpenDocumentBlocksANewOne();
 };
 
@@ -484,6 +485,49 @@ void TstDisposalsWindow::anotherWorkstationsOpenDocumentBlocksANewOne()
                        QStringLiteral("SELECCIONADO"))
                  .toInt(),
              0);
+}
+
+// A date the box refused stops "Operar" before its question, not after the lines were confirmed.
+void TstDisposalsWindow::operateWaitsForARefusedDate()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong card = addCard(db, QStringLiteral("00001"));
+    const qlonglong line = addCommittedLine(db, card, QStringLiteral("A"));
+    LoggedInApp app(db);
+    TFBajas* w = openDisposals();
+    ScriptedModal script;
+    w->btnAgregar->click();
+    typeOver(w->edCODTARJETA, QString::number(card));
+    w->btnEnviar->click();
+    const int doc = w->documentNumber();
+    QVERIFY(doc > 0);
+    const QString day = disposalValue(db, doc, QStringLiteral("FECHA")).toString();
+    // Typed into the active window, as a user does: the focus moves for real.
+    QApplication::setActiveWindow(app.main);
+
+    script.expectMessage(QStringLiteral("La fecha no es válida."));
+    typeOver(w->edFECHA, QStringLiteral("310224"));
+    QTest::mouseClick(w->btnOperar, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(w->edFECHA->text(), QStringLiteral("31/02/24"));
+    QCOMPARE(QApplication::focusWidget(), w->edFECHA);
+    QCOMPARE(lineState(db, line), QStringLiteral("0/1/%1").arg(doc));
+    QCOMPARE(disposalValue(db, doc, QStringLiteral("OPERADO")).toInt(), 0);
+
+    // "&Cancelar" drops the text without a word; then "Operar" asks and retires.
+    QTest::mouseClick(w->btnCancelar, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY(!w->Qbajas->isEditing());
+    script.expectMessage(kConfirm, ui::Answer::Ok);
+    script.expectMessage(QStringLiteral("Hecho"));
+    QTest::mouseClick(w->btnOperar, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(lineState(db, line), QStringLiteral("1/0/%1").arg(doc));
+    QCOMPARE(disposalValue(db, doc, QStringLiteral("FECHA")).toString(), day);
 }
 
 QTEST_MAIN(TstDisposalsWindow)

@@ -2,6 +2,7 @@
 // a real inventory file.
 #include "cards/TFDia1.h"
 #include "cards/TRtarjetaResp.h"
+#include "data/Money.h"
 #include "movements/TFCambios.h"
 #include "movements/TransferDocument.h"
 #include "printing/PageModel.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -48,11 +51,16 @@ struct Program
     }
 };
 
-// The quantity dialog as the user answers it: Enter at once (empty text), a typed quantity and OK,
-// or a typed quantity and "&Cancelar" (a leading "-").
-ScriptedModal::DialogScript answerQuantity(const QString& answer, QString* proposed = nullptr)
+const QString kCancel = QStringLiteral("cancel:");
+const QString kPaste = QStringLiteral("paste:");
+
+// The quantity dialog as the user answers it: Enter at once (empty text), a quantity typed (or
+// pasted, "paste:") and OK, or typed and "&Cancelar" ("cancel:"). OK refused with a message
+// leaves the dialog open: the user then cancels it. `kept` receives the box's text after OK.
+ScriptedModal::DialogScript answerQuantity(const QString& answer, QString* proposed = nullptr,
+                                           QString* kept = nullptr)
 {
-    return [answer, proposed](QDialog* d) {
+    return [answer, proposed, kept](QDialog* d) {
         auto* dialog = static_cast<TFDia1*>(d);
         if (proposed)
             *proposed = dialog->Edit1->text();
@@ -60,11 +68,22 @@ ScriptedModal::DialogScript answerQuantity(const QString& answer, QString* propo
             QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
             return dialog->result();
         }
-        const bool cancel = answer.startsWith(u'-');
+        const bool cancel = answer.startsWith(kCancel);
+        const bool paste = answer.startsWith(kPaste);
+        const QString text = cancel ? answer.mid(kCancel.size()) : paste ? answer.mid(kPaste.size()) : answer;
         dialog->Edit1->setFocus();
         dialog->Edit1->selectAll();
-        QTest::keyClicks(dialog->Edit1, cancel ? answer.mid(1) : answer);
+        if (paste) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(dialog->Edit1, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(dialog->Edit1, text);
+        }
         (cancel ? dialog->btnCancelar : dialog->btnOK)->click();
+        if (kept)
+            *kept = dialog->Edit1->text();
+        if (dialog->isVisible())
+            dialog->btnCancelar->click();
         return dialog->result();
     };
 }
@@ -127,6 +146,8 @@ private Q_SLOTS:
     void oneDocumentInProcessForEveryWorkstation();
     void equalCardsAreRefused();
     void sendWholeAndPartOfLines();
+    void sendRefusesWhatIsNoQuantity_data();
+    void sendRefusesWhatIsNoQuantity();
     void returnWholeAndPartOfLines_data();
     void returnWholeAndPartOfLines();
     void moveTowardAMissingCardIsRefused_data();
@@ -425,8 +446,8 @@ void TstTransferWindow::sendWholeAndPartOfLines()
     QCOMPARE(lineValue(p.db, five, QStringLiteral("IMPORTE")).toLongLong(), 750000LL);
     snapshot(QStringLiteral("transfer-window-split"));
 
-    // Enter at once takes the whole line; cancelling or a quantity too big moves nothing.
-    script.expectDialog(QStringLiteral("TFDia1"), answerQuantity(QStringLiteral("-1")));
+    // Enter at once takes the whole line; cancelling, a quantity too big or none moves nothing.
+    script.expectDialog(QStringLiteral("TFDia1"), answerQuantity(QStringLiteral("cancel:1")));
     QVERIFY(select(w->QDT, QStringLiteral("TRES")));
     w->btnEnviar->click();
     script.expectDialog(QStringLiteral("TFDia1"), answerQuantity(QStringLiteral("4")));
@@ -434,6 +455,7 @@ void TstTransferWindow::sendWholeAndPartOfLines()
     QVERIFY(select(w->QDT, QStringLiteral("TRES")));
     w->btnEnviar->click();
     script.expectDialog(QStringLiteral("TFDia1"), answerQuantity(QStringLiteral("0")));
+    script.expectMessage(numbers::notPositiveMessage());
     QVERIFY(select(w->QDT, QStringLiteral("TRES")));
     w->btnEnviar->click();
     QCOMPARE(codes(w->QDT), QStringList({"CINCO×3", "TRES×3"}));
@@ -466,10 +488,44 @@ void TstTransferWindow::sendWholeAndPartOfLines()
     }
 }
 
+void TstTransferWindow::sendRefusesWhatIsNoQuantity_data()
+{
+    QTest::addColumn<QString>("answer"); // see answerQuantity()
+    QTest::addColumn<QString>("message");
+    // "-5" lost its sign and moved the whole line of 5.
+    QTest::newRow("negative typed") << "-5" << numbers::notPositiveMessage();
+    QTest::newRow("negative pasted") << "paste:-5" << numbers::notPositiveMessage();
+    QTest::newRow("zero") << "0" << numbers::notPositiveMessage();
+    // Letters were answered with "demasiado grande".
+    QTest::newRow("letters pasted") << "paste:abc" << numbers::notANumberMessage();
+    QTest::newRow("letters typed") << "abc" << numbers::notANumberMessage();
+    QTest::newRow("decimals") << "2.5" << numbers::notAnIntegerMessage();
+}
+
+void TstTransferWindow::sendRefusesWhatIsNoQuantity()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, message);
+    Program p;
+    addLine(p.db, p.cards.giver, QStringLiteral("A"), {{"OPERADO", 1}, {"CANTIDAD", 5}});
+    p.start();
+    TFCambios* w = p.open();
+    ScriptedModal script;
+    startDocument(w, p.cards);
+    QString kept;
+    script.expectDialog(QStringLiteral("TFDia1"), answerQuantity(answer, nullptr, &kept));
+    script.expectMessage(message);
+    w->btnEnviar->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(kept, answer.startsWith(kPaste) ? answer.mid(kPaste.size()) : answer);
+    QCOMPARE(codes(w->QDT), QStringList({"A×5"}));
+    QVERIFY(codes(w->QDR).isEmpty());
+}
+
 void TstTransferWindow::returnWholeAndPartOfLines_data()
 {
     QTest::addColumn<int>("have");
-    QTest::addColumn<QString>("answer"); // empty: no dialog expected; "-": cancelled
+    QTest::addColumn<QString>("answer"); // empty: no dialog expected; see answerQuantity()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QStringList>("right");
@@ -479,11 +535,14 @@ void TstTransferWindow::returnWholeAndPartOfLines_data()
                             << QStringList{"EN-TRANSITO×3"};
     QTest::newRow("5 of 5 goes back whole")
         << 5 << "5" << QString() << QStringList{"EN-TRANSITO×5"} << QStringList{};
-    QTest::newRow("0 is refused") << 5 << "0" << TransferDocument::kZeroReturn << QStringList{}
+    QTest::newRow("0 is refused") << 5 << "0" << numbers::notPositiveMessage() << QStringList{}
                                   << QStringList{"EN-TRANSITO×5"};
+    QTest::newRow("-2 is refused") << 5 << "-2" << numbers::notPositiveMessage() << QStringList{}
+                                   << QStringList{"EN-TRANSITO×5"};
     QTest::newRow("6 of 5 is refused")
         << 5 << "6" << TransferDocument::kTooMany << QStringList{} << QStringList{"EN-TRANSITO×5"};
-    QTest::newRow("cancelled") << 5 << "-2" << QString() << QStringList{} << QStringList{"EN-TRANSITO×5"};
+    QTest::newRow("cancelled") << 5 << "cancel:2" << QString() << QStringList{}
+                               << QStringList{"EN-TRANSITO×5"};
 }
 
 void TstTransferWindow::returnWholeAndPartOfLines()
@@ -706,7 +765,7 @@ void TstTransferWindow::quantityBeyondTheIntegerRangeIsRefused()
         dialog->btnCancelar->click();
         return dialog->result();
     });
-    script.expectMessage(QStringLiteral("La cantidad ingresada es demasiado grande."));
+    script.expectMessage(numbers::outOfRangeMessage());
     w->btnEnviar->click();
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
     QVERIFY(stayedOpen);

@@ -602,6 +602,8 @@ void TstDepreciationWindow::periodBookedMeanwhileByAnotherWorkstation()
     QCOMPARE(dump(db.db(), QStringLiteral("DeprecAcum"), QStringLiteral("AutoNum")), ledger);
     // The preview shows what is left now.
     QCOMPARE(w->lblTotal->text(), QStringLiteral("Total activos depreciables:  0"));
+}
+
 // A run date that cannot be is refused in its box: no question is asked and no run is booked.
 void TstDepreciationWindow::runDateIsRefusedWhereTyped()
 {

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <optional>
 
@@ -224,6 +226,18 @@ QString keyText(const TablePlan& p, const QVector<QVariant>& values)
         }
     }
     return parts.join(QStringLiteral(", "));
+}
+
+// Why the engine refused a row, in the user's words where the cause is one a file can have.
+QString engineRefusal(const QSqlError& e)
+{
+    const int code = e.nativeErrorCode().toInt();
+    if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE)
+        return QStringLiteral(
+            "ya hay otra fila con la misma clave (las mayúsculas y minúsculas no se distinguen)");
+    if (code == SQLITE_CONSTRAINT_CHECK)
+        return QStringLiteral("un texto es más largo de lo que admite su columna");
+    return e.databaseText();
 }
 
 // Removes the temporary file and the engine's files beside it unless the import was completed.
@@ -449,7 +463,7 @@ ImportSummary run(const QString& jetPath, const QString& targetPath, const Impor
                     if (insert.exec())
                         ++ts.written;
                     else
-                        refusal = insert.lastError().databaseText();
+                        refusal = engineRefusal(insert.lastError());
                 }
                 if (!refusal.isEmpty())
                     summary.rejected.append({t.name, keyText(p, values), refusal});

@@ -6,6 +6,9 @@
 //   apt-get install default-jdk-headless libcommons-lang3-java libcommons-logging-java
 //   java -cp JACKCESS.jar:/usr/share/java/commons-lang3.jar:/usr/share/java/commons-logging.jar \
 //        tools/jet-fixture/MakeJetFixture.java tests/import/fixtures/inventario-jet4.edx
+//   java ... tools/jet-fixture/MakeJetFixture.java --rechazos tests/import/fixtures/rechazos-jet4.edx
+//
+// The second form writes a small inventory with rows the new file cannot hold as they stand.
 //
 // The contents come from a fixed seed, so a second run writes the same rows.
 import com.healthmarketscience.jackcess.ColumnBuilder;
@@ -74,11 +77,12 @@ public class MakeJetFixture {
         "Contabilidad", "Recepción", "Almacén del sótano"};
 
     public static void main(String[] args) throws Exception {
-        if (args.length != 1) {
-            System.err.println("usage: MakeJetFixture OUT.edx");
+        boolean rejects = args.length == 2 && args[0].equals("--rechazos");
+        if (args.length != 1 && !rejects) {
+            System.err.println("usage: MakeJetFixture [--rechazos] OUT.edx");
             System.exit(2);
         }
-        File out = new File(args[0]);
+        File out = new File(args[args.length - 1]);
         if (out.exists()) {
             System.err.println(out + " exists");
             System.exit(2);
@@ -97,9 +101,12 @@ public class MakeJetFixture {
             }
             tables.put(TABLES[i], create(db, TABLES[i], spec.split(" ")));
         }
-        fill(tables);
+        if (rejects)
+            fillRejects(tables);
+        else
+            fill(tables);
         db.close();
-        writeJson(new File(out.getPath() + ".json"));
+        writeJson(new File(out.getPath().replaceFirst("\\.[^.\\/]*$", "") + ".json"));
     }
 
     static Table create(Database db, String name, String[] cols) throws Exception {
@@ -330,6 +337,20 @@ public class MakeJetFixture {
             add(t.get("BAJAS"), row("FECHA", day(2013, 200, false), "UNIDADOPERATIVA", 1 + i, "EMPLEADO",
                 employees.get(i), "JUSTIFICACION", "Bienes dañados sin reparación posible (" + (i + 1) + ")",
                 "OPERADO", i < 2, "CODTARJETA", cards.get(i)));
+    }
+
+    // Two classification codes that differ only in case (one key for the new file, which compares
+    // without case), an amount past the program's limit, and rows that go over fine.
+    static void fillRejects(Map<String, Table> t) throws Exception {
+        add(t.get("CLASIFICACIONES"), row("CODIGO", "MOB", "CLASIFICACION", "Mobiliario"));
+        add(t.get("CLASIFICACIONES"), row("CODIGO", "mob", "CLASIFICACION", "Mobiliario repetido"));
+        add(t.get("CLASIFICACIONES"), row("CODIGO", "COMP", "CLASIFICACION", "Cómputo"));
+        add(t.get("DTRESP"), row("CODTARJETA", 1, "CODCLASI", "MOB", "DESCRIPCION", "Silla", "CANTIDAD", 1,
+            "COSTO", money(125000), "IMPORTE", money(125000), "OPERADO", true));
+        add(t.get("DTRESP"), row("CODTARJETA", 1, "CODCLASI", "MOB", "DESCRIPCION", "Edificio", "CANTIDAD", 1,
+            "COSTO", money(12345678901234L), "IMPORTE", money(12345678901234L), "OPERADO", true));
+        add(t.get("DTRESP"), row("CODTARJETA", 1, "CODCLASI", "COMP", "DESCRIPCION", "Laptop", "CANTIDAD", 2,
+            "COSTO", money(7500000), "IMPORTE", money(15000000), "OPERADO", true));
     }
 
     // A note longer than one page, so it is stored over several long-value pages.

@@ -187,7 +187,8 @@ int backup(const QString& source, const QString& dest)
     sqlite3* to = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &to, SQLITE_OPEN_READWRITE, nullptr);
+        rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &to,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     QString failure;
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(from, 5000);

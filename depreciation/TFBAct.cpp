@@ -159,8 +159,10 @@ public:
 class SummaryDelegate : public QStyledItemDelegate
 {
     Q_OBJECT // a delegate of its own, which the shared grid set-up leaves in place
-public:
-    SummaryDelegate(Dataset* ds, QObject* parent) : QStyledItemDelegate(parent), m_ds(ds) {}
+        public : SummaryDelegate(Dataset* ds, QObject* parent)
+        : QStyledItemDelegate(parent), m_ds(ds)
+    {
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
@@ -570,15 +572,26 @@ void TFBAct::CambiarValor()
     for (QChar& c : upper)
         if (c >= u'a' && c <= u'z')
             c = QChar(c.unicode() - (u'a' - u'A'));
-    if (kExcluded.contains(upper))
+    if (kExcluded.contains(upper) || !QBAct->isOpen())
         return;
+    // Refused in the user's terms (the box and what was typed in it), before a value is asked for
+    // that could not be stored anyway.
+    if (name.isEmpty())
+        throw RuleError(
+            QStringLiteral("Escriba en \"Cambiar valor de seleccionados\" el nombre de la columna "
+                           "que desea cambiar, o entre en esa columna de la lista."));
+    if (!QBAct->hasField(name))
+        throw RuleError(QStringLiteral("La lista de activos no tiene ninguna columna \"%1\". Escriba en "
+                                       "\"Cambiar valor de seleccionados\" el nombre de una de sus columnas, "
+                                       "o entre en la columna que desea cambiar.")
+                            .arg(name));
     const QList<int> rows = targetRows();
     const std::optional<QString> answer =
         ui::inputText(this, QStringLiteral("Cambio de valor en lote"),
                       QStringLiteral("Ingrese el valor para todas las celdas seleccionadas..."), QString());
     if (!answer || answer->isEmpty() || !QBAct->isOpen())
         return;
-    const Field& f = QBAct->field(name); // an unknown column is refused here
+    const Field& f = QBAct->field(name);
     setOnRows(rows, f.name, convertFor(f, *answer));
 }
 

@@ -181,6 +181,7 @@ private Q_SLOTS:
     void twoUsersWithOnePasswordTakeTheFirst();
     void refusedLoginThenReopen();
     void cancelledDialogsChangeNothing();
+    void passwordBoxShowsAnAtPerCharacter();
     void foreignFileKeepsProgramRunning();
     void refusedFileLeavesTheProgramAsItWas_data();
     void refusedFileLeavesTheProgramAsItWas();
@@ -355,6 +356,30 @@ void TestMainWindow::cancelledDialogsChangeNothing()
     QVERIFY(p.dm->CNN.isOpen());
     QVERIFY(!p.main->isLoggedIn());
     QVERIFY(!p.hasFullMenu());
+}
+
+void TestMainWindow::passwordBoxShowsAnAtPerCharacter()
+{
+    TestDb db;
+    db.addUser(QStringLiteral("NU"), QStringLiteral("NÚÑEZ"), QStringLiteral("Ñu á 1"), true, {});
+    Program p;
+    ScriptedModal script;
+    QString shown;
+    script.expectOpenFile(QStringLiteral("Abrir base de datos de inventarios"), db.path());
+    script.expectDialog(QStringLiteral("TFCont"), [&shown](QDialog* d) {
+        auto* cont = static_cast<TFCont*>(d);
+        // Key by key, accents too (keyClicks knows only ASCII).
+        for (const QChar c : QStringLiteral("Ñu á 1"))
+            QTest::sendKeyEvent(QTest::Click, cont->edPassword, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        shown = cont->edPassword->displayText();
+        return int(QDialog::Accepted);
+    });
+    p.main->Abrirbasededatos1Click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(shown, QStringLiteral("@@@@@@"));
+    // What was typed, blanks and accents included, is what logs in.
+    QVERIFY(p.main->isLoggedIn());
+    QCOMPARE(p.main->FCont->Contrasenia, QStringLiteral("Ñu á 1"));
 }
 
 void TestMainWindow::foreignFileKeepsProgramRunning()

@@ -7,6 +7,7 @@
 #include "printing/PageModel.h"
 #include "tests/movements/TransferFixture.h"
 #include "tests/support/ScriptedModal.h"
+#include "tests/support/WindowInspector.h"
 #include "ui/AppMessage.h"
 
 #include <QApplication>
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void menuOpensOneWindowWithItsPermission_data();
     void menuOpensOneWindowWithItsPermission();
     void formShowsItsGridsAndHints();
+    void quantityStaysInViewOnTheSmallestScreen();
     void withoutDocumentOnlyAgregarActs();
     void agregarStartsADocumentAndCancelarDropsIt();
     void oneDocumentInProcessForEveryWorkstation();
@@ -219,6 +221,41 @@ void TstTransferWindow::formShowsItsGridsAndHints()
     const QVariant row1 = w->GT->model()->index(1, 0).data(Qt::BackgroundRole);
     QVERIFY(row0.isValid() && row1.isValid());
     QVERIFY(row0 != row1);
+}
+
+// At 1024 x 768 the two lists share the width: long descriptions and places give up room so that
+// each line's quantity is read without scrolling, and take it back on a wider screen.
+void TstTransferWindow::quantityStaysInViewOnTheSmallestScreen()
+{
+    Program p;
+    const QVariantMap longTexts{
+        {"OPERADO", 1},
+        {"DESCRIPCION", QStringLiteral("ESCRITORIO EJECUTIVO DE MADERA DE CAOBA CON TRES GAVETAS Y LLAVE")},
+        {"LOCALIZACION", QStringLiteral("OFICINA DE GERENCIA GENERAL, SEGUNDO NIVEL, ALA NORTE")},
+        {"CODIGO", QStringLiteral("0105/3-/812/2024")}};
+    addLine(p.db, p.cards.giver, QStringLiteral("A"), longTexts);
+    QVariantMap inTransit = longTexts;
+    inTransit.insert(QStringLiteral("CAMBIO"), 1);
+    addLine(p.db, p.cards.taker, QStringLiteral("B"), inTransit);
+    p.start();
+    TFMain* main = TFMain::instance();
+    main->showNormal();
+    main->resize(1024, 768);
+    TFCambios* w = p.open();
+    QVERIFY(w);
+    startDocument(w, p.cards);
+    QCOMPARE(w->QDT->rowCount(), 1);
+    QCOMPARE(w->QDR->rowCount(), 1);
+    QCoreApplication::processEvents();
+    QStringList faults;
+    for (const QString& f : inspectWindow(w, kCaption))
+        if (f.contains(QStringLiteral("fuera de la vista")) || f.contains(QStringLiteral("columna cortada")))
+            faults << f;
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    const int narrow = w->GT->columnWidth(1);
+    main->resize(1900, 1000);
+    QCoreApplication::processEvents();
+    QVERIFY2(w->GT->columnWidth(1) > narrow, qPrintable(QString::number(narrow)));
 }
 
 void TstTransferWindow::withoutDocumentOnlyAgregarActs()

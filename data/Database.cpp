@@ -2,6 +2,8 @@
 
 #include "data/Money.h"
 #include "data/Schema.h"
+#include "data/ServerConnection.h"
+#include "data/SqlEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +13,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -69,175 +69,118 @@ bool likeFoldedPattern(const QString& foldedPattern, const QString& text)
 
 namespace sqlexpr {
 
-QString daysBetween(const QString& fromExpr, const QString& toExpr)
+QString daysBetween(const Database& db, const QString& fromExpr, const QString& toExpr)
 {
-    return QStringLiteral("(julianday(%2) - julianday(%1))").arg(fromExpr, toExpr);
+    return db.engine().daysBetween(fromExpr, toExpr);
 }
 
-QString roundMoney(const QString& unitsExpr)
+QString roundMoney(const Database& db, const QString& unitsExpr)
 {
-    return QStringLiteral("roundm(%1)").arg(unitsExpr);
+    return db.engine().roundMoney(unitsExpr);
+}
+
+QString dayText(const Database& db, const QString& dateExpr)
+{
+    return db.engine().dayText(dateExpr);
+}
+
+QString real(const Database& db, const QString& expr)
+{
+    return db.engine().real(expr);
+}
+
+QString likeNoCase(const Database& db, const QString& textExpr, const QString& patternExpr)
+{
+    return db.engine().likeNoCase(textExpr, patternExpr);
+}
+
+QString allDigits(const Database& db, const QString& textExpr, int count)
+{
+    return db.engine().allDigits(textExpr, count);
+}
+
+QString unchanged(const Database& db, const QString& column, FieldType type, const QString& param)
+{
+    return db.engine().unchanged(column, type, param);
 }
 
 } // namespace sqlexpr
+
+namespace dberrors {
+
+QString duplicateKey()
+{
+    return QStringLiteral("Ya existe un registro con ese código. Escriba otro código e intente de nuevo.");
+}
+
+QString textTooLong()
+{
+    return QStringLiteral("Un texto es más largo de lo permitido. Acórtelo e intente de nuevo.");
+}
+
+QString missingValue()
+{
+    return QStringLiteral("Falta un dato obligatorio. Complételo e intente de nuevo.");
+}
+
+QString busy()
+{
+    return QStringLiteral("El archivo está ocupado por otra estación de trabajo. Espere un momento e "
+                          "intente de nuevo.");
+}
+
+QString connectionLost()
+{
+    return QStringLiteral("Se perdió la conexión con el servidor de la base de datos: la última operación "
+                          "no se guardó. Abra de nuevo la base de datos e intente otra vez.");
+}
+
+} // namespace dberrors
 
 bool isLockedError(const DbError& e)
 {
     // The message is the user's wording; the engine's code says what happened.
     const int primary = e.engineCode() & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    if (primary == 5 /* SQLITE_BUSY */ || primary == 6 /* SQLITE_LOCKED */)
+        return true;
+    const QString s = e.engineState();
+    return s == QLatin1String("55P03") || s == QLatin1String("40001") || s == QLatin1String("40P01");
 }
 
 namespace {
 
-QString textArg(sqlite3_value* v)
-{
-    const auto* data = static_cast<const char16_t*>(sqlite3_value_text16(v));
-    const int bytes = sqlite3_value_bytes16(v);
-    return data ? QString::fromUtf16(data, bytes / 2) : QString();
-}
-
-int collateNoCase(void*, int lenA, const void* a, int lenB, const void* b)
-{
-    const QStringView sa(static_cast<const char16_t*>(a), lenA / 2);
-    const QStringView sb(static_cast<const char16_t*>(b), lenB / 2);
-    return sa.compare(sb, Qt::CaseInsensitive);
-}
-
-void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    // like(pattern, text [, escape]); the escape form is not used by the program. The folded
-    // pattern is kept with the statement, so a search over many rows folds it once.
-    auto* pattern = static_cast<QString*>(sqlite3_get_auxdata(ctx, 0));
-    if (!pattern) {
-        pattern = new QString(sqltext::fold(textArg(argv[0])));
-        sqlite3_set_auxdata(ctx, 0, pattern, [](void* p) { delete static_cast<QString*>(p); });
-        pattern = static_cast<QString*>(sqlite3_get_auxdata(ctx, 0));
-        if (!pattern) {
-            sqlite3_result_int(ctx, sqltext::like(textArg(argv[0]), textArg(argv[1])) ? 1 : 0);
-            return;
-        }
-    }
-    if (*pattern == QLatin1String("%")) {
-        sqlite3_result_int(ctx, 1);
-        return;
-    }
-    sqlite3_result_int(ctx, sqltext::likeFoldedPattern(*pattern, textArg(argv[1])) ? 1 : 0);
-}
-
-double roundHalfEven(double x, int digits)
-{
-    // Beyond 2^52 a double has no fraction left to round; NaN and infinity stay what they are.
-    constexpr double noFraction = 4503599627370496.0;
-    if (!std::isfinite(x) || digits > 15 || std::fabs(x) >= noFraction)
-        return x;
-    const double scale = std::pow(10.0, digits);
-    const double v = x * scale;
-    if (!std::isfinite(v) || std::fabs(v) >= noFraction)
-        return x;
-    double whole = std::floor(v);
-    const double frac = v - whole;
-    // Only binary noise counts as a half: a tolerance proportional to |v| at 1e-9 took amounts of a
-    // million with 0.41 of a cent for halves.
-    const double tolerance = std::max(1e-9, std::fabs(v) * 1e-12);
-    if (std::fabs(frac - 0.5) < tolerance)
-        whole += std::fmod(whole, 2.0) != 0.0 ? 1.0 : 0.0;
-    else if (frac > 0.5)
-        whole += 1.0;
-    return whole / scale;
-}
-
-void roundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const int digits = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
-    sqlite3_result_double(ctx, roundHalfEven(sqlite3_value_double(argv[0]), digits));
-}
-
-// ROUNDM(units): an amount in ten-thousandths rounded to whole cents, halves to even. An amount
-// beyond the 64-bit count is an error of the statement, never a wrapped or zero result.
-void roundMoneyFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    try {
-        if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
-            sqlite3_result_int64(ctx, Money::fromUnits(sqlite3_value_int64(argv[0])).round2().units());
-            return;
-        }
-        // A double of ten-thousandths: rounded once, at the cent.
-        const double cents = roundHalfEven(sqlite3_value_double(argv[0]) / 100.0, 0);
-        constexpr double limit = 92233720368547758.0; // cents whose units fit 64 bits
-        if (!(cents > -limit && cents < limit))
-            throw ValueError(numbers::outOfRangeMessage());
-        sqlite3_result_int64(ctx, (Money::fromUnits(sqlite3_int64(cents)) * 100).units());
-    } catch (const DbError&) {
-        sqlite3_result_error(ctx, "integer overflow", -1);
-    }
-}
-
 std::atomic<int> connectionCounter{0};
 
-QString sqlError(const QSqlError& e)
+// Why a server connection failed, in the user's words. libpq's own text goes to the log.
+QString connectMessage(const QSqlError& e, const ServerConnection& c)
 {
-    QString text = e.databaseText();
-    if (text.isEmpty())
-        text = e.text();
-    return text;
-}
-
-// The engine's refusals a user can cause, said in the user's words with what to do; the engine's
-// own text goes to the log. Anything else keeps the engine's text (a fault of the program).
-QString userMessage(const QSqlError& e)
-{
-    const int code = e.nativeErrorCode().toInt();
-    const QString engine = sqlError(e);
-    switch (code & 0xff) {
-    case SQLITE_CONSTRAINT:
-        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
-            return QStringLiteral(
-                "Ya existe un registro con ese código. Escriba otro código e intente de nuevo.");
-        if (code == SQLITE_CONSTRAINT_CHECK)
-            return QStringLiteral("Un texto es más largo de lo permitido. Acórtelo e intente de nuevo.");
-        if (code == SQLITE_CONSTRAINT_NOTNULL)
-            return QStringLiteral("Falta un dato obligatorio. Complételo e intente de nuevo.");
-        break;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("El archivo está ocupado por otra estación de trabajo. Espere un momento e "
-                              "intente de nuevo.");
-    case SQLITE_READONLY:
+    const QString text = e.databaseText() + u' ' + e.driverText();
+    const QString where = c.describe();
+    if (text.contains(QLatin1String("definition of service")))
+        return QStringLiteral("No se encontró el servicio «%1» en el archivo de servicios de PostgreSQL "
+                              "(pg_service.conf). Revise el nombre o pida ayuda al administrador.")
+            .arg(c.service);
+    if (text.contains(QLatin1String("database")) && text.contains(QLatin1String("does not exist")))
+        return QStringLiteral("La base de datos %1 no existe en el servidor. Revise el archivo de conexión.")
+            .arg(where);
+    if (text.contains(QLatin1String("authentication failed")) ||
+        text.contains(QLatin1String("pg_hba.conf")) ||
+        (text.contains(QLatin1String("role")) && text.contains(QLatin1String("does not exist"))))
         return QStringLiteral(
-            "El archivo es de solo lectura: no se guardó nada. Ábralo desde una carpeta en la "
-            "que tenga permiso de escritura.");
-    case SQLITE_FULL:
-        return QStringLiteral("El disco está lleno: no se guardó nada. Libere espacio e intente de nuevo.");
-    case SQLITE_NOTADB:
-        return QStringLiteral("El archivo no es una base de datos de Velmora.");
-    case SQLITE_CORRUPT:
-        return QStringLiteral("El archivo está dañado. Restaure una copia de respaldo.");
-    case SQLITE_IOERR:
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("No se pudo leer o escribir el archivo. Revise el disco o la red e intente de "
-                              "nuevo.");
-    case SQLITE_ERROR:
-        // SUM() over amounts too large for the 64-bit count.
-        if (engine.contains(QLatin1String("integer overflow")))
-            return numbers::outOfRangeMessage();
-        break;
-    default:
-        break;
-    }
-    return engine;
+                   "El servidor rechazó el usuario o la contraseña de %1. Revise los datos e intente "
+                   "de nuevo.")
+            .arg(where);
+    if (text.contains(QLatin1String("could not connect")) ||
+        text.contains(QLatin1String("Connection refused")) ||
+        text.contains(QLatin1String("No such file or directory")) ||
+        text.contains(QLatin1String("could not translate host name")) ||
+        text.contains(QLatin1String("timeout expired")) ||
+        text.contains(QLatin1String("connection to server")))
+        return QStringLiteral(
+                   "No se pudo conectar con el servidor de %1: no responde. Revise que el servidor "
+                   "esté encendido y la red, e intente de nuevo.")
+            .arg(where);
+    return QStringLiteral("No se pudo abrir %1: %2").arg(where, e.databaseText().trimmed());
 }
 
 // A file the program may not write: the file, its folder (the engine keeps its -wal and -shm files
@@ -267,7 +210,7 @@ void checkWritable(const QFileInfo& info)
 
 } // namespace
 
-Database::Database()
+Database::Database() : m_engine(makeSqliteEngine())
 {
     m_name = QStringLiteral("velmora-%1").arg(++connectionCounter);
 }
@@ -282,6 +225,18 @@ bool Database::isOpen() const
     return m_db.isValid() && m_db.isOpen();
 }
 
+QString Database::name(const QString& identifier) const
+{
+    return m_engine ? m_engine->name(identifier) : u'"' + identifier + u'"';
+}
+
+void Database::fail(const QSqlError& e)
+{
+    const QString state = m_server ? e.nativeErrorCode().trimmed() : QString();
+    const int code = m_server ? 0 : e.nativeErrorCode().toInt();
+    throw DbError(m_engine->userMessage(e), code).withState(state);
+}
+
 void Database::create(const QString& path)
 {
     close();
@@ -293,12 +248,13 @@ void Database::create(const QString& path)
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                      QFileDevice::WriteGroup);
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_engine = makeSqliteEngine();
+    m_db = QSqlDatabase::addDatabase(m_engine->driver(), m_name);
     m_db.setDatabaseName(path);
     if (!m_db.open())
-        throw DbError(userMessage(m_db.lastError()), m_db.lastError().nativeErrorCode().toInt());
+        fail(m_db.lastError());
     m_path = QFileInfo(path).absoluteFilePath();
-    configure();
+    m_engine->configure(*this);
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 
@@ -308,14 +264,22 @@ void Database::open(const QString& path)
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         throw DbError(QStringLiteral("No se encuentra el archivo %1").arg(path));
+    if (connections::isConnectionFile(path)) {
+        ServerConnection c = connections::read(path);
+        c.password = connections::rememberedPassword(c);
+        openServer(c);
+        m_path = info.absoluteFilePath();
+        return;
+    }
     checkWritable(info);
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_engine = makeSqliteEngine();
+    m_db = QSqlDatabase::addDatabase(m_engine->driver(), m_name);
     m_db.setDatabaseName(path);
     if (!m_db.open())
-        throw DbError(userMessage(m_db.lastError()), m_db.lastError().nativeErrorCode().toInt());
+        fail(m_db.lastError());
     m_path = info.absoluteFilePath();
     try {
-        configure();
+        m_engine->configure(*this);
         // Everything is read before anything is written: the journal switch below rewrites the
         // header, so a foreign or newer file must be refused first.
         checkSchema();
@@ -326,6 +290,74 @@ void Database::open(const QString& path)
     }
 }
 
+void Database::connectServer(const ServerConnection& c)
+{
+    close();
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        throw DbError(QStringLiteral("Falta el controlador de PostgreSQL de Qt (paquete libqt6sql6-psql): "
+                                     "instálelo para abrir inventarios en un servidor."));
+    m_engine = makePostgresEngine();
+    m_server = true;
+    m_db = QSqlDatabase::addDatabase(m_engine->driver(), m_name);
+    m_db.setHostName(c.host);
+    if (!c.port.isEmpty())
+        m_db.setPort(c.port.toInt());
+    m_db.setDatabaseName(c.dbname);
+    m_db.setUserName(c.user);
+    m_db.setPassword(c.password);
+    QStringList options{QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=velmora")};
+    if (!c.service.isEmpty())
+        options << QStringLiteral("service=%1").arg(c.service);
+    m_db.setConnectOptions(options.join(u';'));
+    if (!m_db.open()) {
+        const QSqlError e = m_db.lastError();
+        qCWarning(lcSql) << "connection failed:" << c.describe() << e.text();
+        close();
+        const QString text = e.databaseText() + u' ' + e.driverText();
+        if (text.contains(QLatin1String("no password supplied")))
+            throw PasswordRequired(
+                QStringLiteral("El servidor pide una contraseña para %1.").arg(c.describe()));
+        throw DbError(connectMessage(e, c));
+    }
+    try {
+        m_engine->configure(*this);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Database::openServer(const ServerConnection& c)
+{
+    connectServer(c);
+    try {
+        checkSchema();
+    } catch (...) {
+        close();
+        throw;
+    }
+    m_path = c.describe();
+}
+
+void Database::createOnServer(const ServerConnection& c)
+{
+    connectServer(c);
+    try {
+        const int tables = scalar(QStringLiteral("select count(*) from pg_catalog.pg_tables "
+                                                 "where schemaname = current_schema()"))
+                               .toInt();
+        if (tables > 0)
+            throw DbError(
+                QStringLiteral("La base de datos %1 ya tiene tablas: un inventario nuevo se crea en "
+                               "una base de datos vacía.")
+                    .arg(c.describe()));
+    } catch (...) {
+        close();
+        throw;
+    }
+    m_path = c.describe();
+}
+
 void Database::checkSchema()
 {
     const int version = schemaVersion();
@@ -333,39 +365,18 @@ void Database::checkSchema()
     for (const TableDef& t : schema::tables()) {
         if (!allTables)
             break;
-        allTables = scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
-                                          "name = :t COLLATE NOCASE"),
-                           {{QStringLiteral("t"), t.name}})
-                        .toInt() == 1;
+        allTables = m_engine->hasTable(*this, t.name);
     }
     if (version > schema::Version)
-        throw DbError(
-            QStringLiteral("El archivo fue guardado por una versión más nueva de Velmora. Instale la "
-                           "versión nueva del programa para abrirlo."));
+        throw DbError(m_server
+                          ? QStringLiteral("La base de datos fue guardada por una versión más nueva de "
+                                           "Velmora. Instale la versión nueva del programa para abrirla.")
+                          : QStringLiteral("El archivo fue guardado por una versión más nueva de Velmora. "
+                                           "Instale la versión nueva del programa para abrirlo."));
     if (!allTables)
-        throw DbError(QStringLiteral("El archivo no es una base de datos de Velmora."));
-}
-
-void Database::configure()
-{
-    const QVariant handle = m_db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DbError(QStringLiteral("El controlador de base de datos no es SQLite."));
-    sqlite3* h = *static_cast<sqlite3* const*>(handle.data());
-    if (!h)
-        throw DbError(QStringLiteral("La conexión no está abierta."));
-    // Extended codes tell a duplicate key from other refusals (see userMessage).
-    sqlite3_extended_result_codes(h, 1);
-    sqlite3_create_collation(h, "UNOCASE", SQLITE_UTF16_ALIGNED, nullptr, collateNoCase);
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function(h, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr);
-    sqlite3_create_function(h, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr);
-    sqlite3_create_function(h, "round", 1, flags, nullptr, roundFunction, nullptr, nullptr);
-    sqlite3_create_function(h, "round", 2, flags, nullptr, roundFunction, nullptr, nullptr);
-    sqlite3_create_function(h, "roundm", 1, flags, nullptr, roundMoneyFunction, nullptr, nullptr);
-    // None of these touches the file; the journal mode is set by open() and create().
-    exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-    exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        throw DbError(
+            m_server ? QStringLiteral("La base de datos del servidor no es una base de datos de Velmora.")
+                     : QStringLiteral("El archivo no es una base de datos de Velmora."));
 }
 
 void Database::close()
@@ -379,6 +390,7 @@ void Database::close()
     m_path.clear();
     m_txDepth = 0;
     m_aborted = false;
+    m_server = false;
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
@@ -388,16 +400,27 @@ QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
     if (m_aborted)
         throw DbError(QStringLiteral("La operación se canceló y no se guardó nada."));
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
+    // A server's driver reads a forward-only result row by row and drops what is left of it when the
+    // next statement runs on the connection; callers read one result while running others.
+    q.setForwardOnly(!m_server);
+    // A server prepares only queries and row changes; a statement without parameters (a schema
+    // statement, SET, a transaction's start) goes as it is.
+    if (m_server && params.isEmpty()) {
+        if (!q.exec(sql)) {
+            qCWarning(lcSql) << "exec failed:" << sql << q.lastError().text();
+            fail(q.lastError());
+        }
+        return q;
+    }
     if (!q.prepare(sql)) {
         qCWarning(lcSql) << "prepare failed:" << sql << q.lastError().text();
-        throw DbError(userMessage(q.lastError()), q.lastError().nativeErrorCode().toInt());
+        fail(q.lastError());
     }
     for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.bindValue(u':' + it.key(), it.value());
+        q.bindValue(u':' + it.key(), m_engine->bindable(it.value()));
     if (!q.exec()) {
         qCWarning(lcSql) << "exec failed:" << sql << q.lastError().text();
-        throw DbError(userMessage(q.lastError()), q.lastError().nativeErrorCode().toInt());
+        fail(q.lastError());
     }
     return q;
 }
@@ -406,6 +429,20 @@ QVariant Database::scalar(const QString& sql, const QVariantMap& params)
 {
     QSqlQuery q = exec(sql, params);
     return q.next() ? q.value(0) : QVariant();
+}
+
+QVariant Database::insertReturningKey(const QString& insertSql, const QVariantMap& params,
+                                      const QString& keyColumn)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("No hay una base de datos abierta."));
+    QSqlQuery q = exec(insertSql + m_engine->returning(keyColumn), params);
+    return m_engine->insertedKey(q);
+}
+
+qlonglong Database::lastAutoNumber(const QString& table, const QString& keyColumn)
+{
+    return m_engine->lastAutoNumber(*this, table, keyColumn);
 }
 
 void Database::execScript(const QString& script)
@@ -419,8 +456,14 @@ void Database::execScript(const QString& script)
 
 void Database::begin()
 {
-    if (m_txDepth++ == 0)
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (m_txDepth == 0) {
+        if (!isOpen())
+            throw DbError(QStringLiteral("No hay una base de datos abierta."));
+        m_engine->begin(*this);
+        ++m_txDepth;
+        return;
+    }
+    ++m_txDepth;
 }
 
 void Database::commit()
@@ -450,19 +493,17 @@ void Database::rollback()
 
 void Database::setBusyTimeout(int milliseconds)
 {
-    // PRAGMA takes no bound parameter; the value is an integer of our own.
-    exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(0, milliseconds)));
+    m_engine->setBusyTimeout(*this, milliseconds);
 }
 
 int Database::schemaVersion()
 {
-    return scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    return m_engine->schemaVersion(*this);
 }
 
 void Database::setSchemaVersion(int v)
 {
-    // PRAGMA takes no bound parameter; v is an integer of our own.
-    exec(QStringLiteral("PRAGMA user_version = %1").arg(int(v)));
+    m_engine->setSchemaVersion(*this, v);
 }
 
 QString Database::enginePassword()

@@ -1,6 +1,7 @@
 #include "data/Schema.h"
 
 #include "data/Database.h"
+#include "data/SqlEngine.h"
 
 #include <QHash>
 
@@ -143,31 +144,6 @@ QVector<TableDef> build()
     return t;
 }
 
-QString sqlType(const ColumnDef& c)
-{
-    switch (c.type) {
-    case FieldType::AutoInc:
-        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case FieldType::Integer:
-        return QStringLiteral("INTEGER");
-    case FieldType::Text:
-        return QStringLiteral("TEXT COLLATE UNOCASE CHECK (length(\"%1\") <= %2)").arg(c.name).arg(c.size);
-    case FieldType::Memo:
-        return QStringLiteral("TEXT COLLATE UNOCASE");
-    case FieldType::Money:
-        return QStringLiteral("INTEGER");
-    case FieldType::Double:
-        return QStringLiteral("REAL");
-    case FieldType::Date:
-        return QStringLiteral("TEXT");
-    case FieldType::Bool:
-        return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
-    case FieldType::Blob:
-        return QStringLiteral("BLOB");
-    }
-    return QStringLiteral("TEXT");
-}
-
 } // namespace
 
 const QVector<TableDef>& tables()
@@ -225,17 +201,26 @@ const ColumnDef* anyColumn(const QString& columnName)
 
 void createTemplate(Database& db)
 {
+    const SqlEngine& engine = db.engine();
     Transaction tx(db);
+    for (const QString& sql : engine.schemaPrelude())
+        db.exec(sql);
     for (const TableDef& t : tables()) {
         QStringList cols;
         bool autoKey = false;
         for (const ColumnDef& c : t.columns) {
-            cols << QStringLiteral("\"%1\" %2").arg(c.name, sqlType(c));
+            cols << QStringLiteral("%1 %2").arg(db.name(c.name), engine.columnType(c));
             autoKey = autoKey || c.type == FieldType::AutoInc;
         }
-        if (!autoKey && !t.key.isEmpty())
-            cols << QStringLiteral("PRIMARY KEY (\"%1\")").arg(t.key.join(QStringLiteral("\", \"")));
-        db.exec(QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(t.name, cols.join(QStringLiteral(", "))));
+        if (!autoKey && !t.key.isEmpty()) {
+            QStringList key;
+            for (const QString& k : t.key)
+                key << db.name(k);
+            cols << QStringLiteral("PRIMARY KEY (%1)").arg(key.join(QStringLiteral(", ")));
+        }
+        db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(db.name(t.name), cols.join(QStringLiteral(", "))));
+        for (const QString& sql : engine.afterTable(t))
+            db.exec(sql);
     }
     // Lookups of the windows and reports.
     const char* indexes[] = {

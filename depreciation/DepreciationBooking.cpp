@@ -12,21 +12,20 @@ const QString kBase = QStringLiteral(
     "DTRESP.IMPORTE <> 0 and DTRESP.DEPRECIABLE = 1 and DTRESP.PORDEPREC <> 0 and DTRESP.DEPRECDESDE < :F "
     "and DTRESP.RETIRADO = 0 and DTRESP.VALORRESCATE is not null");
 
-QString days()
+QString days(const Database& db)
 {
-    return sqlexpr::daysBetween(QStringLiteral("DTRESP.DEPRECDESDE"), QStringLiteral(":F"));
+    return sqlexpr::daysBetween(db, QStringLiteral("DTRESP.DEPRECDESDE"), QStringLiteral(":F"));
 }
 
 // What a 365-day year at the line's rate gives for the span, in ten-thousandths (real).
-QString straight()
+QString straight(const Database& db)
 {
-    return QStringLiteral("(CAST(DTRESP.IMPORTE - DTRESP.VALORRESCATE AS REAL) * (DTRESP.PORDEPREC / 100.0) "
-                          "/ 365.0 * %1)")
-        .arg(days());
+    return QStringLiteral("(%1 * (DTRESP.PORDEPREC / 100.0) / 365.0 * %2)")
+        .arg(sqlexpr::real(db, QStringLiteral("DTRESP.IMPORTE - DTRESP.VALORRESCATE")), days(db));
 }
 
 // The preview's lines with the straight amount computed once (ten-thousandths).
-QString previewBase()
+QString previewBase(const Database& db)
 {
     return QStringLiteral(
                "select DTRESP.CODDETALLE, DTRESP.CODIGO, DTRESP.CODTARJETA, DTRESP.IMPORTE, "
@@ -38,13 +37,16 @@ QString previewBase()
                "  inner join TRESP on TRESP.CODTARJETA = DTRESP.CODTARJETA "
                "  inner join EMPLEADOS on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO "
                "where %3")
-        .arg(days(), straight(), kBase);
+        .arg(days(db), straight(db), kBase);
 }
 
 // valddeprec over a row of previewBase() with its straight amount st (ten-thousandths).
-const QString kVal =
-    QStringLiteral("CASE WHEN b.IMPORTE - b.DeprecAcum - b.st < 0 THEN CAST(b.IMPORTE AS REAL) "
-                   "ELSE b.IMPORTE - b.DeprecAcum - b.st END");
+QString val(const Database& db)
+{
+    return QStringLiteral("CASE WHEN b.IMPORTE - b.DeprecAcum - b.st < 0 THEN %1 "
+                          "ELSE b.IMPORTE - b.DeprecAcum - b.st END")
+        .arg(sqlexpr::real(db, QStringLiteral("b.IMPORTE")));
+}
 
 } // namespace
 
@@ -58,7 +60,7 @@ QDateTime DepreciationBooking::endOf(const QDate& day)
     return QDateTime(day, endTime());
 }
 
-QString DepreciationBooking::previewSql()
+QString DepreciationBooking::previewSql(const Database& db)
 {
     return QStringLiteral(
                "select v.CODDETALLE, v.CODIGO, v.CODTARJETA, v.IMPORTE, v.DEPRECIABLE, v.PORDEPREC, "
@@ -71,16 +73,16 @@ QString DepreciationBooking::previewSql()
                "  v.DeprecTemp "
                "from (select b.*, %1 as vd from (%2) b) v "
                "order by v.vd desc, v.CODDETALLE")
-        .arg(kVal, previewBase());
+        .arg(val(db), previewBase(db));
 }
 
-QString DepreciationBooking::totalSql()
+QString DepreciationBooking::totalSql(const Database& db)
 {
     return QStringLiteral(
                "select sum(CASE WHEN v.ImporteNeto - v.vd < 0 THEN 0 ELSE (v.ImporteNeto - v.vd) / "
                "10000.0 END) as QTot "
                "from (select b.ImporteNeto, %1 as vd from (%2) b) v")
-        .arg(kVal, previewBase());
+        .arg(val(db), previewBase(db));
 }
 
 QVariantMap DepreciationBooking::params(const QDateTime& f)
@@ -88,8 +90,8 @@ QVariantMap DepreciationBooking::params(const QDateTime& f)
     return {{QStringLiteral("F"), dates::toStored(f)}};
 }
 
-QVector<QPair<QString, QVariantMap>> DepreciationBooking::statements(const QDateTime& f, int codAdj,
-                                                                     const QString& descripcion,
+QVector<QPair<QString, QVariantMap>> DepreciationBooking::statements(const Database& db, const QDateTime& f,
+                                                                     int codAdj, const QString& descripcion,
                                                                      const QString& empleado)
 {
     const QVariantMap pf = params(f);
@@ -117,21 +119,23 @@ QVector<QPair<QString, QVariantMap>> DepreciationBooking::statements(const QDate
                              "           ) i"
                              "     ) p "
                              "where DTRESP.CODDETALLE = p.cd and p.remaining - p.amount > 100")
-                  .arg(sqlexpr::roundMoney(QStringLiteral("CASE WHEN i.inn < 0 THEN 0 ELSE i.inn END")),
-                       remaining, straight(), kBase),
+                  .arg(sqlexpr::roundMoney(db, QStringLiteral("CASE WHEN i.inn < 0 THEN 0 ELSE i.inn END")),
+                       remaining, straight(db), kBase),
               pf});
     // One ledger row per booked line.
-    s.append(
-        {QStringLiteral("insert into DeprecAcum (CodigoAdj, ANIO, Codigo, ImporteBruto, DeprecAcum, "
-                        "  Revaluaciones, ImporteNeto, Descripcion, Empleado, Fecha) "
-                        "select :adj, :anio, CODDETALLE, IMPORTE, DP1, 0, 0, :descripcion, :empleado, :fecha "
-                        "from ParaDeprecb"),
-         {{QStringLiteral("adj"), codAdj},
-          {QStringLiteral("anio"), f.date().year()},
-          {QStringLiteral("descripcion"), descripcion},
-          {QStringLiteral("empleado"), empleado},
-          {QStringLiteral("fecha"), dates::engineText(f)}}});
-    const QString lineNet = sqlexpr::roundMoney(QStringLiteral("IMPORTE - DeprecAcum + RevalAcum"));
+    s.append({QStringLiteral(
+                  "insert into DeprecAcum (CodigoAdj, ANIO, Codigo, ImporteBruto, DeprecAcum, "
+                  "  Revaluaciones, ImporteNeto, Descripcion, Empleado, Fecha) "
+                  "select CAST(:adj AS INTEGER), CAST(:anio AS INTEGER), CODDETALLE, IMPORTE, DP1, 0, 0, "
+                  "  CAST(:descripcion AS VARCHAR), CAST(:empleado AS VARCHAR), "
+                  "  CAST(:fecha AS VARCHAR) "
+                  "from ParaDeprecb"),
+              {{QStringLiteral("adj"), codAdj},
+               {QStringLiteral("anio"), f.date().year()},
+               {QStringLiteral("descripcion"), descripcion},
+               {QStringLiteral("empleado"), empleado},
+               {QStringLiteral("fecha"), dates::engineText(f)}}});
+    const QString lineNet = sqlexpr::roundMoney(db, QStringLiteral("IMPORTE - DeprecAcum + RevalAcum"));
     s.append({QStringLiteral("update DTRESP set ImporteNeto = %1 where ImporteNeto is distinct from %1")
                   .arg(lineNet),
               {}});
@@ -140,7 +144,7 @@ QVector<QPair<QString, QVariantMap>> DepreciationBooking::statements(const QDate
                              "and DEPRECDESDE is distinct from :F"),
               pf});
     const QString ledgerNet =
-        sqlexpr::roundMoney(QStringLiteral("ImporteBruto + Revaluaciones - DeprecAcum"));
+        sqlexpr::roundMoney(db, QStringLiteral("ImporteBruto + Revaluaciones - DeprecAcum"));
     s.append({QStringLiteral("update DeprecAcum set ImporteNeto = %1 where ImporteNeto is distinct from %1")
                   .arg(ledgerNet),
               {}});
@@ -159,10 +163,10 @@ DepreciationBooking::Result DepreciationBooking::book(const QDateTime& f, int co
                                                       const QString& descripcion, const QString& empleado,
                                                       const std::function<void(int)>& step)
 {
-    const auto statementsOfRun = statements(f, codAdj, descripcion, empleado);
+    const auto statementsOfRun = statements(m_db, f, codAdj, descripcion, empleado);
     Result result;
     try {
-        // BEGIN IMMEDIATE: the write lock is taken before anything is read, so two workstations
+        // The write lock is taken before anything is read, so two workstations
         // booking at once run one after the other, the second seeing the periods the first consumed.
         Transaction tx(m_db);
         int n = 0;

@@ -27,9 +27,9 @@ public:
     // The preview: the lines a run would depreciate up to :F, joined to their card and employee,
     // largest value after depreciation first. Amount columns Expr1, valddeprec and
     // deprec_aplicable are real amounts (not ten-thousandths); Dias is a real day count.
-    static QString previewSql();
+    static QString previewSql(const Database& db);
     // The sum of deprec_aplicable over the preview's lines (:F), as a real amount.
-    static QString totalSql();
+    static QString totalSql(const Database& db);
     // The parameters of both statements for the end `f`.
     static QVariantMap params(const QDateTime& f);
 
@@ -51,8 +51,9 @@ public:
     static constexpr int Steps = 8;
 
     // The statements of a booking in their order, with their parameters; book() runs exactly these.
-    static QVector<QPair<QString, QVariantMap>>
-    statements(const QDateTime& f, int codAdj, const QString& descripcion, const QString& empleado);
+    static QVector<QPair<QString, QVariantMap>> statements(const Database& db, const QDateTime& f, int codAdj,
+                                                           const QString& descripcion,
+                                                           const QString& empleado);
 
 private:
     Database& m_db;

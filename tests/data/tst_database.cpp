@@ -141,6 +141,8 @@ void TstDatabase::roundIsHalfEven_data()
 
 void TstDatabase::roundIsHalfEven()
 {
+    if (test::onServer())
+        QSKIP("The SQLite connection replaces the engine's ROUND; on a server money rounds through roundm.");
     QFETCH(double, value);
     QFETCH(int, digits);
     QFETCH(double, rounded);
@@ -332,7 +334,8 @@ void TstDatabase::refusedCommitLeavesNoTransactionOpen()
     // A constraint checked only at COMMIT makes the engine refuse the commit itself.
     TempInventory inv;
     Database& db = inv.db();
-    db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (!test::onServer()) // a server always checks references
+        db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     db.exec(QStringLiteral("create temp table padre (id integer primary key)"));
     db.exec(QStringLiteral(
         "create temp table hijo (padre integer references padre(id) deferrable initially deferred)"));
@@ -366,6 +369,8 @@ void TstDatabase::failingStatementReportsEngineMessage()
 
 void TstDatabase::newFileIsPrivate()
 {
+    if (test::onServer())
+        QSKIP("A server database is no file; the server keeps its own permissions.");
     const QFileDevice::Permissions p = QFile::permissions(m_inv->path());
     QVERIFY(p & QFileDevice::ReadOwner);
     QVERIFY(p & QFileDevice::WriteOwner);

@@ -90,7 +90,7 @@ struct Varied
 QList<qlonglong> previewLines(Database& db, const QDateTime& f)
 {
     QList<qlonglong> lines;
-    QSqlQuery q = db.exec(DepreciationBooking::previewSql(), DepreciationBooking::params(f));
+    QSqlQuery q = db.exec(DepreciationBooking::previewSql(db), DepreciationBooking::params(f));
     while (q.next())
         lines << q.value(QStringLiteral("CODDETALLE")).toLongLong();
     return lines;
@@ -120,7 +120,7 @@ void TstDepreciationBooking::previewListsTheBaseFilterJoinedToCardAndEmployee()
 {
     TestDb db;
     Varied v(db);
-    QSqlQuery q = db.db().exec(DepreciationBooking::previewSql(), DepreciationBooking::params(kF));
+    QSqlQuery q = db.db().exec(DepreciationBooking::previewSql(db.db()), DepreciationBooking::params(kF));
     QHash<qlonglong, QSqlRecord> rows;
     QList<qlonglong> order;
     while (q.next()) {
@@ -155,7 +155,7 @@ void TstDepreciationBooking::previewListsTheBaseFilterJoinedToCardAndEmployee()
     double sum = 0;
     for (const QSqlRecord& r : rows)
         sum += r.value(QStringLiteral("deprec_aplicable")).toDouble();
-    QVERIFY(qAbs(db.db().scalar(DepreciationBooking::totalSql(), DepreciationBooking::params(kF)).toDouble() -
+    QVERIFY(qAbs(db.db().scalar(DepreciationBooking::totalSql(db.db()), DepreciationBooking::params(kF)).toDouble() -
                  sum) < 1e-6);
 }
 

@@ -205,13 +205,13 @@ void TDM1::reopenQUNI()
 
 int TDM1::NextFreeUnitCode()
 {
-    const QVariant first = CNN.scalar(
-        QStringLiteral("select min(n) from ("
-                       "  select 1 as n where not exists (select 1 from UNIDADOP where CODUNIDAD = 1)"
-                       "  union all"
-                       "  select u.CODUNIDAD + 1 from UNIDADOP u"
-                       "  where u.CODUNIDAD between 1 and 9999"
-                       "    and not exists (select 1 from UNIDADOP v where v.CODUNIDAD = u.CODUNIDAD + 1))"));
+    const QVariant first = CNN.scalar(QStringLiteral(
+        "select min(n) from ("
+        "  select 1 as n where not exists (select 1 from UNIDADOP where CODUNIDAD = 1)"
+        "  union all"
+        "  select u.CODUNIDAD + 1 from UNIDADOP u"
+        "  where u.CODUNIDAD between 1 and 9999"
+        "    and not exists (select 1 from UNIDADOP v where v.CODUNIDAD = u.CODUNIDAD + 1)) f"));
     if (!first.isNull())
         return first.toInt();
     return CNN.scalar(QStringLiteral("select coalesce(max(CODUNIDAD), 0) + 1 from UNIDADOP")).toInt();
@@ -229,7 +229,7 @@ QString TDM1::NextFreeEmployeeCode()
                                   "  select 1 as c where not exists (select 1 from used where n = 1)"
                                   "  union all"
                                   "  select u.n + 1 from used u where u.n between 1 and 9998"
-                                  "    and not exists (select 1 from used w where w.n = u.n + 1))")
+                                  "    and not exists (select 1 from used w where w.n = u.n + 1)) f")
                        .arg(sqlexpr::allDigits(CNN, QStringLiteral("CODEMPLEADO"), 5)));
     if (first.isNull())
         return QString();

@@ -267,7 +267,16 @@ void Database::open(const QString& path)
     if (connections::isConnectionFile(path)) {
         ServerConnection c = connections::read(path);
         c.password = connections::rememberedPassword(c);
-        openServer(c);
+        try {
+            openServer(c);
+        } catch (const PasswordRequired&) {
+            throw;
+        } catch (const DbError&) {
+            // A typed password the server refused is not offered again.
+            if (!c.password.isEmpty())
+                connections::rememberPassword(c, QString());
+            throw;
+        }
         m_path = info.absoluteFilePath();
         return;
     }

@@ -1,4 +1,5 @@
 #include "DeprecFixture.h"
+#include "tests/support/TestEngine.h"
 
 #include "data/Dates.h"
 #include "depreciation/DepreciationBooking.h"
@@ -155,7 +156,9 @@ void TstDepreciationBooking::previewListsTheBaseFilterJoinedToCardAndEmployee()
     double sum = 0;
     for (const QSqlRecord& r : rows)
         sum += r.value(QStringLiteral("deprec_aplicable")).toDouble();
-    QVERIFY(qAbs(db.db().scalar(DepreciationBooking::totalSql(db.db()), DepreciationBooking::params(kF)).toDouble() -
+    QVERIFY(qAbs(db.db()
+                     .scalar(DepreciationBooking::totalSql(db.db()), DepreciationBooking::params(kF))
+                     .toDouble() -
                  sum) < 1e-6);
 }
 
@@ -219,7 +222,7 @@ void TstDepreciationBooking::wholeBookingMatchesHandWorkedAmounts()
         const QByteArray what = e.name;
         QCOMPARE(lineMoney(db, e.line, QStringLiteral("DeprecAcum")), Money::fromDouble(e.deprecAcum));
         QCOMPARE(lineMoney(db, e.line, QStringLiteral("ImporteNeto")), Money::fromDouble(e.importeNeto));
-        QVERIFY2(lineAt(db, e.line, QStringLiteral("DEPRECDESDE")).toString() == e.deprecDesde, what);
+        QVERIFY2(test::storedText(lineAt(db, e.line, QStringLiteral("DEPRECDESDE"))) == e.deprecDesde, what);
         QSqlQuery q =
             db.db().exec(QStringLiteral("select CodigoAdj, ANIO, ImporteBruto, DeprecAcum, Revaluaciones, "
                                         "ImporteNeto, Descripcion, Empleado, Fecha from DeprecAcum "
@@ -294,9 +297,8 @@ void TstDepreciationBooking::failureMidBookingLeavesTheFileUnchanged()
     TestDb db;
     Varied v(db);
     // The ledger refuses the salvage line's row, after the period update has run.
-    db.db().exec(QStringLiteral("create trigger refuse before insert on DeprecAcum when new.Codigo = %1 "
-                                "begin select raise(abort, 'disco lleno'); end")
-                     .arg(v.salvage));
+    test::failOn(db.db(), QStringLiteral("refuse"), QStringLiteral("before insert on DeprecAcum"),
+                 QStringLiteral("new.Codigo = %1").arg(v.salvage));
     const QStringList lines = dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE"));
     const QStringList ledger = dump(db.db(), QStringLiteral("DeprecAcum"), QStringLiteral("AutoNum"));
     DepreciationBooking booking(db.db());
@@ -319,7 +321,7 @@ void TstDepreciationBooking::secondWorkstationIsRefusedWhileTheFileIsLocked()
     Varied v(db);
     Database other;
     other.open(db.path());
-    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    other.begin(); // holds the write lock, as a second workstation in the middle of a command
     const QStringList lines = dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE"));
     DepreciationBooking booking(db.db());
     try {
@@ -328,7 +330,7 @@ void TstDepreciationBooking::secondWorkstationIsRefusedWhileTheFileIsLocked()
     } catch (const RuleError& e) {
         QVERIFY(e.message().startsWith(QStringLiteral("Otra estación de trabajo")));
     }
-    other.exec(QStringLiteral("ROLLBACK"));
+    other.rollback();
     QCOMPARE(dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE")), lines);
     QCOMPARE(booking.book(kF, 1, QStringLiteral("después"), QStringLiteral("00001")).bookedLines, 7);
 }

@@ -50,9 +50,28 @@ void requireServerIfAsked()
 
 QString storedText(const QVariant& v)
 {
+    // A server's null keeps its column's type, and a null number would read as "0".
+    if (v.isNull())
+        return QString();
     if (v.typeId() == QMetaType::QDateTime)
         return dates::toStored(v.toDateTime());
     return v.toString();
+}
+
+void failOn(Database& db, const QString& name, const QString& event, const QString& condition)
+{
+    if (!onServer()) {
+        db.exec(QStringLiteral("CREATE TRIGGER %1 %2 %3 BEGIN SELECT RAISE(ABORT, 'disco lleno'); END")
+                    .arg(name, event,
+                         condition.isEmpty() ? QString() : QStringLiteral("WHEN %1").arg(condition)));
+        return;
+    }
+    // A server's trigger runs a function, which may read tables (its WHEN may not).
+    db.exec(QStringLiteral("CREATE FUNCTION %1_f() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                           "IF %2 THEN RAISE EXCEPTION 'disco lleno'; END IF; "
+                           "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $f$")
+                .arg(name, condition.isEmpty() ? QStringLiteral("true") : condition));
+    db.exec(QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW EXECUTE FUNCTION %1_f()").arg(name, event));
 }
 
 QString adminConnection()

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace velmora {
+class Database;
+}
+
 namespace velmora::test {
 
 // The engine the tests of this run use: SQLite files by default; a PostgreSQL cluster when
@@ -21,8 +25,13 @@ void createInventory(const QString& path, const TemplateOptions& options);
 void dropInventory(const QString& path);
 
 // A value read straight from a date column as its stored text: the text itself on SQLite; on a
-// server, whose date type comes back as QDateTime, the stored text of that date.
+// server, whose date type comes back as QDateTime, the stored text of that date. Null is empty.
 QString storedText(const QVariant& v);
+
+// Makes each row change of `event` ("BEFORE UPDATE OF CANTIDAD ON DTRESP") refused by the engine with
+// "disco lleno" while `condition` holds (SQL over OLD/NEW and the tables; empty: always), to stop a
+// command part way. `name` names the trigger.
+void failOn(Database& db, const QString& name, const QString& event, const QString& condition = {});
 
 // A connection to the test cluster's maintenance database, for statements a test must run as the
 // cluster's superuser (roles, databases). Its name is the returned string.

@@ -11,6 +11,8 @@
 #include <memory>
 #include <stdexcept>
 
+struct sqlite3;
+
 namespace velmora {
 
 // A failure of the database or of a rule; what() and message() carry the text the user sees.
@@ -92,14 +94,20 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens an existing file; throws DbError when it is missing, read-only, not SQLite, not a Velmora
-    // file or saved by a newer version. Nothing is written to a file before it passes those checks.
-    // A connection file opens the server's database it names, with the same checks.
+    // Opens an existing file; throws DbError when check() refuses it. Nothing is written to a file
+    // before it passes check(). A connection file opens the server's database it names, with the
+    // same checks.
     void open(const QString& path);
+    // Reads `path` without writing anything and throws DbError with the reason, in the user's words,
+    // when this program cannot work on it: missing or out of reach, not a Velmora inventory (every
+    // table and column of the schema definition), damaged, saved by a newer version, or read-only.
+    static void check(const QString& path);
     // Opens an inventory on a server; throws PasswordRequired when the server wants a password that
     // neither libpq's files nor `c.password` give, DbError when it cannot be reached, refuses the user,
     // has no such database, or the database is not a Velmora inventory or is of a newer version.
     void openServer(const ServerConnection& c);
+    // Trades connections with `other` (the datasets on each stay with their Database object).
+    void swap(Database& other) noexcept;
     // Creates a new empty file (owner/group permissions only) and opens it. The caller lays the schema.
     void create(const QString& path);
     // Opens an empty database on a server to lay a new inventory in; refuses one that has tables.
@@ -142,6 +150,7 @@ private:
     void connectServer(const ServerConnection& c);
     void checkSchema();
     void fail(const QSqlError& e);
+    sqlite3* handle() const;
 
     std::unique_ptr<SqlEngine> m_engine;
     bool m_server = false;

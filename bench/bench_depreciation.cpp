@@ -124,9 +124,9 @@ void rawBooking(sqlite3* h, const QVector<QPair<QString, QVariantMap>>& statemen
 }
 
 // Raw preview: every row and column read, as a grid reads them.
-int rawPreview(sqlite3* h, const QDateTime& f)
+int rawPreview(sqlite3* h, const Database& db, const QDateTime& f)
 {
-    sqlite3_stmt* st = prepare(h, DepreciationBooking::previewSql(), DepreciationBooking::params(f));
+    sqlite3_stmt* st = prepare(h, DepreciationBooking::previewSql(db), DepreciationBooking::params(f));
     int rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         for (int c = 0; c < sqlite3_column_count(st); ++c)
@@ -134,7 +134,7 @@ int rawPreview(sqlite3* h, const QDateTime& f)
         ++rows;
     }
     sqlite3_finalize(st);
-    sqlite3_stmt* tot = prepare(h, DepreciationBooking::totalSql(), DepreciationBooking::params(f));
+    sqlite3_stmt* tot = prepare(h, DepreciationBooking::totalSql(db), DepreciationBooking::params(f));
     sqlite3_step(tot);
     sqlite3_finalize(tot);
     return rows;
@@ -184,14 +184,14 @@ int main(int argc, char** argv)
     const QDateTime f = DepreciationBooking::endOf(QDate(2024, 12, 31));
 
     // Preview.
-    sqlite3* raw = openRaw(rawPath);
-    int rawRows = 0;
-    const double rawPreviewTime = timed([&] { rawRows = rawPreview(raw, f); });
-
     Database db;
     db.open(path);
+    sqlite3* raw = openRaw(rawPath);
+    int rawRows = 0;
+    const double rawPreviewTime = timed([&] { rawRows = rawPreview(raw, db, f); });
+
     Dataset depr(db, QStringLiteral("Depr"));
-    depr.setSql(DepreciationBooking::previewSql());
+    depr.setSql(DepreciationBooking::previewSql(db));
     depr.setReadOnly(true);
     for (const char* name : {"Dias", "Expr1", "valddeprec", "deprec_aplicable"})
         depr.setFieldType(QString::fromLatin1(name), FieldType::Double);
@@ -208,7 +208,7 @@ int main(int argc, char** argv)
     const double previewTime = timed([&] {
         depr.setParam(QStringLiteral("F"), DepreciationBooking::params(f).value(QStringLiteral("F")));
         depr.open();
-        db.scalar(DepreciationBooking::totalSql(), DepreciationBooking::params(f));
+        db.scalar(DepreciationBooking::totalSql(db), DepreciationBooking::params(f));
         grid.viewport()->repaint();
     });
     std::printf("preview: %d rows; program %.3f s, raw SQLite %.3f s, ratio %.2f (goal <= 2)\n",
@@ -219,7 +219,7 @@ int main(int argc, char** argv)
 
     // Booking with its rebuild.
     const auto statements =
-        DepreciationBooking::statements(f, 99, QStringLiteral("Cierre 2024"), QStringLiteral("00001"));
+        DepreciationBooking::statements(db, f, 99, QStringLiteral("Cierre 2024"), QStringLiteral("00001"));
     const double rawBook = timed([&] { rawBooking(raw, statements); });
     sqlite3_close(raw);
     DepreciationBooking booking(db);

@@ -31,7 +31,7 @@ Money lineTotal(Money amount, const QVariant& revalAcum, const QVariant& deprecA
 
 qlonglong ensureCard(Database& db, const QString& employee, const QVariant& position, const QVariant& unit)
 {
-    // BEGIN IMMEDIATE takes the write lock before the check: a second workstation waits here and
+    // The transaction takes the write lock before the check: a second workstation waits here and
     // then finds the card the first one made.
     Transaction t(db);
     const QVariant existing =
@@ -41,10 +41,12 @@ qlonglong ensureCard(Database& db, const QString& employee, const QVariant& posi
         t.commit();
         return existing.toLongLong();
     }
-    QSqlQuery q = db.exec(
-        QStringLiteral("insert into TRESP (EMPLEADO, PUESTO, UNIDADOPERATIVA) values (:e, :p, :u)"),
-        {{QStringLiteral("e"), employee}, {QStringLiteral("p"), position}, {QStringLiteral("u"), unit}});
-    const qlonglong card = q.lastInsertId().toLongLong();
+    const qlonglong card =
+        db.insertReturningKey(
+              QStringLiteral("insert into TRESP (EMPLEADO, PUESTO, UNIDADOPERATIVA) values (:e, :p, :u)"),
+              {{QStringLiteral("e"), employee}, {QStringLiteral("p"), position}, {QStringLiteral("u"), unit}},
+              QStringLiteral("CODTARJETA"))
+            .toLongLong();
     t.commit();
     return card;
 }

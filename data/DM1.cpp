@@ -8,23 +8,30 @@ TDM1* DM1 = nullptr;
 
 namespace {
 
-const char* kQBActSql =
-    "select EMPLEADOS.NOMBRE as sname, DTRESP.*, "
-    "  ifnull(DTRESP.DESCRIPCION, '') || ifnull(DTRESP.LOCALIZACION, '') || ifnull(EMPLEADOS.NOMBRE, '') || "
-    "  ifnull(CLASIFICACIONES.CLASIFICACION, '') as cpbusq "
-    // Joins without parentheses: a parenthesised join is a subquery to SQLite, which renames the
-    // second CODTARJETA of it to "CODTARJETA:1" and the line's card column is lost.
-    "from DTRESP "
-    "  inner join TRESP on TRESP.CODTARJETA = DTRESP.CODTARJETA "
-    "  inner join EMPLEADOS on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO "
-    "  inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
-    "where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 "
-    "  and (ifnull(DTRESP.DESCRIPCION, '') || ifnull(DTRESP.LOCALIZACION, '') || ifnull(EMPLEADOS.NOMBRE, "
-    "'') || "
-    "       ifnull(CLASIFICACIONES.CLASIFICACION, '') || ifnull(strftime('%d/%m/%Y', DTRESP.FECHAINGRESO), "
-    "'') || "
-    "       ifnull(EMPLEADOS.NOMBRE, '')) like :CODIGO "
-    "order by DTRESP.DESCRIPCION";
+// Every committed line still in service whose texts (description, location, holder, class, entry
+// date) contain the pattern :CODIGO, without case.
+QString qBActSql(const Database& db)
+{
+    const QString searched =
+        QStringLiteral("coalesce(DTRESP.DESCRIPCION, '') || coalesce(DTRESP.LOCALIZACION, '') || "
+                       "coalesce(EMPLEADOS.NOMBRE, '') "
+                       "|| coalesce(CLASIFICACIONES.CLASIFICACION, '')");
+    return QStringLiteral(
+               "select EMPLEADOS.NOMBRE as sname, DTRESP.*, %1 as cpbusq "
+               // Joins without parentheses: a parenthesised join is a subquery to SQLite, which renames the
+               // second CODTARJETA of it to "CODTARJETA:1" and the line's card column is lost.
+               "from DTRESP "
+               "  inner join TRESP on TRESP.CODTARJETA = DTRESP.CODTARJETA "
+               "  inner join EMPLEADOS on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO "
+               "  inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
+               "where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 and %2 "
+               "order by DTRESP.DESCRIPCION")
+        .arg(searched, sqlexpr::likeNoCase(
+                           db,
+                           QStringLiteral("%1 || coalesce(%2, '') || coalesce(EMPLEADOS.NOMBRE, '')")
+                               .arg(searched, sqlexpr::dayText(db, QStringLiteral("DTRESP.FECHAINGRESO"))),
+                           QStringLiteral(":CODIGO")));
+}
 
 } // namespace
 
@@ -86,7 +93,8 @@ TDM1::TDM1(QObject* parent) : QObject(parent)
                        "where CODDETALLE = :CODDETALLE"),
         this);
 
-    QBAct = Dataset::make(CNN, "QBAct", QString::fromLatin1(kQBActSql), this, QStringLiteral("DTRESP"));
+    // The statement is the open connection's (see openDatabase).
+    QBAct = Dataset::make(CNN, "QBAct", QString(), this, QStringLiteral("DTRESP"));
     QBAct->setFieldReadOnly(QStringLiteral("CODDETALLE"));
     QBAct->setFieldReadOnly(QStringLiteral("cpbusq"));
     QBAct->setFieldType(QStringLiteral("sname"), FieldType::Text);
@@ -159,6 +167,7 @@ void TDM1::openDatabase(const QString& path)
     previous.connection = std::move(next);
     m_previous = std::move(previous);
     m_loggedIn = false;
+    QBAct->setSql(qBActSql(CNN));
     try {
         DAT->open();
     } catch (...) {
@@ -181,6 +190,7 @@ void TDM1::restoreDatabase()
     closeDatasets();
     CNN.swap(*previous.connection);
     previous.connection->close();
+    QBAct->setSql(qBActSql(CNN));
     Emp2->setParam(QStringLiteral("CONTRASENIA"), previous.password);
     m_loggedIn = previous.loggedIn;
     for (const auto& [ds, row] : std::as_const(previous.openDatasets)) {
@@ -249,28 +259,32 @@ void TDM1::reopenQUNI()
 
 int TDM1::NextFreeUnitCode()
 {
-    const QVariant first = CNN.scalar(
-        QStringLiteral("select min(n) from ("
-                       "  select 1 as n where not exists (select 1 from UNIDADOP where CODUNIDAD = 1)"
-                       "  union all"
-                       "  select u.CODUNIDAD + 1 from UNIDADOP u"
-                       "  where u.CODUNIDAD between 1 and 9999"
-                       "    and not exists (select 1 from UNIDADOP v where v.CODUNIDAD = u.CODUNIDAD + 1))"));
+    const QVariant first = CNN.scalar(QStringLiteral(
+        "select min(n) from ("
+        "  select 1 as n where not exists (select 1 from UNIDADOP where CODUNIDAD = 1)"
+        "  union all"
+        "  select u.CODUNIDAD + 1 from UNIDADOP u"
+        "  where u.CODUNIDAD between 1 and 9999"
+        "    and not exists (select 1 from UNIDADOP v where v.CODUNIDAD = u.CODUNIDAD + 1)) f"));
     if (!first.isNull())
         return first.toInt();
-    return CNN.scalar(QStringLiteral("select ifnull(max(CODUNIDAD), 0) + 1 from UNIDADOP")).toInt();
+    return CNN.scalar(QStringLiteral("select coalesce(max(CODUNIDAD), 0) + 1 from UNIDADOP")).toInt();
 }
 
 QString TDM1::NextFreeEmployeeCode()
 {
     const QVariant first =
-        CNN.scalar(QStringLiteral("with used(n) as (select cast(CODEMPLEADO as integer) from EMPLEADOS "
-                                  "                 where CODEMPLEADO glob '[0-9][0-9][0-9][0-9][0-9]') "
+        // The CASE keeps the cast away from codes that are not five digits, whatever order the
+        // engine tests the conditions in.
+        CNN.scalar(QStringLiteral("with used(n) as (select CASE WHEN %1 THEN "
+                                  "                   cast(cast(CODEMPLEADO as varchar(5)) as integer) END "
+                                  "                 from EMPLEADOS where %1) "
                                   "select min(c) from ("
                                   "  select 1 as c where not exists (select 1 from used where n = 1)"
                                   "  union all"
                                   "  select u.n + 1 from used u where u.n between 1 and 9998"
-                                  "    and not exists (select 1 from used w where w.n = u.n + 1))"));
+                                  "    and not exists (select 1 from used w where w.n = u.n + 1)) f")
+                       .arg(sqlexpr::allDigits(CNN, QStringLiteral("CODEMPLEADO"), 5)));
     if (first.isNull())
         return QString();
     return QStringLiteral("%1").arg(first.toInt(), 5, 10, QLatin1Char('0'));

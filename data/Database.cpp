@@ -3,6 +3,8 @@
 #include "data/Money.h"
 #include "data/Schema.h"
 #include "data/SqlFunctions.h"
+#include "data/ServerConnection.h"
+#include "data/SqlEngine.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,35 +29,118 @@ namespace velmora {
 
 namespace sqlexpr {
 
-QString daysBetween(const QString& fromExpr, const QString& toExpr)
+QString daysBetween(const Database& db, const QString& fromExpr, const QString& toExpr)
 {
-    return QStringLiteral("(julianday(%2) - julianday(%1))").arg(fromExpr, toExpr);
+    return db.engine().daysBetween(fromExpr, toExpr);
 }
 
-QString roundMoney(const QString& unitsExpr)
+QString roundMoney(const Database& db, const QString& unitsExpr)
 {
-    return QStringLiteral("roundm(%1)").arg(unitsExpr);
+    return db.engine().roundMoney(unitsExpr);
+}
+
+QString dayText(const Database& db, const QString& dateExpr)
+{
+    return db.engine().dayText(dateExpr);
+}
+
+QString real(const Database& db, const QString& expr)
+{
+    return db.engine().real(expr);
+}
+
+QString likeNoCase(const Database& db, const QString& textExpr, const QString& patternExpr)
+{
+    return db.engine().likeNoCase(textExpr, patternExpr);
+}
+
+QString allDigits(const Database& db, const QString& textExpr, int count)
+{
+    return db.engine().allDigits(textExpr, count);
+}
+
+QString unchanged(const Database& db, const QString& column, FieldType type, const QString& param)
+{
+    return db.engine().unchanged(column, type, param);
 }
 
 } // namespace sqlexpr
+
+namespace dberrors {
+
+QString duplicateKey()
+{
+    return QStringLiteral("Ya existe un registro con ese código. Escriba otro código e intente de nuevo.");
+}
+
+QString textTooLong()
+{
+    return QStringLiteral("Un texto es más largo de lo permitido. Acórtelo e intente de nuevo.");
+}
+
+QString missingValue()
+{
+    return QStringLiteral("Falta un dato obligatorio. Complételo e intente de nuevo.");
+}
+
+QString busy()
+{
+    return QStringLiteral("El archivo está ocupado por otra estación de trabajo. Espere un momento e "
+                          "intente de nuevo.");
+}
+
+QString connectionLost()
+{
+    return QStringLiteral("Se perdió la conexión con el servidor de la base de datos: la última operación "
+                          "no se guardó. Abra de nuevo la base de datos e intente otra vez.");
+}
+
+} // namespace dberrors
 
 bool isLockedError(const DbError& e)
 {
     // The message is the user's wording; the engine's code says what happened.
     const int primary = e.engineCode() & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+    if (primary == 5 /* SQLITE_BUSY */ || primary == 6 /* SQLITE_LOCKED */)
+        return true;
+    const QString s = e.engineState();
+    return s == QLatin1String("55P03") || s == QLatin1String("40001") || s == QLatin1String("40P01");
 }
 
 namespace {
 
 std::atomic<int> connectionCounter{0};
 
-QString sqlError(const QSqlError& e)
+// Why a server connection failed, in the user's words. libpq's own text goes to the log.
+QString connectMessage(const QSqlError& e, const ServerConnection& c)
 {
-    QString text = e.databaseText();
-    if (text.isEmpty())
-        text = e.text();
-    return text;
+    const QString text = e.databaseText() + u' ' + e.driverText();
+    const QString where = c.describe();
+    if (text.contains(QLatin1String("definition of service")))
+        return QStringLiteral("No se encontró el servicio «%1» en el archivo de servicios de PostgreSQL "
+                              "(pg_service.conf). Revise el nombre o pida ayuda al administrador.")
+            .arg(c.service);
+    if (text.contains(QLatin1String("database")) && text.contains(QLatin1String("does not exist")))
+        return QStringLiteral("La base de datos %1 no existe en el servidor. Revise el archivo de conexión.")
+            .arg(where);
+    if (text.contains(QLatin1String("authentication failed")) ||
+        text.contains(QLatin1String("pg_hba.conf")) ||
+        (text.contains(QLatin1String("role")) && text.contains(QLatin1String("does not exist"))))
+        return QStringLiteral(
+                   "El servidor rechazó el usuario o la contraseña de %1. Revise los datos e intente "
+                   "de nuevo.")
+            .arg(where);
+    if (text.contains(QLatin1String("could not connect")) ||
+        text.contains(QLatin1String("Connection refused")) ||
+        text.contains(QLatin1String("No such file or directory")) ||
+        text.contains(QLatin1String("could not translate host name")) ||
+        text.contains(QLatin1String("timeout expired")) ||
+        text.contains(QLatin1String("connection to server")))
+        return QStringLiteral(
+                   "No se pudo conectar con el servidor de %1: no responde. Revise que el servidor "
+                   "esté encendido y la red, e intente de nuevo.")
+            .arg(where);
+    return QStringLiteral("No se pudo abrir %1: %2").arg(where, e.databaseText().trimmed());
 }
 
 const QString& notOursMessage()
@@ -70,62 +155,11 @@ const QString& damagedMessage()
     return m;
 }
 
-// The engine's refusals a user can cause, said in the user's words with what to do; the engine's
-// own text goes to the log. Anything else keeps the engine's text (a fault of the program).
-QString userMessage(int code, const QString& engine)
+// The user's words for a refusal of SQLite read outside Qt's driver (the file checks below).
+QString sqliteMessage(int code, const QString& engine)
 {
-    switch (code & 0xff) {
-    case SQLITE_CONSTRAINT:
-        if (code == SQLITE_CONSTRAINT_UNIQUE) {
-            // "UNIQUE constraint failed: TABLE.COLUMN": some indexes have a message of their own.
-            const qsizetype at = engine.lastIndexOf(u' ');
-            const QStringList name = engine.mid(at + 1).split(u'.');
-            if (at >= 0 && name.size() == 2) {
-                const QString own = schema::duplicateMessage(name[0], name[1]);
-                if (!own.isEmpty())
-                    return own;
-            }
-        }
-        if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
-            return QStringLiteral(
-                "Ya existe un registro con ese código. Escriba otro código e intente de nuevo.");
-        if (code == SQLITE_CONSTRAINT_CHECK)
-            return QStringLiteral("Un texto es más largo de lo permitido. Acórtelo e intente de nuevo.");
-        if (code == SQLITE_CONSTRAINT_NOTNULL)
-            return QStringLiteral("Falta un dato obligatorio. Complételo e intente de nuevo.");
-        break;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("El archivo está ocupado por otra estación de trabajo. Espere un momento e "
-                              "intente de nuevo.");
-    case SQLITE_READONLY:
-        return QStringLiteral(
-            "El archivo es de solo lectura: no se guardó nada. Ábralo desde una carpeta en la "
-            "que tenga permiso de escritura.");
-    case SQLITE_FULL:
-        return QStringLiteral("El disco está lleno: no se guardó nada. Libere espacio e intente de nuevo.");
-    case SQLITE_NOTADB:
-        return notOursMessage();
-    case SQLITE_CORRUPT:
-        return damagedMessage();
-    case SQLITE_IOERR:
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("No se pudo leer o escribir el archivo. Revise el disco o la red e intente de "
-                              "nuevo.");
-    case SQLITE_ERROR:
-        // SUM() over amounts too large for the 64-bit count.
-        if (engine.contains(QLatin1String("integer overflow")))
-            return numbers::outOfRangeMessage();
-        break;
-    default:
-        break;
-    }
-    return engine;
-}
-
-QString userMessage(const QSqlError& e)
-{
-    return userMessage(e.nativeErrorCode().toInt(), sqlError(e));
+    return makeSqliteEngine()->userMessage(
+        QSqlError(QString(), engine, QSqlError::StatementError, QString::number(code)));
 }
 
 // A file the program may not write: the file, its folder (the engine keeps its -wal and -shm files
@@ -178,7 +212,7 @@ QStringList firstColumn(sqlite3* h, const char* sql, const QString& arg = {})
         const int code = sqlite3_extended_errcode(h);
         const QString engine = QString::fromUtf8(sqlite3_errmsg(h));
         qCWarning(lcSql) << "reading the file's make-up failed:" << sql << engine;
-        throw DbError(userMessage(code, engine), code);
+        throw DbError(sqliteMessage(code, engine), code);
     }
     return out;
 }
@@ -263,7 +297,7 @@ public:
             const int code = m_h ? sqlite3_extended_errcode(m_h) : rc;
             const QString engine =
                 m_h ? QString::fromUtf8(sqlite3_errmsg(m_h)) : QString::fromUtf8(sqlite3_errstr(rc));
-            throw DbError(userMessage(code, engine), code);
+            throw DbError(sqliteMessage(code, engine), code);
         }
         sqlite3_extended_result_codes(m_h, 1);
         sqlite3_busy_timeout(m_h, 5000);
@@ -303,7 +337,7 @@ void Database::check(const QString& path)
     checkWritable(info);
 }
 
-Database::Database()
+Database::Database() : m_engine(makeSqliteEngine())
 {
     m_name = QStringLiteral("velmora-%1").arg(++connectionCounter);
 }
@@ -318,6 +352,18 @@ bool Database::isOpen() const
     return m_db.isValid() && m_db.isOpen();
 }
 
+QString Database::name(const QString& identifier) const
+{
+    return m_engine ? m_engine->name(identifier) : u'"' + identifier + u'"';
+}
+
+void Database::fail(const QSqlError& e)
+{
+    const QString state = m_server ? e.nativeErrorCode().trimmed() : QString();
+    const int code = m_server ? 0 : e.nativeErrorCode().toInt();
+    throw DbError(m_engine->userMessage(e), code).withState(state);
+}
+
 void Database::create(const QString& path)
 {
     close();
@@ -329,32 +375,50 @@ void Database::create(const QString& path)
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                      QFileDevice::WriteGroup);
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_engine = makeSqliteEngine();
+    m_db = QSqlDatabase::addDatabase(m_engine->driver(), m_name);
     m_db.setDatabaseName(path);
     if (!m_db.open())
-        throw DbError(userMessage(m_db.lastError()), m_db.lastError().nativeErrorCode().toInt());
+        fail(m_db.lastError());
     m_path = QFileInfo(path).absoluteFilePath();
-    configure();
+    m_engine->configure(*this);
     exec(QStringLiteral("PRAGMA journal_mode = WAL"));
 }
 
 void Database::open(const QString& path)
 {
     close();
+    const QFileInfo info(path);
+    if (info.isFile() && connections::isConnectionFile(path)) {
+        ServerConnection c = connections::read(path);
+        c.password = connections::rememberedPassword(c);
+        try {
+            openServer(c);
+        } catch (const PasswordRequired&) {
+            throw;
+        } catch (const DbError&) {
+            // A typed password the server refused is not offered again.
+            if (!c.password.isEmpty())
+                connections::rememberPassword(c, QString());
+            throw;
+        }
+        m_path = info.absoluteFilePath();
+        return;
+    }
     // Nothing is written to a file before it is known to be ours: the journal switch below rewrites
     // its header.
     check(path);
-    const QFileInfo info(path);
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_engine = makeSqliteEngine();
+    m_db = QSqlDatabase::addDatabase(m_engine->driver(), m_name);
     m_db.setDatabaseName(path);
     if (!m_db.open()) {
         const QSqlError e = m_db.lastError();
         close();
-        throw DbError(userMessage(e), e.nativeErrorCode().toInt());
+        fail(e);
     }
     m_path = info.absoluteFilePath();
     try {
-        configure();
+        m_engine->configure(*this);
         // Looked at again on this connection: the file may have been replaced since.
         recognise(handle());
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -379,6 +443,8 @@ sqlite3* Database::handle() const
 
 void Database::swap(Database& other) noexcept
 {
+    std::swap(m_engine, other.m_engine);
+    std::swap(m_server, other.m_server);
     std::swap(m_db, other.m_db);
     std::swap(m_name, other.m_name);
     std::swap(m_path, other.m_path);
@@ -387,16 +453,93 @@ void Database::swap(Database& other) noexcept
     std::swap(m_aborted, other.m_aborted);
 }
 
-void Database::configure()
+void Database::connectServer(const ServerConnection& c)
 {
-    sqlite3* h = handle();
-    // Extended codes tell a duplicate key from other refusals (see userMessage).
-    sqlite3_extended_result_codes(h, 1);
-    if (registerSqlFunctions(h) != SQLITE_OK)
-        throw DbError(QStringLiteral("No se pudieron registrar las funciones de la base de datos."));
-    // None of these touches the file; the journal mode is set by open() and create().
-    exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
-    exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    close();
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        throw DbError(QStringLiteral("Falta el controlador de PostgreSQL de Qt (paquete libqt6sql6-psql): "
+                                     "instálelo para abrir inventarios en un servidor."));
+    m_engine = makePostgresEngine();
+    m_server = true;
+    m_db = QSqlDatabase::addDatabase(m_engine->driver(), m_name);
+    m_db.setHostName(c.host);
+    if (!c.port.isEmpty())
+        m_db.setPort(c.port.toInt());
+    m_db.setDatabaseName(c.dbname);
+    m_db.setUserName(c.user);
+    m_db.setPassword(c.password);
+    QStringList options{QStringLiteral("connect_timeout=10"), QStringLiteral("application_name=velmora")};
+    if (!c.service.isEmpty())
+        options << QStringLiteral("service=%1").arg(c.service);
+    m_db.setConnectOptions(options.join(u';'));
+    if (!m_db.open()) {
+        const QSqlError e = m_db.lastError();
+        qCWarning(lcSql) << "connection failed:" << c.describe() << e.text();
+        close();
+        const QString text = e.databaseText() + u' ' + e.driverText();
+        if (text.contains(QLatin1String("no password supplied")))
+            throw PasswordRequired(
+                QStringLiteral("El servidor pide una contraseña para %1.").arg(c.describe()));
+        throw DbError(connectMessage(e, c));
+    }
+    try {
+        m_engine->configure(*this);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Database::openServer(const ServerConnection& c)
+{
+    connectServer(c);
+    try {
+        checkSchema();
+    } catch (...) {
+        close();
+        throw;
+    }
+    m_path = c.describe();
+}
+
+void Database::createOnServer(const ServerConnection& c)
+{
+    connectServer(c);
+    try {
+        const int tables = scalar(QStringLiteral("select count(*) from pg_catalog.pg_tables "
+                                                 "where schemaname = current_schema()"))
+                               .toInt();
+        if (tables > 0)
+            throw DbError(
+                QStringLiteral("La base de datos %1 ya tiene tablas: un inventario nuevo se crea en "
+                               "una base de datos vacía.")
+                    .arg(c.describe()));
+    } catch (...) {
+        close();
+        throw;
+    }
+    m_path = c.describe();
+}
+
+void Database::checkSchema()
+{
+    const int version = schemaVersion();
+    bool allTables = version > 0;
+    for (const TableDef& t : schema::tables()) {
+        if (!allTables)
+            break;
+        allTables = m_engine->hasTable(*this, t.name);
+    }
+    if (version > schema::Version)
+        throw DbError(m_server
+                          ? QStringLiteral("La base de datos fue guardada por una versión más nueva de "
+                                           "Velmora. Instale la versión nueva del programa para abrirla.")
+                          : QStringLiteral("El archivo fue guardado por una versión más nueva de Velmora. "
+                                           "Instale la versión nueva del programa para abrirlo."));
+    if (!allTables)
+        throw DbError(
+            m_server ? QStringLiteral("La base de datos del servidor no es una base de datos de Velmora.")
+                     : QStringLiteral("El archivo no es una base de datos de Velmora."));
 }
 
 void Database::close()
@@ -411,6 +554,7 @@ void Database::close()
     m_upgradeNotice.clear();
     m_txDepth = 0;
     m_aborted = false;
+    m_server = false;
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
@@ -420,16 +564,27 @@ QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
     if (m_aborted)
         throw DbError(QStringLiteral("La operación se canceló y no se guardó nada."));
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
+    // A server's driver reads a forward-only result row by row and drops what is left of it when the
+    // next statement runs on the connection; callers read one result while running others.
+    q.setForwardOnly(!m_server);
+    // A server prepares only queries and row changes; a statement without parameters (a schema
+    // statement, SET, a transaction's start) goes as it is.
+    if (m_server && params.isEmpty()) {
+        if (!q.exec(sql)) {
+            qCWarning(lcSql) << "exec failed:" << sql << q.lastError().text();
+            fail(q.lastError());
+        }
+        return q;
+    }
     if (!q.prepare(sql)) {
         qCWarning(lcSql) << "prepare failed:" << sql << q.lastError().text();
-        throw DbError(userMessage(q.lastError()), q.lastError().nativeErrorCode().toInt());
+        fail(q.lastError());
     }
     for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.bindValue(u':' + it.key(), it.value());
+        q.bindValue(u':' + it.key(), m_engine->bindable(it.value()));
     if (!q.exec()) {
         qCWarning(lcSql) << "exec failed:" << sql << q.lastError().text();
-        throw DbError(userMessage(q.lastError()), q.lastError().nativeErrorCode().toInt());
+        fail(q.lastError());
     }
     return q;
 }
@@ -438,6 +593,20 @@ QVariant Database::scalar(const QString& sql, const QVariantMap& params)
 {
     QSqlQuery q = exec(sql, params);
     return q.next() ? q.value(0) : QVariant();
+}
+
+QVariant Database::insertReturningKey(const QString& insertSql, const QVariantMap& params,
+                                      const QString& keyColumn)
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("No hay una base de datos abierta."));
+    QSqlQuery q = exec(insertSql + m_engine->returning(keyColumn), params);
+    return m_engine->insertedKey(q);
+}
+
+qlonglong Database::lastAutoNumber(const QString& table, const QString& keyColumn)
+{
+    return m_engine->lastAutoNumber(*this, table, keyColumn);
 }
 
 void Database::execScript(const QString& script)
@@ -451,8 +620,14 @@ void Database::execScript(const QString& script)
 
 void Database::begin()
 {
-    if (m_txDepth++ == 0)
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (m_txDepth == 0) {
+        if (!isOpen())
+            throw DbError(QStringLiteral("No hay una base de datos abierta."));
+        m_engine->begin(*this);
+        ++m_txDepth;
+        return;
+    }
+    ++m_txDepth;
 }
 
 void Database::commit()
@@ -482,19 +657,17 @@ void Database::rollback()
 
 void Database::setBusyTimeout(int milliseconds)
 {
-    // PRAGMA takes no bound parameter; the value is an integer of our own.
-    exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::max(0, milliseconds)));
+    m_engine->setBusyTimeout(*this, milliseconds);
 }
 
 int Database::schemaVersion()
 {
-    return scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    return m_engine->schemaVersion(*this);
 }
 
 void Database::setSchemaVersion(int v)
 {
-    // PRAGMA takes no bound parameter; v is an integer of our own.
-    exec(QStringLiteral("PRAGMA user_version = %1").arg(int(v)));
+    m_engine->setSchemaVersion(*this, v);
 }
 
 QString Database::enginePassword()

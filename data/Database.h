@@ -6,6 +6,9 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "data/Schema.h"
+
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3;
@@ -23,10 +26,18 @@ public:
     QString message() const { return m_message; }
     // The engine's extended result code when the engine refused; 0 for the program's own errors.
     int engineCode() const { return m_engineCode; }
+    // The SQLSTATE of a server's refusal; empty otherwise.
+    QString engineState() const { return m_engineState; }
+    DbError& withState(const QString& state)
+    {
+        m_engineState = state;
+        return *this;
+    }
 
 private:
     QString m_message;
     int m_engineCode = 0;
+    QString m_engineState;
 };
 
 // Stops a command without a message, as a refused new row in a view that never adds lines.
@@ -51,8 +62,30 @@ public:
     using RuleError::RuleError;
 };
 
-// One connection to an inventory file (.edx, SQLite underneath). Registers the text comparison
-// that ignores case across Unicode, the matching LIKE and the half-even ROUND at open.
+// The server asks for a password that libpq's own files do not give; the caller asks the user and
+// opens again with it (see connections::rememberPassword).
+class PasswordRequired : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
+// The user's words for refusals both engines have.
+namespace dberrors {
+QString duplicateKey();
+QString textTooLong();
+QString missingValue();
+QString busy();
+QString connectionLost();
+} // namespace dberrors
+
+class SqlEngine;
+struct ServerConnection;
+
+// One connection to an inventory: an SQLite file (.edx), or a PostgreSQL database named by a
+// connection file (.edx too) or by a connection directly. The engine class behind it registers or
+// lays the text comparison that ignores case across Unicode, the matching LIKE and the half-even
+// rounding of money, and spells what only that engine has.
 class Database
 {
 public:
@@ -62,7 +95,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens an existing file; throws DbError when check() refuses it. Nothing is written to a file
-    // before it passes check().
+    // before it passes check(). A connection file opens the server's database it names, with the
+    // same checks.
     void open(const QString& path);
     // What open() could not bring up to date in an older file, in the user's words; empty when the
     // file is current.
@@ -71,14 +105,29 @@ public:
     // when this program cannot work on it: missing or out of reach, not a Velmora inventory (every
     // table and column of the schema definition), damaged, saved by a newer version, or read-only.
     static void check(const QString& path);
+    // Opens an inventory on a server; throws PasswordRequired when the server wants a password that
+    // neither libpq's files nor `c.password` give, DbError when it cannot be reached, refuses the user,
+    // has no such database, or the database is not a Velmora inventory or is of a newer version.
+    void openServer(const ServerConnection& c);
     // Trades connections with `other` (the datasets on each stay with their Database object).
     void swap(Database& other) noexcept;
     // Creates a new empty file (owner/group permissions only) and opens it. The caller lays the schema.
     void create(const QString& path);
+    // Opens an empty database on a server to lay a new inventory in; refuses one that has tables.
+    void createOnServer(const ServerConnection& c);
     void close();
     bool isOpen() const;
     QString path() const { return m_path; }
     QSqlDatabase& connection() { return m_db; }
+    const SqlEngine& engine() const { return *m_engine; }
+
+    // A table or column name as this engine's statements write it (quoted).
+    QString name(const QString& identifier) const;
+    // Runs an INSERT of one row and returns the autonumber `keyColumn` the engine gave it.
+    QVariant insertReturningKey(const QString& insertSql, const QVariantMap& params,
+                                const QString& keyColumn);
+    // The highest autonumber `table` has given or been given, so rows numbered by the caller follow it.
+    qlonglong lastAutoNumber(const QString& table, const QString& keyColumn);
 
     // Prepared statement with bound named parameters; throws DbError on failure.
     QSqlQuery exec(const QString& sql, const QVariantMap& params = {});
@@ -101,9 +150,13 @@ public:
     static QString enginePassword();
 
 private:
-    void configure();
+    void connectServer(const ServerConnection& c);
+    void checkSchema();
+    void fail(const QSqlError& e);
     sqlite3* handle() const;
 
+    std::unique_ptr<SqlEngine> m_engine;
+    bool m_server = false;
     QSqlDatabase m_db;
     QString m_name;
     QString m_path;
@@ -127,13 +180,25 @@ private:
     bool m_done = false;
 };
 
-// Pieces of statements that only one engine spells this way; statements elsewhere call these.
+// Pieces of statements that only one engine spells this way; statements elsewhere call these with
+// the connection they will run on.
 namespace sqlexpr {
 // Days from `fromExpr` to `toExpr` (stored dates or date-times) with the time of day as fraction.
-QString daysBetween(const QString& fromExpr, const QString& toExpr);
+QString daysBetween(const Database& db, const QString& fromExpr, const QString& toExpr);
 // A money amount in ten-thousandths (integer or real) rounded to whole cents, halves to even, as
 // the old engine's ROUND(x, 2) did on Currency; the result is in ten-thousandths.
-QString roundMoney(const QString& unitsExpr);
+QString roundMoney(const Database& db, const QString& unitsExpr);
+// A stored date as the text "dd/mm/yyyy".
+QString dayText(const Database& db, const QString& dateExpr);
+// A number as a double, for arithmetic that must not stay in integers.
+QString real(const Database& db, const QString& expr);
+// `textExpr LIKE patternExpr` ignoring case across Unicode, for any text expression (columns of
+// the schema compare without case already; a concatenation or an expression may not).
+QString likeNoCase(const Database& db, const QString& textExpr, const QString& patternExpr);
+// True when the text is exactly `count` digits 0-9.
+QString allDigits(const Database& db, const QString& textExpr, int count);
+// The column still holds the value bound to `param` (nulls equal, texts compared with their case).
+QString unchanged(const Database& db, const QString& column, FieldType type, const QString& param);
 } // namespace sqlexpr
 
 // True when `e` says another connection holds the write lock past the busy wait.

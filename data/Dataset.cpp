@@ -4,6 +4,7 @@
 #include "data/Dates.h"
 
 #include <QRegularExpression>
+#include <QSqlField>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -366,11 +367,23 @@ void Dataset::load()
     m_rows.clear();
     m_order.clear();
     const int n = m_dataColumns;
+    // An engine with a date type hands dates over as QDateTime; the rows keep the one stored text
+    // form whatever the engine, as every reader of a date expects.
+    QVector<int> dateColumns;
+    {
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < n && i < rec.count(); ++i)
+            if (rec.field(i).metaType().id() == QMetaType::QDateTime)
+                dateColumns.append(i);
+    }
     bool typesGuessed = false;
     while (q.next()) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i)
             row[i] = q.value(i);
+        for (int i : dateColumns)
+            if (!row[i].isNull())
+                row[i] = dates::toStored(row[i].toDateTime());
         if (!typesGuessed) {
             // Columns no schema knows (expressions) take the type of their first value.
             for (Field& f : m_fields)
@@ -739,6 +752,13 @@ Money checkedMoney(const QVariant& v)
 
 } // namespace
 
+QVariant Dataset::asRead(const Field&, const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.isNull() ? QVariant() : QVariant(dates::toStored(v.toDateTime()));
+    return v;
+}
+
 QVariant Dataset::toStorage(const Field& f, const QVariant& v) const
 {
     if (!v.isValid() || v.isNull())
@@ -1029,10 +1049,11 @@ void Dataset::remove()
     QVariantMap params;
     for (int i = 0; i < m_key.size(); ++i) {
         const Field& kf = field(m_key[i]);
-        where << QStringLiteral("\"%1\" = :k%2").arg(m_key[i]).arg(i);
+        where << QStringLiteral("%1 = :k%2").arg(m_db.name(m_key[i])).arg(i);
         params.insert(QStringLiteral("k%1").arg(i), m_rows[storage][kf.column]);
     }
-    m_db.exec(QStringLiteral("DELETE FROM \"%1\" WHERE %2").arg(m_table, where.join(QStringLiteral(" AND "))),
+    m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
+                  .arg(m_db.name(m_table), where.join(QStringLiteral(" AND "))),
               params);
     const int row = m_cur;
     m_order.removeAt(row);
@@ -1064,41 +1085,42 @@ void Dataset::writeBack()
             if (v.isNull() && f.type != FieldType::Bool)
                 continue;
             const ColumnDef* def = schema::column(m_table, f.name);
-            cols << QStringLiteral("\"%1\"").arg(def->name);
+            cols << m_db.name(def->name);
             values << QStringLiteral(":v%1").arg(n);
             params.insert(QStringLiteral("v%1").arg(n++),
                           f.type == FieldType::Bool && v.isNull() ? QVariant(0) : v);
         }
-        QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO \"%1\" DEFAULT VALUES").arg(m_table)
-                                     : QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                                           .arg(m_table, cols.join(u','), values.join(u','));
-        QSqlQuery q = m_db.exec(sql, params);
+        QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_db.name(m_table))
+                                     : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                           .arg(m_db.name(m_table), cols.join(u','), values.join(u','));
         // Read back what the engine gave the row (the autonumber, defaults).
         QVariantMap keyParams;
         QStringList where;
-        bool autoKey = false;
+        QString autoKey;
         for (const ColumnDef& c : table->columns)
             if (c.type == FieldType::AutoInc && m_key.contains(c.name))
-                autoKey = true;
-        if (autoKey) {
-            where << QStringLiteral("rowid = :rid");
-            keyParams.insert(QStringLiteral("rid"), q.lastInsertId());
+                autoKey = c.name;
+        if (!autoKey.isEmpty()) {
+            const QVariant key = m_db.insertReturningKey(sql, params, autoKey);
+            where << QStringLiteral("%1 = :rid").arg(m_db.name(autoKey));
+            keyParams.insert(QStringLiteral("rid"), key);
         } else {
+            m_db.exec(sql, params);
             for (int i = 0; i < m_key.size(); ++i) {
-                where << QStringLiteral("\"%1\" = :k%2").arg(m_key[i]).arg(i);
+                where << QStringLiteral("%1 = :k%2").arg(m_db.name(m_key[i])).arg(i);
                 keyParams.insert(QStringLiteral("k%1").arg(i), m_buffer[field(m_key[i]).column]);
             }
         }
-        QSqlQuery back = m_db.exec(
-            QStringLiteral("SELECT * FROM \"%1\" WHERE %2").arg(m_table, where.join(QStringLiteral(" AND "))),
-            keyParams);
+        QSqlQuery back = m_db.exec(QStringLiteral("SELECT * FROM %1 WHERE %2")
+                                       .arg(m_db.name(m_table), where.join(QStringLiteral(" AND "))),
+                                   keyParams);
         if (back.next()) {
             const QSqlRecord rec = back.record();
             for (int i = 0; i < rec.count(); ++i) {
                 const auto it = m_fieldIndex.constFind(rec.fieldName(i).toUpper());
                 if (it != m_fieldIndex.constEnd() && m_fields[*it].kind == FieldKind::Data &&
                     m_fields[*it].column >= 0)
-                    m_buffer[m_fields[*it].column] = back.value(i);
+                    m_buffer[m_fields[*it].column] = asRead(m_fields[*it], back.value(i));
             }
         }
         return;
@@ -1114,10 +1136,10 @@ void Dataset::writeBack()
             m_buffer[f.column].isNull() == m_original[f.column].isNull())
             continue;
         const ColumnDef* def = schema::column(m_table, f.name);
-        sets << QStringLiteral("\"%1\" = :v%2").arg(def->name).arg(n);
+        sets << QStringLiteral("%1 = :v%2").arg(m_db.name(def->name)).arg(n);
         params.insert(QStringLiteral("v%1").arg(n), m_buffer[f.column]);
         // Binary: a change of letter case by another workstation is a change too.
-        where << QStringLiteral("\"%1\" IS :o%2 COLLATE BINARY").arg(def->name).arg(n);
+        where << sqlexpr::unchanged(m_db, m_db.name(def->name), def->type, QStringLiteral(":o%1").arg(n));
         params.insert(QStringLiteral("o%1").arg(n), m_original[f.column]);
         ++n;
     }
@@ -1125,13 +1147,13 @@ void Dataset::writeBack()
         return;
     for (int i = 0; i < m_key.size(); ++i) {
         const Field& kf = field(m_key[i]);
-        where << QStringLiteral("\"%1\" = :k%2").arg(m_key[i]).arg(i);
+        where << QStringLiteral("%1 = :k%2").arg(m_db.name(m_key[i])).arg(i);
         params.insert(QStringLiteral("k%1").arg(i), m_original[kf.column]);
     }
-    QSqlQuery q =
-        m_db.exec(QStringLiteral("UPDATE \"%1\" SET %2 WHERE %3")
-                      .arg(m_table, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
-                  params);
+    QSqlQuery q = m_db.exec(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(m_db.name(m_table), sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND "))),
+        params);
     if (q.numRowsAffected() == 0)
         throw DbError(QStringLiteral("No se puede guardar: otro usuario modificó o eliminó este registro. "
                                      "Actualice los datos e intente de nuevo."));

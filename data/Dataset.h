@@ -214,6 +214,7 @@ private:
     Field& fieldRef(const QString& name);
     QVariant storedValue(int storage, const Field& f) const;
     QVariant toStorage(const Field& f, const QVariant& v) const;
+    static QVariant asRead(const Field& f, const QVariant& v);
     void writeBack();
     void finishPost();
     void invalidateIndexes() const;

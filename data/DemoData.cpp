@@ -4,6 +4,7 @@
 #include "data/Dates.h"
 #include "data/Money.h"
 #include "data/Passwords.h"
+#include "data/SqlEngine.h"
 
 #include <QDate>
 #include <QRandomGenerator>
@@ -319,24 +320,28 @@ QString phone(QRandomGenerator& rng)
 class Prepared
 {
 public:
-    Prepared(Database& db, const QString& sql) : m_q(db.connection())
+    // With `keyColumn`, the statement inserts one row and lastInsertId() reads the autonumber it got.
+    Prepared(Database& db, const QString& sql, const QString& keyColumn = {})
+        : m_db(db), m_q(db.connection()), m_returnsKey(!keyColumn.isEmpty())
     {
-        if (!m_q.prepare(sql))
+        if (!m_q.prepare(m_returnsKey ? sql + db.engine().returning(keyColumn) : sql))
             throw DbError(m_q.lastError().databaseText().isEmpty() ? m_q.lastError().text()
                                                                    : m_q.lastError().databaseText());
     }
     void run(const QVariantList& values)
     {
         for (int i = 0; i < values.size(); ++i)
-            m_q.bindValue(i, values.at(i));
+            m_q.bindValue(i, m_db.engine().bindable(values.at(i)));
         if (!m_q.exec())
             throw DbError(m_q.lastError().databaseText().isEmpty() ? m_q.lastError().text()
                                                                    : m_q.lastError().databaseText());
     }
-    QVariant lastInsertId() const { return m_q.lastInsertId(); }
+    QVariant lastInsertId() { return m_db.engine().insertedKey(m_q); }
 
 private:
+    Database& m_db;
     QSqlQuery m_q;
+    bool m_returnsKey = false;
 };
 
 QString placeholders(int n)
@@ -350,7 +355,8 @@ QString placeholders(int n)
 void requireBlank(Database& db)
 {
     for (const char* table : {"UNIDADOP", "EMPLEADOS", "PUESTOS", "CLASIFICACIONES", "TRESP", "DTRESP"}) {
-        if (db.scalar(QStringLiteral("select count(*) from \"%1\"").arg(QLatin1String(table))).toInt() > 0)
+        if (db.scalar(QStringLiteral("select count(*) from %1").arg(db.name(QLatin1String(table)))).toInt() >
+            0)
             throw DbError(QStringLiteral("El archivo ya tiene datos (%1): los datos de demostración solo se "
                                          "cargan en un archivo nuevo.")
                               .arg(QLatin1String(table)));
@@ -454,8 +460,10 @@ void fill(Database& db, int assetLines, quint32 seed)
     Prepared employee(db, QStringLiteral("insert into EMPLEADOS (CODEMPLEADO, UNIDADOP, NOMBRE, DIRECCION, "
                                          "TELEFONOS, PUESTO) values (?,?,?,?,?,?)"));
     Prepared card(
-        db, QStringLiteral("insert into TRESP (FECHA, EMPLEADO, PUESTO, UNIDADOPERATIVA, OBSERVACIONES) "
-                           "values (?,?,?,?,?)"));
+        db,
+        QStringLiteral("insert into TRESP (FECHA, EMPLEADO, PUESTO, UNIDADOPERATIVA, OBSERVACIONES) "
+                       "values (?,?,?,?,?)"),
+        QStringLiteral("CODTARJETA"));
     struct Holder
     {
         int card;
@@ -478,11 +486,7 @@ void fill(Database& db, int assetLines, quint32 seed)
     fillUsers(db, rng);
 
     // Lines are numbered here, so the asset code (which contains the number) goes in with the row.
-    qlonglong next =
-        db.scalar(QStringLiteral("select coalesce(max(CODDETALLE), 0) from DTRESP")).toLongLong();
-    next = std::max(next, db.scalar(QStringLiteral("select coalesce(max(seq), 0) from sqlite_sequence "
-                                                   "where name = 'DTRESP'"))
-                              .toLongLong());
+    qlonglong next = db.lastAutoNumber(QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE"));
     const QStringList lineColumns{"CODDETALLE",    "CODTARJETA", "CODCLASI",  "CODIGO",       "DESCRIPCION",
                                   "LOCALIZACION",  "CANTIDAD",   "COSTO",     "IMPORTE",      "FUNGIBLE",
                                   "DEPRECIABLE",   "OPERADO",    "PORDEPREC", "VALORRESCATE", "FECHAINGRESO",

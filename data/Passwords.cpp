@@ -67,8 +67,8 @@ void initialize(Database& db, Cost cost)
     ensureSodium();
     QByteArray salt(crypto_pwhash_SALTBYTES, Qt::Uninitialized);
     randombytes_buf(salt.data(), size_t(salt.size()));
-    const QString sql =
-        QStringLiteral("insert or replace into VELMORA_AJUSTES (CLAVE, VALOR) values (:k, :v)");
+    const QString sql = QStringLiteral("insert into VELMORA_AJUSTES (CLAVE, VALOR) values (:k, :v) "
+                                       "on conflict (CLAVE) do update set VALOR = excluded.VALOR");
     db.exec(sql, {{QStringLiteral("k"), QStringLiteral("pw_salt")},
                   {QStringLiteral("v"), QString::fromLatin1(salt.toHex())}});
     db.exec(sql, {{QStringLiteral("k"), QStringLiteral("pw_ops")},

@@ -1,6 +1,7 @@
 #include "data/Schema.h"
 
 #include "data/Database.h"
+#include "data/SqlEngine.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -145,31 +146,6 @@ QVector<TableDef> build()
     return t;
 }
 
-QString sqlType(const ColumnDef& c)
-{
-    switch (c.type) {
-    case FieldType::AutoInc:
-        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case FieldType::Integer:
-        return QStringLiteral("INTEGER");
-    case FieldType::Text:
-        return QStringLiteral("TEXT COLLATE UNOCASE CHECK (length(\"%1\") <= %2)").arg(c.name).arg(c.size);
-    case FieldType::Memo:
-        return QStringLiteral("TEXT COLLATE UNOCASE");
-    case FieldType::Money:
-        return QStringLiteral("INTEGER");
-    case FieldType::Double:
-        return QStringLiteral("REAL");
-    case FieldType::Date:
-        return QStringLiteral("TEXT");
-    case FieldType::Bool:
-        return QStringLiteral("INTEGER NOT NULL DEFAULT 0");
-    case FieldType::Blob:
-        return QStringLiteral("BLOB");
-    }
-    return QStringLiteral("TEXT");
-}
-
 QString uniqueIndexName(const QString& table, const QString& column)
 {
     return table + u'_' + column;
@@ -178,8 +154,8 @@ QString uniqueIndexName(const QString& table, const QString& column)
 void createUniqueIndex(Database& db, const QString& table, const QString& column)
 {
     // Names of our own schema table, never typed text.
-    db.exec(QStringLiteral("CREATE UNIQUE INDEX \"%1\" ON \"%2\" (\"%3\")")
-                .arg(uniqueIndexName(table, column), table, column));
+    db.exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3)")
+                .arg(db.name(uniqueIndexName(table, column)), db.name(table), db.name(column)));
 }
 
 // Version 1 to 2: the one card of an employee becomes a rule of the file. Files where an employee
@@ -214,7 +190,7 @@ QString oneCardPerEmployee(Database& db)
                    "muestra solo la de número menor de cada uno. Mientras no quede una sola tarjeta por "
                    "empleado, el archivo no se actualiza a la regla de una tarjeta por empleado.")
             .arg(found.join(QStringLiteral("; ")));
-    db.exec(QStringLiteral("DROP INDEX IF EXISTS TRESP_EMPLEADO"));
+    db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(db.name(QStringLiteral("TRESP_EMPLEADO"))));
     createUniqueIndex(db, QStringLiteral("TRESP"), QStringLiteral("EMPLEADO"));
     return {};
 }
@@ -276,17 +252,26 @@ const ColumnDef* anyColumn(const QString& columnName)
 
 void createTemplate(Database& db)
 {
+    const SqlEngine& engine = db.engine();
     Transaction tx(db);
+    for (const QString& sql : engine.schemaPrelude())
+        db.exec(sql);
     for (const TableDef& t : tables()) {
         QStringList cols;
         bool autoKey = false;
         for (const ColumnDef& c : t.columns) {
-            cols << QStringLiteral("\"%1\" %2").arg(c.name, sqlType(c));
+            cols << QStringLiteral("%1 %2").arg(db.name(c.name), engine.columnType(c));
             autoKey = autoKey || c.type == FieldType::AutoInc;
         }
-        if (!autoKey && !t.key.isEmpty())
-            cols << QStringLiteral("PRIMARY KEY (\"%1\")").arg(t.key.join(QStringLiteral("\", \"")));
-        db.exec(QStringLiteral("CREATE TABLE \"%1\" (%2)").arg(t.name, cols.join(QStringLiteral(", "))));
+        if (!autoKey && !t.key.isEmpty()) {
+            QStringList key;
+            for (const QString& k : t.key)
+                key << db.name(k);
+            cols << QStringLiteral("PRIMARY KEY (%1)").arg(key.join(QStringLiteral(", ")));
+        }
+        db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(db.name(t.name), cols.join(QStringLiteral(", "))));
+        for (const QString& sql : engine.afterTable(t))
+            db.exec(sql);
     }
     // Lookups of the windows and reports.
     const char* indexes[] = {

@@ -14,17 +14,16 @@ const QString kBase = QStringLiteral(
     "DTRESP.IMPORTE <> 0 and DTRESP.DEPRECIABLE = 1 and DTRESP.PORDEPREC <> 0 and DTRESP.DEPRECDESDE < :F "
     "and DTRESP.RETIRADO = 0 and DTRESP.VALORRESCATE is not null");
 
-QString days()
+QString days(const Database& db)
 {
-    return sqlexpr::daysBetween(QStringLiteral("DTRESP.DEPRECDESDE"), QStringLiteral(":F"));
+    return sqlexpr::daysBetween(db, QStringLiteral("DTRESP.DEPRECDESDE"), QStringLiteral(":F"));
 }
 
 // What a 365-day year at the line's rate gives for the span, in ten-thousandths (real).
-QString straight()
+QString straight(const Database& db)
 {
-    return QStringLiteral("(CAST(DTRESP.IMPORTE - DTRESP.VALORRESCATE AS REAL) * (DTRESP.PORDEPREC / 100.0) "
-                          "/ 365.0 * %1)")
-        .arg(days());
+    return QStringLiteral("(%1 * (DTRESP.PORDEPREC / 100.0) / 365.0 * %2)")
+        .arg(sqlexpr::real(db, QStringLiteral("DTRESP.IMPORTE - DTRESP.VALORRESCATE")), days(db));
 }
 
 // The lines the preview lists: the base filter joined to their card and employee.
@@ -39,7 +38,7 @@ QString previewFrom()
 
 // The preview's lines with the straight amount st and what remains to depreciate rem computed once
 // (ten-thousandths); rem counts a null accumulated depreciation as 0, as the booking makes it first.
-QString previewBase()
+QString previewBase(const Database& db)
 {
     return QStringLiteral(
                "select DTRESP.CODDETALLE, DTRESP.CODIGO, DTRESP.CODTARJETA, DTRESP.IMPORTE, "
@@ -49,7 +48,7 @@ QString previewBase()
                "  DTRESP.DeprecTemp, "
                "  DTRESP.IMPORTE - DTRESP.VALORRESCATE - coalesce(DTRESP.DeprecAcum, 0) as rem "
                "%3")
-        .arg(days(), straight(), previewFrom());
+        .arg(days(db), straight(db), previewFrom());
 }
 
 // The period's amount before rounding: the straight amount, or what remains when that is less.
@@ -60,9 +59,9 @@ QString periodInner(const QString& remaining, const QString& st)
 }
 
 // The amount booked for the period, rounded to cents (ten-thousandths).
-QString periodAmount(const QString& inner)
+QString periodAmount(const Database& db, const QString& inner)
 {
-    return sqlexpr::roundMoney(QStringLiteral("CASE WHEN %1 < 0 THEN 0 ELSE %1 END").arg(inner));
+    return sqlexpr::roundMoney(db, QStringLiteral("CASE WHEN %1 < 0 THEN 0 ELSE %1 END").arg(inner));
 }
 
 // A line is booked only while more than 0.01 (100 ten-thousandths) would remain after the period.
@@ -72,9 +71,12 @@ QString keepsMoreThanACent(const QString& remaining, const QString& amount)
 }
 
 // valddeprec over a row of previewBase() with its straight amount st (ten-thousandths).
-const QString kVal =
-    QStringLiteral("CASE WHEN b.IMPORTE - b.DeprecAcum - b.st < 0 THEN CAST(b.IMPORTE AS REAL) "
-                   "ELSE b.IMPORTE - b.DeprecAcum - b.st END");
+QString val(const Database& db)
+{
+    return QStringLiteral("CASE WHEN b.IMPORTE - b.DeprecAcum - b.st < 0 THEN %1 "
+                          "ELSE b.IMPORTE - b.DeprecAcum - b.st END")
+        .arg(sqlexpr::real(db, QStringLiteral("b.IMPORTE")));
+}
 
 } // namespace
 
@@ -88,7 +90,7 @@ QDateTime DepreciationBooking::endOf(const QDate& day)
     return QDateTime(day, endTime());
 }
 
-QString DepreciationBooking::previewSql()
+QString DepreciationBooking::previewSql(const Database& db)
 {
     return QStringLiteral(
                "select v.CODDETALLE, v.CODIGO, v.CODTARJETA, v.IMPORTE, v.DEPRECIABLE, v.PORDEPREC, "
@@ -107,11 +109,11 @@ QString DepreciationBooking::previewSql()
         .arg(int(NothingWouldRemain))
         .arg(int(ZeroAmount))
         .arg(int(Booked))
-        .arg(periodAmount(QStringLiteral("w.inn")), kVal,
-             periodInner(QStringLiteral("b.rem"), QStringLiteral("b.st")), previewBase());
+        .arg(periodAmount(db, QStringLiteral("w.inn")), val(db),
+             periodInner(QStringLiteral("b.rem"), QStringLiteral("b.st")), previewBase(db));
 }
 
-QString DepreciationBooking::countsSql()
+QString DepreciationBooking::countsSql(const Database& db)
 {
     return QStringLiteral("select count(*), "
                           "  coalesce(sum(CASE WHEN p.NoAplica = %1 THEN 1 ELSE 0 END), 0), "
@@ -121,16 +123,16 @@ QString DepreciationBooking::countsSql()
         .arg(int(Booked))
         .arg(int(NothingWouldRemain))
         .arg(int(ZeroAmount))
-        .arg(previewSql());
+        .arg(previewSql(db));
 }
 
-QString DepreciationBooking::totalSql()
+QString DepreciationBooking::totalSql(const Database& db)
 {
     return QStringLiteral(
                "select sum(CASE WHEN v.ImporteNeto - v.vd < 0 THEN 0 ELSE (v.ImporteNeto - v.vd) / "
                "10000.0 END) as QTot "
                "from (select b.ImporteNeto, %1 as vd from (%2) b) v")
-        .arg(kVal, previewBase());
+        .arg(val(db), previewBase(db));
 }
 
 QVariantMap DepreciationBooking::params(const QDateTime& f)
@@ -138,8 +140,8 @@ QVariantMap DepreciationBooking::params(const QDateTime& f)
     return {{QStringLiteral("F"), dates::toStored(f)}};
 }
 
-QVector<QPair<QString, QVariantMap>> DepreciationBooking::statements(const QDateTime& f, int codAdj,
-                                                                     const QString& descripcion,
+QVector<QPair<QString, QVariantMap>> DepreciationBooking::statements(const Database& db, const QDateTime& f,
+                                                                     int codAdj, const QString& descripcion,
                                                                      const QString& empleado)
 {
     const QVariantMap pf = params(f);
@@ -165,22 +167,24 @@ QVector<QPair<QString, QVariantMap>> DepreciationBooking::statements(const QDate
                         "           ) i"
                         "     ) p "
                         "where DTRESP.CODDETALLE = p.cd and %6")
-             .arg(periodAmount(QStringLiteral("i.inn")),
-                  periodInner(QStringLiteral("s.remaining"), QStringLiteral("s.st")), remaining, straight(),
+             .arg(periodAmount(db, QStringLiteral("i.inn")),
+                  periodInner(QStringLiteral("s.remaining"), QStringLiteral("s.st")), remaining, straight(db),
                   kBase, keepsMoreThanACent(QStringLiteral("p.remaining"), QStringLiteral("p.amount"))),
          pf});
     // One ledger row per booked line.
     s.append(
         {QStringLiteral("insert into DeprecAcum (CodigoAdj, ANIO, Codigo, ImporteBruto, DeprecAcum, "
                         "  Revaluaciones, ImporteNeto, Descripcion, Empleado, Fecha) "
-                        "select :adj, :anio, CODDETALLE, IMPORTE, DP1, 0, 0, :descripcion, :empleado, :fecha "
+                        "select CAST(:adj AS INTEGER), CAST(:anio AS INTEGER), CODDETALLE, IMPORTE, DP1, 0, 0, "
+                        "  CAST(:descripcion AS VARCHAR), CAST(:empleado AS VARCHAR), "
+                        "  CAST(:fecha AS VARCHAR) "
                         "from ParaDeprecb"),
          {{QStringLiteral("adj"), codAdj},
           {QStringLiteral("anio"), f.date().year()},
           {QStringLiteral("descripcion"), descripcion},
           {QStringLiteral("empleado"), empleado},
           {QStringLiteral("fecha"), dates::engineText(f)}}});
-    const QString lineNet = sqlexpr::roundMoney(QStringLiteral("IMPORTE - DeprecAcum + RevalAcum"));
+    const QString lineNet = sqlexpr::roundMoney(db, QStringLiteral("IMPORTE - DeprecAcum + RevalAcum"));
     s.append({QStringLiteral("update DTRESP set ImporteNeto = %1 where ImporteNeto is distinct from %1")
                   .arg(lineNet),
               {}});
@@ -189,7 +193,7 @@ QVector<QPair<QString, QVariantMap>> DepreciationBooking::statements(const QDate
                              "and DEPRECDESDE is distinct from :F"),
               pf});
     const QString ledgerNet =
-        sqlexpr::roundMoney(QStringLiteral("ImporteBruto + Revaluaciones - DeprecAcum"));
+        sqlexpr::roundMoney(db, QStringLiteral("ImporteBruto + Revaluaciones - DeprecAcum"));
     s.append({QStringLiteral("update DeprecAcum set ImporteNeto = %1 where ImporteNeto is distinct from %1")
                   .arg(ledgerNet),
               {}});
@@ -299,7 +303,7 @@ DepreciationBooking::Result DepreciationBooking::bookInTransaction(const QDateTi
         Transaction tx(m_db);
         result.codAdj = record();
         int n = 0;
-        for (const auto& [sql, p] : statements(f, result.codAdj, descripcion, empleado)) {
+        for (const auto& [sql, p] : statements(m_db, f, result.codAdj, descripcion, empleado)) {
             if (step)
                 step(++n);
             m_db.exec(sql, p);

@@ -27,15 +27,15 @@ public:
     // The preview: the lines a run would depreciate up to :F, joined to their card and employee,
     // largest value after depreciation first. Amount columns Expr1, valddeprec and
     // deprec_aplicable are real amounts (not ten-thousandths); Dias is a real day count.
-    static QString previewSql();
+    static QString previewSql(const Database& db);
     // The sum of deprec_aplicable over the preview's lines (:F), as a real amount.
-    static QString totalSql();
+    static QString totalSql(const Database& db);
     // The parameters of both statements for the end `f`.
     static QVariantMap params(const QDateTime& f);
     // One row over the preview's lines (:F): how many there are, how many a booking would write to
     // the ledger, how many it skips because 0.01 or less would remain to depreciate after the
     // period, and how many it skips because the period's amount rounds to 0.00.
-    static QString countsSql();
+    static QString countsSql(const Database& db);
 
     // Why the booking leaves a previewed line out of the ledger (the preview's column NoAplica).
     enum Skip
@@ -92,8 +92,9 @@ public:
     static constexpr int Steps = 8;
 
     // The statements of a booking in their order, with their parameters; book() runs exactly these.
-    static QVector<QPair<QString, QVariantMap>>
-    statements(const QDateTime& f, int codAdj, const QString& descripcion, const QString& empleado);
+    static QVector<QPair<QString, QVariantMap>> statements(const Database& db, const QDateTime& f, int codAdj,
+                                                           const QString& descripcion,
+                                                           const QString& empleado);
 
 private:
     Result bookInTransaction(const QDateTime& f, const std::function<int()>& record,

@@ -61,7 +61,7 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
 {
     setObjectName(QStringLiteral("TFDeprec"));
 
-    Depr = Dataset::makeReadOnly(DM1->CNN, "Depr", DepreciationBooking::previewSql(), this);
+    Depr = Dataset::makeReadOnly(DM1->CNN, "Depr", DepreciationBooking::previewSql(DM1->CNN), this);
     for (const char* f : {"CODDETALLE", "CODIGO", "CODTARJETA", "IMPORTE", "DEPRECIABLE", "PORDEPREC",
                           "VALORRESCATE", "DEPRECDESDE", "RETIRADO", "DeprecAcum", "DeprecTemp"}) {
         const QString name = QString::fromLatin1(f);
@@ -316,10 +316,11 @@ void TFDeprec::Recalcular()
         Depr->requery();
     else
         Depr->open();
-    const QVariant tot = DM1->CNN.scalar(DepreciationBooking::totalSql(), DepreciationBooking::params(f));
+    const QVariant tot =
+        DM1->CNN.scalar(DepreciationBooking::totalSql(DM1->CNN), DepreciationBooking::params(f));
     m_total = tot.toDouble();
     edTotal->setText(tot.isNull() ? QString() : formatNumber(m_total, kAcum));
-    QSqlQuery counts = DM1->CNN.exec(DepreciationBooking::countsSql(), DepreciationBooking::params(f));
+    QSqlQuery counts = DM1->CNN.exec(DepreciationBooking::countsSql(DM1->CNN), DepreciationBooking::params(f));
     m_counts = {};
     if (counts.next())
         m_counts = {counts.value(0).toInt(), counts.value(1).toInt(), counts.value(2).toInt(),

@@ -99,22 +99,26 @@ qlonglong TransferDocument::split(qlonglong codDetalle, qlonglong toCard, int qu
         return codDetalle;
     }
 
-    QSqlQuery ins = m_db.exec(
-        QStringLiteral(
-            "insert into DTRESP (CODTARJETA, CODCLASI, CODIGO, DESCRIPCION, LOCALIZACION, CANTIDAD, COSTO, "
-            "IMPORTE, "
-            "  FUNGIBLE, DEPRECIABLE, OPERADO, PORDEPREC, VALORRESCATE, FECHAINGRESO, DEPRECDESDE, CAMBIO) "
-            "select :to, CODCLASI, :tmpcode, DESCRIPCION, LOCALIZACION, :n, COSTO, COSTO * :n, "
-            "  FUNGIBLE, DEPRECIABLE, :yes, PORDEPREC, VALORRESCATE, :today, DEPRECDESDE, :cambio "
-            "from DTRESP where CODDETALLE = :d"),
-        params({{"to", toCard},
-                {"tmpcode", QString::number(codDetalle)},
-                {"n", quantity},
-                {"yes", 1},
-                {"today", dates::toStored(today)},
-                {"cambio", sending ? 1 : 0},
-                {"d", codDetalle}}));
-    const qlonglong newLine = ins.lastInsertId().toLongLong();
+    const qlonglong newLine =
+        m_db.insertReturningKey(
+                QStringLiteral(
+                    "insert into DTRESP (CODTARJETA, CODCLASI, CODIGO, DESCRIPCION, LOCALIZACION, CANTIDAD, "
+                    "COSTO, "
+                    "IMPORTE, "
+                    "  FUNGIBLE, DEPRECIABLE, OPERADO, PORDEPREC, VALORRESCATE, FECHAINGRESO, DEPRECDESDE, "
+                    "CAMBIO) "
+                    "select :to, CODCLASI, :tmpcode, DESCRIPCION, LOCALIZACION, :n, COSTO, COSTO * :n, "
+                    "  FUNGIBLE, DEPRECIABLE, :yes, PORDEPREC, VALORRESCATE, :today, DEPRECDESDE, :cambio "
+                    "from DTRESP where CODDETALLE = :d"),
+                params({{"to", toCard},
+                        {"tmpcode", QString::number(codDetalle)},
+                        {"n", quantity},
+                        {"yes", 1},
+                        {"today", dates::toStored(today)},
+                        {"cambio", sending ? 1 : 0},
+                        {"d", codDetalle}}),
+                QStringLiteral("CODDETALLE"))
+            .toLongLong();
 
     const qlonglong unit =
         m_db.scalar(QStringLiteral("select UNIDADOPERATIVA from TRESP where CODTARJETA = :c"),

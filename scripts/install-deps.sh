@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2
   qt6-translations-l10n unrtf pandoc python3-openpyxl
   mdbtools-dev sqlite3 lintian file
+  postgresql-15 libqt6sql6-psql libpq-dev
 )
 
 missing=()

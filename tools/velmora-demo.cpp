@@ -4,6 +4,7 @@
 #include "data/Database.h"
 #include "data/DemoData.h"
 #include "data/Money.h"
+#include "data/ServerConnection.h"
 #include "data/Template.h"
 
 #include <QBuffer>
@@ -92,17 +93,34 @@ int main(int argc, char** argv)
     const QCommandLineOption seedOption(QStringLiteral("seed"),
                                         QStringLiteral("semilla de los datos (predeterminada 1)"),
                                         QStringLiteral("N"), QStringLiteral("1"));
-    parser.addOptions({linesOption, passwordOption, fastOption, seedOption});
+    const QCommandLineOption postgresOption(
+        QStringLiteral("postgres"),
+        QStringLiteral(
+            "crea el inventario en la base de datos vacía de un servidor PostgreSQL, dada como "
+            "\"service=NOMBRE\" o \"host=SERVIDOR dbname=BASE user=USUARIO\"; el archivo, si se da, "
+            "es el archivo de conexión que se escribe para abrirla"),
+        QStringLiteral("CONEXION"));
+    parser.addOptions({linesOption, passwordOption, fastOption, seedOption, postgresOption});
     parser.process(app);
 
     const QStringList args = parser.positionalArguments();
-    if (args.size() != 1) {
+    const bool onServer = parser.isSet(postgresOption);
+    if (args.size() > 1 || (args.isEmpty() && !onServer)) {
         err << parser.helpText();
         return 2;
     }
-    QString path = args.first();
-    if (QFileInfo(path).suffix().isEmpty())
+    QString path = args.value(0);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".edx");
+    ServerConnection server;
+    if (onServer) {
+        try {
+            server = connections::parse(parser.value(postgresOption));
+        } catch (const DbError& e) {
+            err << "velmora-demo: " << e.message() << '\n';
+            return 2;
+        }
+    }
     bool ok = false;
     const int lines = parser.value(linesOption).toInt(&ok);
     if (!ok || lines < 0) {
@@ -127,7 +145,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (QFileInfo::exists(path)) {
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
         err << "velmora-demo: " << path << " ya existe; no se sobrescribe.\n";
         return 1;
     }
@@ -135,24 +153,39 @@ int main(int argc, char** argv)
     TemplateOptions options;
     options.adminPassword = password;
     options.cost = parser.isSet(fastOption) ? passwords::minimalCost() : passwords::interactiveCost();
+    Database db;
     try {
-        createTemplateFile(path, options);
+        if (onServer) {
+            db.createOnServer(server);
+        } else {
+            createTemplateFile(path, options);
+            db.open(path);
+        }
     } catch (const DbError& e) {
         err << "velmora-demo: " << e.message() << '\n';
         return 1;
     }
 
     try {
-        Database db;
-        db.open(path);
+        // On a server the schema and the data go in one transaction: a failure leaves the database empty.
+        Transaction tx(db);
+        if (onServer)
+            layTemplate(db, options);
         demo::fill(db, lines, seed);
         db.exec(QStringLiteral("update DATOS set LOGO = :logo"), {{QStringLiteral("logo"), logoPng()}});
+        tx.commit();
+        if (onServer && !path.isEmpty())
+            connections::write(path, server);
 
         auto count = [&](const char* sql) { return db.scalar(QString::fromLatin1(sql)).toLongLong(); };
         const Money total =
             Money::fromUnits(count("select coalesce(sum(IMPORTE), 0) from DTRESP where RETIRADO = 0"));
-        out << "Archivo creado: " << QFileInfo(path).absoluteFilePath() << '\n'
-            << "Empresa: " << db.scalar(QStringLiteral("select RAZONSOCIAL from DATOS")).toString() << '\n'
+        if (onServer)
+            out << "Inventario creado en " << server.describe() << '\n';
+        if (!path.isEmpty())
+            out << (onServer ? "Archivo de conexión: " : "Archivo creado: ")
+                << QFileInfo(path).absoluteFilePath() << '\n';
+        out << "Empresa: " << db.scalar(QStringLiteral("select RAZONSOCIAL from DATOS")).toString() << '\n'
             << "  unidades operativas:  " << count("select count(*) from UNIDADOP") << '\n'
             << "  puestos:              " << count("select count(*) from PUESTOS") << '\n'
             << "  empleados:            " << count("select count(*) from EMPLEADOS") << '\n'
@@ -172,7 +205,9 @@ int main(int argc, char** argv)
         out.flush();
     } catch (const DbError& e) {
         err << "velmora-demo: " << e.message() << '\n';
-        removeFile(path);
+        db.close();
+        if (!onServer)
+            removeFile(path);
         return 1;
     }
     return 0;

@@ -64,8 +64,9 @@ inline qlonglong addLine(TestDb& db, qlonglong card, const QString& code, const 
 
 inline QVariant lineValue(TestDb& db, qlonglong line, const QString& column)
 {
-    return db.db().scalar(QStringLiteral("select \"%1\" from DTRESP where CODDETALLE = :d").arg(column),
-                          {{QStringLiteral("d"), line}});
+    return db.db().scalar(
+        QStringLiteral("select %1 from DTRESP where CODDETALLE = :d").arg(db.db().name(column)),
+        {{QStringLiteral("d"), line}});
 }
 
 // Opens the card of an employee as the card command does: the data module positioned on the

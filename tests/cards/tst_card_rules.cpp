@@ -2,7 +2,9 @@
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "data/Template.h"
+#include "tests/support/TestEngine.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -85,7 +87,8 @@ void TstCardRules::operateLines()
     options.adminPassword = QStringLiteral("admin");
     options.cost = passwords::minimalCost();
     const QString path = dir.filePath(QStringLiteral("reglas.edx"));
-    createTemplateFile(path, options);
+    test::createInventory(path, options);
+    const auto drop = qScopeGuard([&] { test::dropInventory(path); });
     Database db;
     db.open(path);
     QList<qlonglong> lines;
@@ -112,7 +115,8 @@ void TstCardRules::oneCardPerEmployeeFromTwoWorkstations()
     options.adminPassword = QStringLiteral("admin");
     options.cost = passwords::minimalCost();
     const QString path = dir.filePath(QStringLiteral("dos.edx"));
-    createTemplateFile(path, options);
+    test::createInventory(path, options);
+    const auto drop = qScopeGuard([&] { test::dropInventory(path); });
     // One card already there: it is the one both workstations get.
     {
         Database db;

@@ -2,13 +2,15 @@
 
 #include "data/Database.h"
 #include "data/Template.h"
+#include "tests/support/TestEngine.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace velmora::test {
 
-// A new inventory file made from the template in its own temporary folder, left open.
+// A new inventory made from the template in its own temporary folder (a file, or a server database
+// named by the connection file there; see TestEngine.h), left open.
 // The cheapest hashing cost keeps the maintenance account quick to create.
 class TempInventory
 {
@@ -21,9 +23,16 @@ public:
         TemplateOptions options;
         options.adminPassword = adminPassword;
         options.cost = passwords::minimalCost();
-        createTemplateFile(m_path, options);
+        createInventory(m_path, options);
         m_db.open(m_path);
     }
+    ~TempInventory()
+    {
+        m_db.close();
+        dropInventory(m_path);
+    }
+    TempInventory(const TempInventory&) = delete;
+    TempInventory& operator=(const TempInventory&) = delete;
 
     Database& db() { return m_db; }
     QString path() const { return m_path; }

@@ -1,5 +1,7 @@
 #include "TempInventory.h"
 
+#include "data/ServerConnection.h"
+
 #include "data/Database.h"
 
 #include <QDir>
@@ -50,6 +52,9 @@ private Q_SLOTS:
     void failingStatementReportsEngineMessage();
     void newFileIsPrivate();
     void secondConnectionSeesCommittedRows();
+    void connectionFileHoldsNoSecret_data();
+    void connectionFileHoldsNoSecret();
+    void serverRefusalsSayWhy();
 
 private:
     std::unique_ptr<TempInventory> m_inv;
@@ -141,6 +146,8 @@ void TstDatabase::roundIsHalfEven_data()
 
 void TstDatabase::roundIsHalfEven()
 {
+    if (test::onServer())
+        QSKIP("The SQLite connection replaces the engine's ROUND; on a server money rounds through roundm.");
     QFETCH(double, value);
     QFETCH(int, digits);
     QFETCH(double, rounded);
@@ -332,7 +339,8 @@ void TstDatabase::refusedCommitLeavesNoTransactionOpen()
     // A constraint checked only at COMMIT makes the engine refuse the commit itself.
     TempInventory inv;
     Database& db = inv.db();
-    db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (!test::onServer()) // a server always checks references
+        db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     db.exec(QStringLiteral("create temp table padre (id integer primary key)"));
     db.exec(QStringLiteral(
         "create temp table hijo (padre integer references padre(id) deferrable initially deferred)"));
@@ -366,6 +374,8 @@ void TstDatabase::failingStatementReportsEngineMessage()
 
 void TstDatabase::newFileIsPrivate()
 {
+    if (test::onServer())
+        QSKIP("A server database is no file; the server keeps its own permissions.");
     const QFileDevice::Permissions p = QFile::permissions(m_inv->path());
     QVERIFY(p & QFileDevice::ReadOwner);
     QVERIFY(p & QFileDevice::WriteOwner);
@@ -388,6 +398,107 @@ void TstDatabase::secondConnectionSeesCommittedRows()
     QCOMPARE(second.scalar(QStringLiteral("select count(*) from PUESTOS where NOMBREPUESTO = 'vigilante'"))
                  .toInt(),
              1);
+}
+
+void TstDatabase::connectionFileHoldsNoSecret_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal"); // empty: read
+    QTest::newRow("service") << "velmora-conexion postgresql\nservice = oficina\n" << QString();
+    QTest::newRow("host and database") << "VELMORA-CONEXION POSTGRESQL\n# oficina\nhost = /tmp\nport = 5433\n"
+                                          "dbname = inventario\nuser = bodega\n"
+                                       << QString();
+    QTest::newRow("a password") << "velmora-conexion postgresql\ndbname = inventario\npassword = 815047\n"
+                                << "no puede guardar contraseñas";
+    QTest::newRow("no database") << "velmora-conexion postgresql\nhost = servidor\n"
+                                 << "no dice qué base de datos abrir";
+    QTest::newRow("a bad port") << "velmora-conexion postgresql\ndbname = inventario\nport = ochenta\n"
+                                << "el puerto «ochenta» no es válido";
+    QTest::newRow("an unknown word") << "velmora-conexion postgresql\ndbname = inv\nclave = x\n"
+                                     << "tiene un dato desconocido";
+}
+
+void TstDatabase::connectionFileHoldsNoSecret()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("oficina.edx"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    f.close();
+    QVERIFY(connections::isConnectionFile(path));
+    try {
+        const ServerConnection c = connections::read(path);
+        QVERIFY2(refusal.isEmpty(), "the file was read");
+        QVERIFY(c.password.isEmpty());
+    } catch (const DbError& e) {
+        QVERIFY2(!refusal.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
+        // Opening it says the same and opens nothing.
+        Database db;
+        QVERIFY_THROWS_EXCEPTION(DbError, db.open(path));
+        QVERIFY(!db.isOpen());
+    }
+    // A file written by the program names no password even when one was typed.
+    ServerConnection c;
+    c.dbname = QStringLiteral("inventario");
+    c.user = QStringLiteral("bodega");
+    c.password = QStringLiteral("secreto");
+    const QString written = dir.filePath(QStringLiteral("escrito.edx"));
+    connections::write(written, c);
+    QFile w(written);
+    QVERIFY(w.open(QIODevice::ReadOnly));
+    const QByteArray content = w.readAll();
+    QVERIFY(!content.contains("secreto"));
+    QCOMPARE(connections::read(written).dbname, QStringLiteral("inventario"));
+}
+
+void TstDatabase::serverRefusalsSayWhy()
+{
+    if (!test::onServer())
+        QSKIP("Needs the test cluster (VELMORA_TEST_ENGINE=postgres).");
+    const ServerConnection cluster = connections::parse(qEnvironmentVariable("VELMORA_TEST_PG"));
+    QTemporaryDir dir;
+    auto refusal = [](const ServerConnection& c) {
+        Database db;
+        try {
+            db.openServer(c);
+        } catch (const PasswordRequired& e) {
+            return QStringLiteral("contraseña: ") + e.message();
+        } catch (const DbError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    ServerConnection missing = cluster;
+    missing.dbname = QStringLiteral("no_existe");
+    QVERIFY2(refusal(missing).contains(QStringLiteral("no existe en el servidor")),
+             qPrintable(refusal(missing)));
+    ServerConnection away = cluster;
+    away.host = dir.path(); // no server listens there
+    QVERIFY2(refusal(away).contains(QStringLiteral("no responde")), qPrintable(refusal(away)));
+    ServerConnection foreign = cluster; // the cluster's maintenance database holds no inventory
+    QVERIFY2(refusal(foreign).contains(QStringLiteral("no es una base de datos de Velmora")),
+             qPrintable(refusal(foreign)));
+
+    // A user who logs in with a password (scripts/pg-cluster.sh asks one of velmora_clave): asked for
+    // it, refused with a wrong one, let in with the right one.
+    QSqlQuery admin(QSqlDatabase::database(test::adminConnection()));
+    admin.exec(QStringLiteral("CREATE ROLE velmora_clave LOGIN PASSWORD 'correcta'"));
+    ServerConnection user = connections::parse(qEnvironmentVariable("VELMORA_TEST_PG"));
+    const QString inventory = m_inv->db().scalar(QStringLiteral("select current_database()")).toString();
+    m_inv->db().exec(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO velmora_clave"));
+    user.dbname = inventory;
+    user.user = QStringLiteral("velmora_clave");
+    QVERIFY2(refusal(user).startsWith(QStringLiteral("contraseña: ")), qPrintable(refusal(user)));
+    user.password = QStringLiteral("equivocada");
+    QVERIFY2(refusal(user).contains(QStringLiteral("rechazó el usuario o la contraseña")),
+             qPrintable(refusal(user)));
+    user.password = QStringLiteral("correcta");
+    QCOMPARE(refusal(user), QString());
+    // The role stays until the throwaway cluster goes: it holds rights in the inventory.
 }
 
 QTEST_GUILESS_MAIN(TstDatabase)

@@ -392,11 +392,12 @@ void TstDataset::datesAreStoredInOneForm()
         db().scalar(QStringLiteral("select FECHAINGRESO from DTRESP where CODDETALLE = 1"));
     QCOMPARE(inFile.isNull(), stored.isNull());
     if (!stored.isNull()) {
-        QCOMPARE(inFile.toString(), stored.toString());
+        QCOMPARE(test::storedText(inFile), stored.toString());
         // One form per day: the engine's date arithmetic and equality both see it.
-        QVERIFY(
-            !db().scalar(QStringLiteral("select julianday(FECHAINGRESO) from DTRESP where CODDETALLE = 1"))
-                 .isNull());
+        QVERIFY(!db().scalar(QStringLiteral("select %1 from DTRESP where CODDETALLE = 1")
+                                 .arg(sqlexpr::daysBetween(db(), QStringLiteral("FECHAINGRESO"),
+                                                           QStringLiteral("FECHAINGRESO"))))
+                     .isNull());
     }
 }
 
@@ -432,7 +433,7 @@ void TstDataset::insertReadsBackAutonumberAndDefaults()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("ENGRAPADORA"));
     QCOMPARE(q.value(1).toLongLong(), 375000LL);
-    QCOMPARE(q.value(2).toString(), QStringLiteral("2020-02-29"));
+    QCOMPARE(test::storedText(q.value(2)), QStringLiteral("2020-02-29"));
     QCOMPARE(q.value(3).toInt(), 0);
     QCOMPARE(q.value(4).toInt(), 0);
 
@@ -580,8 +581,9 @@ void TstDataset::detailFollowsMaster()
     emp.setValue(QStringLiteral("NOMBRE"), QStringLiteral("ANA PÉREZ DE LEÓN"));
     uni.next();
     QCOMPARE(emp.state(), Dataset::State::Browse);
-    QCOMPARE(db().scalar(QStringLiteral("select NOMBRE from EMPLEADOS where CODEMPLEADO = '00001'")).toString(),
-             QStringLiteral("ANA PÉREZ DE LEÓN"));
+    QCOMPARE(
+        db().scalar(QStringLiteral("select NOMBRE from EMPLEADOS where CODEMPLEADO = '00001'")).toString(),
+        QStringLiteral("ANA PÉREZ DE LEÓN"));
     // A detail save that is refused keeps the master where it was.
     emp.beforePost = [](Dataset&) { throw RuleError(QStringLiteral("no")); };
     emp.setValue(QStringLiteral("NOMBRE"), QStringLiteral("OTRO"));

@@ -1,5 +1,7 @@
 #include "TempInventory.h"
 
+#include "data/ServerConnection.h"
+
 #include "data/DemoData.h"
 #include "data/Money.h"
 #include "data/Passwords.h"
@@ -7,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -55,6 +58,7 @@ private Q_SLOTS:
     void refusesAFileWithData();
     void noLinesAtAll();
     void commandLineTool();
+    void commandLineToolOnServer();
 
 private:
     std::unique_ptr<TempInventory> m_inv;
@@ -95,8 +99,8 @@ void TstDemoData::catalogues()
         QCOMPARE(q.value(3).toString(), q.value(3).toString().toUpper());
     }
     // Classification codes have four digits.
-    QCOMPARE(count(db, QStringLiteral("select count(*) from CLASIFICACIONES where length(CODIGO) <> 4 or "
-                                      "CODIGO glob '*[^0-9]*'")),
+    QCOMPARE(count(db, QStringLiteral("select count(*) from CLASIFICACIONES where not (%1)")
+                           .arg(sqlexpr::allDigits(db, QStringLiteral("CODIGO"), 4))),
              0);
     QVERIFY(count(db, QStringLiteral("select count(*) from CLASIFICACIONES")) >= 5);
 }
@@ -130,7 +134,7 @@ void TstDemoData::everyLineSitsOnACardAndAClassification()
              kLines);
     // Spread over the cards, not piled on one.
     QVERIFY(count(db, QStringLiteral(
-                          "select max(n) from (select count(*) as n from DTRESP group by CODTARJETA)")) <
+                          "select max(n) from (select count(*) as n from DTRESP group by CODTARJETA) c")) <
             kLines / 4);
 }
 
@@ -160,10 +164,13 @@ void TstDemoData::amountsAreExactMoney()
     Database& db = *m_db;
     QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP where IMPORTE <> CANTIDAD * COSTO")), 0);
     QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP where ImporteNeto <> IMPORTE")), 0);
-    // Stored as whole ten-thousandths, in whole cents, never as reals.
-    QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP where typeof(COSTO) <> 'integer' or "
-                                      "typeof(IMPORTE) <> 'integer' or typeof(VALORRESCATE) <> 'integer'")),
-             0);
+    // Stored as whole ten-thousandths, in whole cents, never as reals (a server's bigint column holds
+    // nothing else).
+    if (!test::onServer())
+        QCOMPARE(
+            count(db, QStringLiteral("select count(*) from DTRESP where typeof(COSTO) <> 'integer' or "
+                                     "typeof(IMPORTE) <> 'integer' or typeof(VALORRESCATE) <> 'integer'")),
+            0);
     QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP where COSTO % 100 <> 0 or COSTO <= 0")),
              0);
     QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP where CANTIDAD < 1")), 0);
@@ -179,9 +186,10 @@ void TstDemoData::amountsAreExactMoney()
         inCode += Money::fromUnits(q.value(1).toLongLong()) * q.value(0).toLongLong();
     const qlonglong total = count(db, QStringLiteral("select sum(IMPORTE) from DTRESP"));
     QCOMPARE(inCode.units(), total);
-    QCOMPARE(count(db, QStringLiteral(
-                           "select sum(s) from (select sum(IMPORTE) as s from DTRESP group by CODTARJETA)")),
-             total);
+    QCOMPARE(
+        count(db, QStringLiteral(
+                      "select sum(s) from (select sum(IMPORTE) as s from DTRESP group by CODTARJETA) c")),
+        total);
     QCOMPARE(Money::fromUnits(total).round2().units(), total);
 }
 
@@ -196,8 +204,11 @@ void TstDemoData::flagsAndDatesAreConsistent()
     QCOMPARE(none("FUNGIBLE = 1 and PORDEPREC <> 0"), 0);
     QCOMPARE(none("DEPRECIABLE = 1 and not (PORDEPREC > 0 and PORDEPREC <= 100)"), 0);
     QCOMPARE(none("CAMBIO <> 0 or RETIRADO <> 0 or SELECCIONADO <> 0 or CODIGORETIRO <> 0"), 0);
-    QCOMPARE(none("DEPRECDESDE is not FECHAINGRESO"), 0);
-    QCOMPARE(none("julianday(FECHAINGRESO) is null or FECHAINGRESO <> date(FECHAINGRESO)"), 0);
+    QCOMPARE(none("DEPRECDESDE is distinct from FECHAINGRESO"), 0);
+    // Entry dates are whole days, stored in the one form of a day.
+    QCOMPARE(none(test::onServer() ? "FECHAINGRESO is null or FECHAINGRESO <> CAST(FECHAINGRESO AS date)"
+                                   : "julianday(FECHAINGRESO) is null or FECHAINGRESO <> date(FECHAINGRESO)"),
+             0);
     QVERIFY(none("FUNGIBLE = 1") > 0);
     // Most lines are operated, some still wait for it.
     const qlonglong pending = none("OPERADO = 0");
@@ -342,6 +353,53 @@ void TstDemoData::commandLineTool()
         QVERIFY2(tool.exitCode() != 0, qPrintable(args.join(u' ')));
         QVERIFY(!QFile::exists(other));
     }
+}
+
+void TstDemoData::commandLineToolOnServer()
+{
+    if (!test::onServer())
+        QSKIP("Needs the test cluster (VELMORA_TEST_ENGINE=postgres).");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("oficina.edx"));
+    ServerConnection target = connections::parse(qEnvironmentVariable("VELMORA_TEST_PG"));
+    target.dbname = QStringLiteral("velmora_demo_%1").arg(QCoreApplication::applicationPid());
+    QSqlQuery admin(QSqlDatabase::database(test::adminConnection()));
+    QVERIFY(admin.exec(QStringLiteral("CREATE DATABASE %1").arg(target.dbname)));
+    const QString conninfo = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                                 .arg(target.host, target.port, target.dbname, target.user);
+
+    QProcess tool;
+    tool.start(QStringLiteral(VELMORA_DEMO_EXE),
+               {QStringLiteral("--postgres"), conninfo, path, QStringLiteral("--lines"),
+                QStringLiteral("120"), QStringLiteral("--fast-hash")});
+    QVERIFY(tool.waitForFinished(120000));
+    QCOMPARE(tool.exitCode(), 0);
+    {
+        // The connection file it wrote opens the new inventory and names no password.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.startsWith(connections::marker()));
+        QVERIFY(!text.contains(QLatin1String("password")));
+        Database db;
+        db.open(path);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP")), 120);
+        QVERIFY(db.scalar(QStringLiteral("select LOGO from DATOS")).toByteArray().startsWith("\x89PNG"));
+    }
+
+    // A database that already holds an inventory is refused and left as it was.
+    const QString again = dir.filePath(QStringLiteral("otra.edx"));
+    tool.start(QStringLiteral(VELMORA_DEMO_EXE),
+               {QStringLiteral("--postgres"), conninfo, again, QStringLiteral("--fast-hash")});
+    QVERIFY(tool.waitForFinished(120000));
+    QVERIFY(tool.exitCode() != 0);
+    QVERIFY(!QFile::exists(again));
+    {
+        Database db;
+        db.open(path);
+        QCOMPARE(count(db, QStringLiteral("select count(*) from DTRESP")), 120);
+    }
+    QVERIFY(admin.exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(target.dbname)));
 }
 
 QTEST_GUILESS_MAIN(TstDemoData)

@@ -24,8 +24,13 @@ QHash<QString, ColumnInfo> columnsOf(Database& db, const QString& table)
 {
     QHash<QString, ColumnInfo> out;
     QSqlQuery q =
-        db.exec(QStringLiteral("select name, type, \"notnull\", dflt_value from pragma_table_info(:t)"),
-                {{QStringLiteral("t"), table}});
+        test::onServer()
+            ? db.exec(QStringLiteral("select column_name, udt_name, is_nullable = 'NO', column_default "
+                                     "from information_schema.columns "
+                                     "where table_schema = current_schema() and table_name = lower(:t)"),
+                      {{QStringLiteral("t"), table}})
+            : db.exec(QStringLiteral("select name, type, \"notnull\", dflt_value from pragma_table_info(:t)"),
+                      {{QStringLiteral("t"), table}});
     while (q.next())
         out.insert(q.value(0).toString().toUpper(),
                    {q.value(1).toString().toUpper(), q.value(2).toBool(), q.value(3).toString()});
@@ -69,13 +74,7 @@ void TstSchema::everyTableOfTheInventoryExists()
                                "USUARIOS", "CONFIG",    "TRESP",     "DTRESP",          "CAMBIOS",
                                "DCAMBIOS", "BAJAS",     "DeprecAdj", "DeprecAcum"};
     for (const QString& t : expected) {
-        const int n =
-            m_inv->db()
-                .scalar(
-                    QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = :t"),
-                    {{QStringLiteral("t"), t}})
-                .toInt();
-        QVERIFY2(n == 1, qPrintable(t));
+        QVERIFY2(columnsOf(m_inv->db(), t).size() > 0, qPrintable(t));
     }
     QCOMPARE(m_inv->db().schemaVersion(), schema::Version);
     // Names compare without case, as the old engine's did.
@@ -88,43 +87,57 @@ void TstSchema::columnsAreStoredAsDescribed_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("storage");
-    // Money is a whole count of ten-thousandths, dates are ISO text, doubles are real.
+    QTest::addColumn<QString>("serverStorage");
+    // Money is a whole count of ten-thousandths, dates are ISO text (a timestamp on a server),
+    // doubles are real, texts compare without case.
     QTest::newRow("cost is money") << "DTRESP"
                                    << "COSTO"
-                                   << "INTEGER";
+                                   << "INTEGER"
+                                   << "INT8";
     QTest::newRow("net amount is money") << "DTRESP"
                                          << "ImporteNeto"
-                                         << "INTEGER";
+                                         << "INTEGER"
+                                         << "INT8";
     QTest::newRow("ledger amount is money") << "DeprecAcum"
                                             << "DeprecAcum"
-                                            << "INTEGER";
+                                            << "INTEGER"
+                                            << "INT8";
     QTest::newRow("rate is double") << "DTRESP"
                                     << "PORDEPREC"
-                                    << "REAL";
+                                    << "REAL"
+                                    << "FLOAT8";
     QTest::newRow("commission is double") << "USUARIOS"
                                           << "Comision"
-                                          << "REAL";
+                                          << "REAL"
+                                          << "FLOAT8";
     QTest::newRow("entry date") << "DTRESP"
                                 << "FECHAINGRESO"
-                                << "TEXT";
+                                << "TEXT"
+                                << "TIMESTAMP";
     QTest::newRow("ledger date is text") << "DeprecAcum"
                                          << "Fecha"
-                                         << "TEXT";
+                                         << "TEXT"
+                                         << "CITEXT";
     QTest::newRow("card number is autonumber") << "TRESP"
                                                << "CODTARJETA"
-                                               << "INTEGER";
+                                               << "INTEGER"
+                                               << "INT4";
     QTest::newRow("logo is binary") << "DATOS"
                                     << "LOGO"
-                                    << "BLOB";
+                                    << "BLOB"
+                                    << "BYTEA";
     QTest::newRow("employee code is text") << "EMPLEADOS"
                                            << "CODEMPLEADO"
-                                           << "TEXT";
+                                           << "TEXT"
+                                           << "CITEXT";
     QTest::newRow("first flag") << "USUARIOS"
                                 << "PERMISO2"
-                                << "INTEGER";
+                                << "INTEGER"
+                                << "INT4";
     QTest::newRow("last flag") << "USUARIOS"
                                << "PERMISO40"
-                               << "INTEGER";
+                               << "INTEGER"
+                               << "INT4";
 }
 
 void TstSchema::columnsAreStoredAsDescribed()
@@ -132,6 +145,9 @@ void TstSchema::columnsAreStoredAsDescribed()
     QFETCH(QString, table);
     QFETCH(QString, column);
     QFETCH(QString, storage);
+    QFETCH(QString, serverStorage);
+    if (test::onServer())
+        storage = serverStorage;
     const auto cols = columnsOf(m_inv->db(), table);
     QVERIFY2(cols.contains(column.toUpper()), qPrintable(table + u'.' + column));
     QVERIFY2(cols.value(column.toUpper()).type.startsWith(storage),
@@ -161,22 +177,31 @@ void TstSchema::yesNoColumnsDefaultToFalse()
                 flags << c.name;
         if (flags.isEmpty())
             continue;
-        // A row that names none of its yes/no columns.
-        const qlonglong id = db.exec(QStringLiteral("insert into \"%1\" default values").arg(t.name))
-                                 .lastInsertId()
-                                 .toLongLong();
+        // A row that names none of its yes/no columns (only its key, when not an autonumber).
+        const QString key = t.key.first();
+        const bool autoKey = schema::column(t.name, key)->type == FieldType::AutoInc;
+        const QVariant id =
+            autoKey ? db.insertReturningKey(
+                          QStringLiteral("insert into %1 default values").arg(db.name(t.name)), {}, key)
+                    : QVariant(QStringLiteral("ZZ9"));
+        if (!autoKey)
+            db.exec(QStringLiteral("insert into %1 (%2) values (:id)").arg(db.name(t.name), db.name(key)),
+                    {{QStringLiteral("id"), id}});
         for (const QString& f : flags) {
-            const QVariant v =
-                db.scalar(QStringLiteral("select \"%1\" from \"%2\" where rowid = :id").arg(f, t.name),
-                          {{QStringLiteral("id"), id}});
+            const QVariant v = db.scalar(QStringLiteral("select %1 from %2 where %3 = :id")
+                                             .arg(db.name(f), db.name(t.name), db.name(key)),
+                                         {{QStringLiteral("id"), id}});
             QVERIFY2(!v.isNull() && v.toInt() == 0, qPrintable(t.name + u'.' + f));
             ++checked;
         }
-        // And never null, even when asked.
+        // And never null, even when asked. A refused statement ends a server's transaction unless a
+        // savepoint takes it back.
+        db.exec(QStringLiteral("SAVEPOINT sin_nulos"));
         QVERIFY_THROWS_EXCEPTION(DbError,
-                                 db.exec(QStringLiteral("update \"%1\" set \"%2\" = null where rowid = :id")
-                                             .arg(t.name, flags.first()),
+                                 db.exec(QStringLiteral("update %1 set %2 = null where %3 = :id")
+                                             .arg(db.name(t.name), db.name(flags.first()), db.name(key)),
                                          {{QStringLiteral("id"), id}}));
+        db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT sin_nulos"));
     }
     QVERIFY(checked >= 39 + 4 + 8); // the user flags and the asset line's flags at least
     // tx is left without commit: the probe rows go away.

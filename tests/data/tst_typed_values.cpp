@@ -144,7 +144,7 @@ void TstTypedValues::setValueStoresExactlyOrRefuses()
     db.exec(QStringLiteral(
         "insert into DTRESP (CODDETALLE, CODTARJETA, CANTIDAD, COSTO, PORDEPREC, FECHAINGRESO) "
         "values (1, 1, 3, 50000, 10.0, '2010-06-01')"));
-    const QString read = QStringLiteral("select \"%1\" from DTRESP where CODDETALLE = 1").arg(field);
+    const QString read = QStringLiteral("select %1 from DTRESP where CODDETALLE = 1").arg(db.name(field));
     const QVariant before = db.scalar(read);
 
     Dataset ds(db, QStringLiteral("DTAR"));
@@ -158,13 +158,13 @@ void TstTypedValues::setValueStoresExactlyOrRefuses()
         ds.post();
         const QVariant now = db.scalar(read);
         QCOMPARE(now.isNull(), stored.isNull());
-        QCOMPARE(now.toString(), stored.toString());
+        QCOMPARE(test::storedText(now), stored.toString());
     } catch (const ValueError& e) {
         QCOMPARE(e.message(), refusal);
         // The row keeps what it held, in the buffer and in the file.
-        QCOMPARE(ds.value(field).toString(), before.toString());
+        QCOMPARE(test::storedText(ds.value(field)), test::storedText(before));
         ds.post();
-        QCOMPARE(db.scalar(read).toString(), before.toString());
+        QCOMPARE(test::storedText(db.scalar(read)), test::storedText(before));
     }
 }
 
@@ -355,6 +355,13 @@ void TstTypedValues::sqlRoundingAtItsLimits()
     QFETCH(QString, sql);
     QFETCH(QVariant, value);
     QFETCH(QVariant, result);
+    if (sql.startsWith(QLatin1String("round(")) && test::onServer())
+        QSKIP("The SQLite connection replaces the engine's ROUND; on a server money rounds through roundm.");
+    // roundm has an integer and a real form on a server; the statement says which one it means.
+    if (sql.startsWith(QLatin1String("roundm(")))
+        sql = QStringLiteral("roundm(CAST(:v AS %1))")
+                  .arg(value.typeId() == QMetaType::Double ? QStringLiteral("DOUBLE PRECISION")
+                                                           : QStringLiteral("BIGINT"));
     TempInventory inv;
     try {
         const QVariant got = inv.db().scalar(QStringLiteral("select ") + sql, {{QStringLiteral("v"), value}});

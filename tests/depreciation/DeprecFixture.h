@@ -56,8 +56,9 @@ inline qlonglong deprecLine(TestDb& db, qlonglong card, const QString& code, con
 
 inline QVariant lineAt(TestDb& db, qlonglong line, const QString& column)
 {
-    return db.db().scalar(QStringLiteral("select \"%1\" from DTRESP where CODDETALLE = :d").arg(column),
-                          {{QStringLiteral("d"), line}});
+    return db.db().scalar(
+        QStringLiteral("select %1 from DTRESP where CODDETALLE = :d").arg(db.db().name(column)),
+        {{QStringLiteral("d"), line}});
 }
 
 inline Money lineMoney(TestDb& db, qlonglong line, const QString& column)
@@ -69,7 +70,7 @@ inline Money lineMoney(TestDb& db, qlonglong line, const QString& column)
 inline QStringList dump(Database& db, const QString& table, const QString& key)
 {
     QStringList rows;
-    QSqlQuery q = db.exec(QStringLiteral("select * from \"%1\" order by \"%2\"").arg(table, key));
+    QSqlQuery q = db.exec(QStringLiteral("select * from %1 order by %2").arg(db.name(table), db.name(key)));
     while (q.next()) {
         QStringList cells;
         for (int i = 0; i < q.record().count(); ++i)

@@ -1,4 +1,5 @@
 #include "DeprecFixture.h"
+#include "tests/support/TestEngine.h"
 
 #include "data/Dates.h"
 #include "depreciation/DepreciationBooking.h"
@@ -91,7 +92,7 @@ struct Varied
 QList<qlonglong> previewLines(Database& db, const QDateTime& f)
 {
     QList<qlonglong> lines;
-    QSqlQuery q = db.exec(DepreciationBooking::previewSql(), DepreciationBooking::params(f));
+    QSqlQuery q = db.exec(DepreciationBooking::previewSql(db), DepreciationBooking::params(f));
     while (q.next())
         lines << q.value(QStringLiteral("CODDETALLE")).toLongLong();
     return lines;
@@ -126,7 +127,7 @@ void TstDepreciationBooking::previewListsTheBaseFilterJoinedToCardAndEmployee()
 {
     TestDb db;
     Varied v(db);
-    QSqlQuery q = db.db().exec(DepreciationBooking::previewSql(), DepreciationBooking::params(kF));
+    QSqlQuery q = db.db().exec(DepreciationBooking::previewSql(db.db()), DepreciationBooking::params(kF));
     QHash<qlonglong, QSqlRecord> rows;
     QList<qlonglong> order;
     while (q.next()) {
@@ -161,7 +162,9 @@ void TstDepreciationBooking::previewListsTheBaseFilterJoinedToCardAndEmployee()
     double sum = 0;
     for (const QSqlRecord& r : rows)
         sum += r.value(QStringLiteral("deprec_aplicable")).toDouble();
-    QVERIFY(qAbs(db.db().scalar(DepreciationBooking::totalSql(), DepreciationBooking::params(kF)).toDouble() -
+    QVERIFY(qAbs(db.db()
+                     .scalar(DepreciationBooking::totalSql(db.db()), DepreciationBooking::params(kF))
+                     .toDouble() -
                  sum) < 1e-6);
 }
 
@@ -225,7 +228,7 @@ void TstDepreciationBooking::wholeBookingMatchesHandWorkedAmounts()
         const QByteArray what = e.name;
         QCOMPARE(lineMoney(db, e.line, QStringLiteral("DeprecAcum")), Money::fromDouble(e.deprecAcum));
         QCOMPARE(lineMoney(db, e.line, QStringLiteral("ImporteNeto")), Money::fromDouble(e.importeNeto));
-        QVERIFY2(lineAt(db, e.line, QStringLiteral("DEPRECDESDE")).toString() == e.deprecDesde, what);
+        QVERIFY2(test::storedText(lineAt(db, e.line, QStringLiteral("DEPRECDESDE"))) == e.deprecDesde, what);
         QSqlQuery q =
             db.db().exec(QStringLiteral("select CodigoAdj, ANIO, ImporteBruto, DeprecAcum, Revaluaciones, "
                                         "ImporteNeto, Descripcion, Empleado, Fecha from DeprecAcum "
@@ -300,9 +303,8 @@ void TstDepreciationBooking::failureMidBookingLeavesTheFileUnchanged()
     TestDb db;
     Varied v(db);
     // The ledger refuses the salvage line's row, after the period update has run.
-    db.db().exec(QStringLiteral("create trigger refuse before insert on DeprecAcum when new.Codigo = %1 "
-                                "begin select raise(abort, 'disco lleno'); end")
-                     .arg(v.salvage));
+    test::failOn(db.db(), QStringLiteral("refuse"), QStringLiteral("before insert on DeprecAcum"),
+                 QStringLiteral("new.Codigo = %1").arg(v.salvage));
     const QStringList lines = dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE"));
     const QStringList ledger = dump(db.db(), QStringLiteral("DeprecAcum"), QStringLiteral("AutoNum"));
     DepreciationBooking booking(db.db());
@@ -325,7 +327,7 @@ void TstDepreciationBooking::secondWorkstationIsRefusedWhileTheFileIsLocked()
     Varied v(db);
     Database other;
     other.open(db.path());
-    other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    other.begin(); // holds the write lock, as a second workstation in the middle of a command
     const QStringList lines = dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE"));
     DepreciationBooking booking(db.db());
     try {
@@ -334,7 +336,7 @@ void TstDepreciationBooking::secondWorkstationIsRefusedWhileTheFileIsLocked()
     } catch (const RuleError& e) {
         QVERIFY(e.message().startsWith(QStringLiteral("Otra estación de trabajo")));
     }
-    other.exec(QStringLiteral("ROLLBACK"));
+    other.rollback();
     QCOMPARE(dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE")), lines);
     QCOMPARE(booking.book(kF, 1, QStringLiteral("después"), QStringLiteral("00001")).bookedLines, 7);
 }
@@ -474,7 +476,7 @@ void TstDepreciationBooking::previewMarksTheLinesTheBookingLeavesOut()
     TestDb db;
     Varied v(db);
     QHash<qlonglong, int> skip;
-    QSqlQuery q = db.db().exec(DepreciationBooking::previewSql(), DepreciationBooking::params(kF));
+    QSqlQuery q = db.db().exec(DepreciationBooking::previewSql(db.db()), DepreciationBooking::params(kF));
     while (q.next())
         skip.insert(q.value(QStringLiteral("CODDETALLE")).toLongLong(),
                     q.value(QStringLiteral("NoAplica")).toInt());
@@ -483,7 +485,7 @@ void TstDepreciationBooking::previewMarksTheLinesTheBookingLeavesOut()
     QCOMPARE(skip.value(v.above), int(DepreciationBooking::NothingWouldRemain));
     QCOMPARE(skip.value(v.equal), int(DepreciationBooking::NothingWouldRemain));
     QCOMPARE(skip.value(v.negative), int(DepreciationBooking::ZeroAmount));
-    QSqlQuery counts = db.db().exec(DepreciationBooking::countsSql(), DepreciationBooking::params(kF));
+    QSqlQuery counts = db.db().exec(DepreciationBooking::countsSql(db.db()), DepreciationBooking::params(kF));
     QVERIFY(counts.next());
     QCOMPARE(counts.value(0).toInt(), skip.size());
     QCOMPARE(counts.value(1).toInt(), int(skip.values().count(DepreciationBooking::Booked)));

@@ -69,7 +69,7 @@ ScriptedModal::DialogScript addRun(const QString& descripcion)
 
 int count(TestDb& db, const QString& table)
 {
-    return db.db().scalar(QStringLiteral("select count(*) from \"%1\"").arg(table)).toInt();
+    return db.db().scalar(QStringLiteral("select count(*) from %1").arg(db.db().name(table))).toInt();
 }
 
 } // namespace

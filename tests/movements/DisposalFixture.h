@@ -31,8 +31,9 @@ inline qlonglong addDisposal(TestDb& db, qlonglong card, bool operated, const QD
 
 inline QVariant disposalValue(TestDb& db, qlonglong doc, const QString& column)
 {
-    return db.db().scalar(QStringLiteral("select \"%1\" from BAJAS where CODIGOBAJAS = :d").arg(column),
-                          {{QStringLiteral("d"), doc}});
+    return db.db().scalar(
+        QStringLiteral("select %1 from BAJAS where CODIGOBAJAS = :d").arg(db.db().name(column)),
+        {{QStringLiteral("d"), doc}});
 }
 
 // RETIRADO/SELECCIONADO/CODIGORETIRO of a line, as "R/S/C".

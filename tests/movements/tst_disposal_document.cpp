@@ -1,4 +1,5 @@
 #include "DisposalFixture.h"
+#include "tests/support/TestEngine.h"
 
 #include "movements/DisposalDocument.h"
 
@@ -117,7 +118,8 @@ void TstDisposalDocument::operateRetiresExactlyTheChosenLines()
     QCOMPARE(rules.operate(doc, day), 4);
     for (qlonglong line : chosen) {
         QCOMPARE(lineState(db, line), QStringLiteral("1/0/%1").arg(doc));
-        QCOMPARE(lineValue(db, line, QStringLiteral("FECHARETIRO")).toString(), QStringLiteral("2026-03-01"));
+        QCOMPARE(test::storedText(lineValue(db, line, QStringLiteral("FECHARETIRO"))),
+                 QStringLiteral("2026-03-01"));
         QCOMPARE(lineValue(db, line, QStringLiteral("CANTIDAD")).toInt(), 1);
         QCOMPARE(lineValue(db, line, QStringLiteral("CODTARJETA")).toLongLong(), card);
     }
@@ -127,7 +129,7 @@ void TstDisposalDocument::operateRetiresExactlyTheChosenLines()
     QCOMPARE(disposalValue(db, doc, QStringLiteral("OPERADO")).toInt(), 1);
     QCOMPARE(disposalValue(db, doc, QStringLiteral("EMPLEADO")).toString(), QStringLiteral("00003"));
     QCOMPARE(disposalValue(db, doc, QStringLiteral("UNIDADOPERATIVA")).toInt(), 2);
-    QCOMPARE(disposalValue(db, doc, QStringLiteral("FECHA")).toString(), QStringLiteral("2026-01-05"));
+    QCOMPARE(test::storedText(disposalValue(db, doc, QStringLiteral("FECHA"))), QStringLiteral("2026-01-05"));
     QCOMPARE(rules.openDocument(), 0);
 
     // A document without chosen lines may be operated too.
@@ -148,8 +150,8 @@ void TstDisposalDocument::operateFailingPartWayChangesNothing()
     DisposalDocument rules(db.db());
     rules.chooseLines(doc, lines);
     // The document refuses to close after the lines were retired.
-    db.db().exec(QStringLiteral("create trigger refuse_close before update of OPERADO on BAJAS "
-                                "begin select raise(abort, 'disco lleno'); end"));
+    test::failOn(db.db(), QStringLiteral("refuse_close"),
+                 QStringLiteral("before update of OPERADO on BAJAS"));
     try {
         rules.operate(doc, QDate::currentDate());
         QFAIL("the failure did not reach the caller");

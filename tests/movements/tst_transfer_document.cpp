@@ -2,6 +2,7 @@
 // moves of all lines, operating, and that a failure part-way leaves the file as it was.
 #include "movements/TransferDocument.h"
 #include "tests/movements/TransferFixture.h"
+#include "tests/support/TestEngine.h"
 
 #include <QTest>
 
@@ -156,7 +157,7 @@ void TstTransferDocument::sendingPartCreatesALineOfItsOwn()
         {"RETIRADO", 0},
     };
     for (const auto& e : expected)
-        QVERIFY2(col(db, made, e.column).toString() == e.value.toString(),
+        QVERIFY2(test::storedText(col(db, made, e.column)) == e.value.toString(),
                  qPrintable(QStringLiteral("%1 = %2").arg(QLatin1String(e.column),
                                                           col(db, made, e.column).toString())));
     QVERIFY(col(db, made, "NOTAS").toString().isEmpty());
@@ -339,33 +340,30 @@ void TstTransferDocument::operateWithoutLines()
 void TstTransferDocument::failurePartWayLeavesTheFileUnchanged_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("trigger");
-    QTest::newRow("split: the reduced source line fails")
-        << "split"
-        << "CREATE TRIGGER fail BEFORE UPDATE OF CANTIDAD ON DTRESP BEGIN SELECT RAISE(ABORT, 'disco "
-           "lleno'); END";
-    QTest::newRow("split: the new line's code fails")
-        << "split"
-        << "CREATE TRIGGER fail BEFORE UPDATE OF CODIGO ON DTRESP BEGIN SELECT RAISE(ABORT, 'disco lleno'); "
-           "END";
-    QTest::newRow("operate: the second history row fails")
-        << "operate"
-        << "CREATE TRIGGER fail BEFORE INSERT ON DCAMBIOS WHEN (SELECT count(*) FROM DCAMBIOS) >= 1 "
-           "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END";
-    QTest::newRow("operate: clearing the marks fails")
-        << "operate"
-        << "CREATE TRIGGER fail BEFORE UPDATE OF CAMBIO ON DTRESP BEGIN SELECT RAISE(ABORT, 'disco lleno'); "
-           "END";
-    QTest::newRow(">>: fails on the second line")
-        << "sendAll"
-        << "CREATE TRIGGER fail BEFORE UPDATE OF CODTARJETA ON DTRESP WHEN OLD.CODIGO = 'T-2' "
-           "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END";
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("condition");
+    QTest::newRow("split: the reduced source line fails") << "split"
+                                                          << "BEFORE UPDATE OF CANTIDAD ON DTRESP"
+                                                          << "";
+    QTest::newRow("split: the new line's code fails") << "split"
+                                                      << "BEFORE UPDATE OF CODIGO ON DTRESP"
+                                                      << "";
+    QTest::newRow("operate: the second history row fails") << "operate"
+                                                           << "BEFORE INSERT ON DCAMBIOS"
+                                                           << "(SELECT count(*) FROM DCAMBIOS) >= 1";
+    QTest::newRow("operate: clearing the marks fails") << "operate"
+                                                       << "BEFORE UPDATE OF CAMBIO ON DTRESP"
+                                                       << "";
+    QTest::newRow(">>: fails on the second line") << "sendAll"
+                                                  << "BEFORE UPDATE OF CODTARJETA ON DTRESP"
+                                                  << "OLD.CODIGO = 'T-2'";
 }
 
 void TstTransferDocument::failurePartWayLeavesTheFileUnchanged()
 {
     QFETCH(QString, command);
-    QFETCH(QString, trigger);
+    QFETCH(QString, event);
+    QFETCH(QString, condition);
     TestDb db;
     const TwoCards c = seedTwoCards(db);
     const qlonglong document = addDocument(db, QStringLiteral("2024-06-14"), c.giver, c.taker, false);
@@ -373,7 +371,7 @@ void TstTransferDocument::failurePartWayLeavesTheFileUnchanged()
     addLine(db, c.giver, QStringLiteral("T-2"), {{"OPERADO", 1}});
     addLine(db, c.taker, QStringLiteral("T-1"), {{"OPERADO", 1}, {"CAMBIO", 1}});
     addLine(db, c.taker, QStringLiteral("T-3"), {{"OPERADO", 1}, {"CAMBIO", 1}});
-    db.db().exec(trigger);
+    test::failOn(db.db(), QStringLiteral("fail"), event, condition);
     const QString before = dumpMovements(db.db());
     TransferDocument doc(db.db());
     QString thrown;

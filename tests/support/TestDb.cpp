@@ -6,8 +6,10 @@
 #include "data/DM1.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
+#include "data/Schema.h"
 #include "data/Template.h"
 #include "tests/support/ScriptedModal.h"
+#include "tests/support/TestEngine.h"
 #include "ui/AppMessage.h"
 
 #include <QLineEdit>
@@ -20,7 +22,13 @@ TestDb::TestDb()
     TemplateOptions options;
     options.adminPassword = QStringLiteral("admin");
     options.cost = passwords::minimalCost();
-    createTemplateFile(m_path, options);
+    createInventory(m_path, options);
+}
+
+TestDb::~TestDb()
+{
+    delete m_db;
+    dropInventory(m_path);
 }
 
 Database& TestDb::db()
@@ -38,14 +46,18 @@ qlonglong TestDb::insert(const QString& table, const QVariantMap& values)
     QVariantMap params;
     int i = 0;
     for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
-        cols << QStringLiteral("\"%1\"").arg(it.key());
+        cols << db().name(it.key());
         marks << QStringLiteral(":p%1").arg(i);
         params.insert(QStringLiteral("p%1").arg(i), it.value());
     }
-    QSqlQuery q = db().exec(
-        QStringLiteral("insert into \"%1\" (%2) values (%3)").arg(table, cols.join(u','), marks.join(u',')),
-        params);
-    return q.lastInsertId().toLongLong();
+    const QString sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                            .arg(db().name(table), cols.join(u','), marks.join(u','));
+    if (const TableDef* t = schema::table(table))
+        for (const ColumnDef& c : t->columns)
+            if (c.type == FieldType::AutoInc)
+                return db().insertReturningKey(sql, params, c.name).toLongLong();
+    db().exec(sql, params);
+    return 0;
 }
 
 void TestDb::addUser(const QString& code, const QString& name, const QString& password, bool active,

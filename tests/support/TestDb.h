@@ -12,16 +12,20 @@ class TFMain;
 
 namespace velmora::test {
 
-// A fresh inventory file made from the template in a temporary folder. The maintenance account
+// A fresh inventory made from the template in a temporary folder (on the run's engine, see
+// TestEngine.h: `path()` is the SQLite file or the connection file). The maintenance account
 // (ADMIN, every permission) has the password "admin"; hashing is cheap so tests stay fast.
 class TestDb
 {
 public:
     TestDb();
+    ~TestDb();
+    TestDb(const TestDb&) = delete;
+    TestDb& operator=(const TestDb&) = delete;
     QString path() const { return m_path; }
     // Opens a separate connection to the same file to arrange or check rows.
     Database& db();
-    // Inserts a row and returns its rowid (autonumber). Values are bound, never pasted.
+    // Inserts a row and returns its autonumber (0 for a table without one). Values are bound, never pasted.
     qlonglong insert(const QString& table, const QVariantMap& values);
     // A user with the given password and permission flags (others false).
     void addUser(const QString& code, const QString& name, const QString& password, bool active,

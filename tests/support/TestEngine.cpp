@@ -1,0 +1,124 @@
+#include "tests/support/TestEngine.h"
+
+#include "data/Database.h"
+#include "data/Dates.h"
+#include "data/ServerConnection.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace velmora::test {
+
+namespace {
+
+ServerConnection cluster()
+{
+    return connections::parse(qEnvironmentVariable("VELMORA_TEST_PG"));
+}
+
+void adminExec(const QString& sql)
+{
+    QSqlDatabase admin = QSqlDatabase::database(adminConnection());
+    QSqlQuery q(admin);
+    if (!q.exec(sql))
+        throw DbError(QStringLiteral("%1: %2").arg(sql, q.lastError().text()));
+}
+
+std::atomic<int> counter{0};
+
+} // namespace
+
+bool onServer()
+{
+    return qEnvironmentVariable("VELMORA_TEST_ENGINE") == QLatin1String("postgres");
+}
+
+void requireServerIfAsked()
+{
+    if (onServer() && qEnvironmentVariableIsEmpty("VELMORA_TEST_PG")) {
+        std::fprintf(stderr, "VELMORA_TEST_PG no está definida: se omite la prueba en PostgreSQL "
+                             "(ejecútela con scripts/pg-cluster.sh).\n");
+        std::exit(77);
+    }
+}
+
+QString storedText(const QVariant& v)
+{
+    // A server's null keeps its column's type, and a null number would read as "0".
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QDateTime)
+        return dates::toStored(v.toDateTime());
+    return v.toString();
+}
+
+void failOn(Database& db, const QString& name, const QString& event, const QString& condition)
+{
+    if (!onServer()) {
+        db.exec(QStringLiteral("CREATE TRIGGER %1 %2 %3 BEGIN SELECT RAISE(ABORT, 'disco lleno'); END")
+                    .arg(name, event,
+                         condition.isEmpty() ? QString() : QStringLiteral("WHEN %1").arg(condition)));
+        return;
+    }
+    // A server's trigger runs a function, which may read tables (its WHEN may not).
+    db.exec(QStringLiteral("CREATE FUNCTION %1_f() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+                           "IF %2 THEN RAISE EXCEPTION 'disco lleno'; END IF; "
+                           "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $f$")
+                .arg(name, condition.isEmpty() ? QStringLiteral("true") : condition));
+    db.exec(QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW EXECUTE FUNCTION %1_f()").arg(name, event));
+}
+
+QString adminConnection()
+{
+    const QString name = QStringLiteral("velmora-test-admin");
+    if (!QSqlDatabase::contains(name)) {
+        const ServerConnection c = cluster();
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(c.host);
+        if (!c.port.isEmpty())
+            db.setPort(c.port.toInt());
+        db.setDatabaseName(c.dbname.isEmpty() ? QStringLiteral("postgres") : c.dbname);
+        db.setUserName(c.user);
+        if (!db.open())
+            throw DbError(
+                QStringLiteral("No se pudo conectar con el grupo de prueba: %1").arg(db.lastError().text()));
+    }
+    return name;
+}
+
+void createInventory(const QString& path, const TemplateOptions& options)
+{
+    if (!onServer()) {
+        createTemplateFile(path, options);
+        return;
+    }
+    requireServerIfAsked();
+    ServerConnection c = cluster();
+    c.dbname = QStringLiteral("velmora_t%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+    adminExec(QStringLiteral("CREATE DATABASE %1").arg(c.dbname));
+    connections::write(path, c);
+    Database db;
+    db.createOnServer(c);
+    layTemplate(db, options);
+    db.close();
+}
+
+void dropInventory(const QString& path)
+{
+    if (!onServer() || !connections::isConnectionFile(path))
+        return;
+    try {
+        const ServerConnection c = connections::read(path);
+        adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(c.dbname));
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+    }
+}
+
+} // namespace velmora::test

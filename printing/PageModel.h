@@ -26,6 +26,8 @@ struct Primitive
         Fill // a solid black rectangle: the bars and modules of a barcode
     };
 
+    static constexpr quint16 NoItem = 0xFFFF;
+
     Kind kind = Text;
     TextFlow flow = TextFlow::Clip;
     quint16 font = 0;      // index into ReportDocument::fonts
@@ -33,6 +35,9 @@ struct Primitive
     bool numeric = false;  // `number` holds the value printed as `text`
     bool date = false;     // `number` holds the date printed as `text`, in days since 1899-12-30
     quint16 mask = 0;      // index into ReportDocument::masks of the mask `text` was printed with
+    // Index of the band item that printed it, so exports know a column whatever its texts' places.
+    quint16 item = NoItem;
+    bool pageNumbering = false; // a page number or count, meaningless outside the paged print
     // Lines run from (x, y) to (x + w, y + h).
     float x = 0, y = 0, w = 0, h = 0;
     float penWidth = 0; // lines and frames, mm

@@ -536,6 +536,7 @@ private:
             case ItemKind::Aggregate:
             case ItemKind::LineNumber: {
                 Primitive& p = addText(pg, it, x, y);
+                p.item = quint16(std::min<size_t>(i, Primitive::NoItem - 1));
                 if (lineCounts[i] > 0)
                     p.h = float(std::max(it.rect.height(), lineCounts[i] * text::lineHeight(it.font)));
                 p.text = std::move(texts[i].text);
@@ -548,7 +549,10 @@ private:
             }
             case ItemKind::SystemData: {
                 Primitive& p = addText(pg, it, x, y);
+                p.item = quint16(std::min<size_t>(i, Primitive::NoItem - 1));
                 p.text = systemText(it, m_pageNumber, 0);
+                p.pageNumbering = it.system == SystemKind::PageNumber ||
+                                  it.system == SystemKind::PageOfPages || it.system == SystemKind::PageCount;
                 if (it.system == SystemKind::PageOfPages || it.system == SystemKind::PageCount)
                     m_pendingCounts.push_back(
                         {int(m_doc->pages.size() - 1), int(pg.primitives.size() - 1), it, m_pageNumber});

@@ -621,8 +621,13 @@ QByteArray rtfEscape(const QString& text)
 {
     QByteArray out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        // A word broken by the print's wrapping is one word again.
+        if (u == 0x00AD && i + 1 < text.size() && text.at(i + 1) == QChar::LineSeparator) {
+            ++i;
+            continue;
+        }
         if (u == u'\\' || u == u'{' || u == u'}') {
             out += '\\';
             out += char(u);

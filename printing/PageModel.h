@@ -44,7 +44,8 @@ struct Primitive
     qint32 image = -1;  // index into ReportDocument::images
     double number = 0;
     // Wrapped text holds its lines separated by QChar::LineSeparator, or by
-    // QChar::ParagraphSeparator where the value itself broke the line.
+    // QChar::ParagraphSeparator where the value itself broke the line; a line that breaks a word
+    // ends with a soft hyphen (U+00AD) before its separator.
     QString text;
 
     QRectF rect() const { return QRectF(x, y, w, h); }
@@ -98,10 +99,10 @@ using DocumentPtr = std::shared_ptr<const ReportDocument>;
 
 // Primitive indices of a band's texts, ordered left to right, then top to bottom.
 std::vector<int> textsInReadingOrder(const Page& page, const BandRecord& band);
-// Replaces the soft line breaks of wrapped text with spaces and its hard ones with '\n', for
-// outputs that lay text out themselves.
+// Replaces the soft line breaks of wrapped text with spaces (broken words joined again) and its
+// hard ones with '\n', for outputs that lay text out themselves.
 QString flattenText(const QString& text);
-// The printed lines of a text, soft and hard breaks alike.
+// The printed lines of a text, soft and hard breaks alike; a broken word's line ends with '-'.
 QStringList textLines(const QString& text);
 // Days since 1899-12-30 (spreadsheets' date serial), with the time of day as a fraction.
 double dateSerial(const QDateTime& dateTime);

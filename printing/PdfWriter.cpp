@@ -399,12 +399,13 @@ private:
             top = by + (bh - f.height) / 2;
         const double baseline = top + f.ascent;
 
-        const bool cut = clip && width > bw + 0.01;
-        if (cut) {
-            endText();
-            m_content += "q ";
-            rect(bx, by - bh, bw, bh * 3);
-            m_content += " W n\n";
+        if (clip && width > bw + 0.01) {
+            // A value cut at its box reads from its start and ends in an ellipsis, whole letters
+            // only, clear of the next column (as the preview draws it).
+            const QString cut = text::elide(s, *f.fontSpec, (bw - text::cutGapMm * PtPerMm) / PtPerMm);
+            textLine(fontIndex, cut, bx, by, bw, bh, (align & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft,
+                     false);
+            return;
         }
         if (encodable) {
             showText(f, fontIndex, x, baseline, bytes);
@@ -420,12 +421,6 @@ private:
             endText();
             rect(x, baseline + f.underlinePos - f.underlineWidth / 2, width, f.underlineWidth);
             m_content += " f\n";
-        }
-        if (cut) {
-            endText();
-            m_content += "Q\n";
-            m_font = -1;
-            m_lineWidth = -1;
         }
     }
 

@@ -530,9 +530,20 @@ void TestReportReaders::everyReportReadsRight()
         const ProcessResult text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
         QVERIFY(text.ok);
         QCOMPARE(int(text.out.count(u'\f')), doc->pageCount());
-        const QString words = text.out.simplified();
+        // A word the print broke at a line's end with a hyphen is read whole.
+        const QString words = QString(text.out)
+                                  .replace(QRegularExpression(QStringLiteral("(\\w)-\\n(\\w)"),
+                                                              QRegularExpression::UseUnicodePropertiesOption),
+                                           QStringLiteral("\\1\\2"))
+                                  .simplified();
         for (const QString& t : e.titleTexts)
             QVERIFY2(words.contains(t), qPrintable(t));
+        // Values may wrap in their column: each of their words is in the text layer, exact.
+        const QStringList printed = words.split(u' ');
+        for (const QString& t : e.values)
+            for (const QString& w : t.split(u' ', Qt::SkipEmptyParts))
+                QVERIFY2(printed.contains(w) || words.contains(t),
+                         qPrintable(w + QStringLiteral(" of ") + t));
         break;
     }
     case ExportFormat::Rtf: {

@@ -380,13 +380,21 @@ void TFMain::Abrirbasededatos1Click()
     if (answer.path.isEmpty())
         return;
     WaitCursor wait;
+    bool opened = false;
     try {
         DM1->openDatabase(answer.path);
+        opened = true;
         wait.restore();
-        if (!Login())
+        if (!Login()) {
+            // A refused or cancelled login keeps the file open; "Abrir base de datos" may follow.
+            DM1->keepDatabase();
             return;
+        }
         QApplication::setOverrideCursor(Qt::WaitCursor);
         wait.active = true;
+        // The catalogues open before anything on the screen changes, so a failure leaves it as it was.
+        DM1->openSharedDatasets();
+        DM1->keepDatabase();
         buildMenu2();
         LBLUBI->setText(QStringLiteral("BASE DE DATOS SELECCIONADA: ") + DM1->CNN.path());
         LBLEMP->setText(QStringLiteral("USUARIO ACTIVO: ") + DM1->userName());
@@ -394,10 +402,15 @@ void TFMain::Abrirbasededatos1Click()
         setWindowTitle(title);
         ui::setAppTitle(title);
         m_loggedIn = true;
-        DM1->openSharedDatasets();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (opened)
+            DM1->restoreDatabase();
         wait.restore();
-        ui::ShowAppMessage(QStringLiteral("BOTON DE ABRIR...FRMMAIN"), ui::Buttons::Ok, ui::Icon::None);
+        const auto* dbError = dynamic_cast<const DbError*>(&e);
+        const QString reason = dbError ? dbError->message() : QString::fromUtf8(e.what());
+        ui::ShowAppMessage(QStringLiteral("BOTON DE ABRIR...FRMMAIN") +
+                               (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason),
+                           ui::Buttons::Ok, ui::Icon::None);
     }
 }
 

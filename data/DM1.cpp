@@ -127,21 +127,74 @@ TDM1::~TDM1()
         DM1 = nullptr;
 }
 
-void TDM1::closeDatabase()
+void TDM1::closeDatasets()
 {
-    // The module's datasets close with the connection.
     for (Dataset* ds : findChildren<Dataset*>())
         ds->close();
+}
+
+void TDM1::closeDatabase()
+{
+    keepDatabase();
+    // The module's datasets close with the connection.
+    closeDatasets();
     CNN.close();
     m_loggedIn = false;
 }
 
 void TDM1::openDatabase(const QString& path)
 {
-    if (CNN.isOpen())
-        closeDatabase();
-    CNN.open(path);
-    DAT->open();
+    keepDatabase();
+    // The new file is opened beside the current one, which stays untouched until it has passed.
+    auto next = std::make_unique<Database>();
+    next->open(path);
+    Previous previous;
+    for (Dataset* ds : findChildren<Dataset*>())
+        if (ds->isOpen())
+            previous.openDatasets.append({ds, ds->currentRow()});
+    previous.password = Emp2->param(QStringLiteral("CONTRASENIA"));
+    previous.loggedIn = m_loggedIn;
+    closeDatasets();
+    CNN.swap(*next);
+    previous.connection = std::move(next);
+    m_previous = std::move(previous);
+    m_loggedIn = false;
+    try {
+        DAT->open();
+    } catch (...) {
+        restoreDatabase();
+        throw;
+    }
+}
+
+void TDM1::keepDatabase()
+{
+    m_previous.reset();
+}
+
+void TDM1::restoreDatabase()
+{
+    if (!m_previous)
+        return;
+    Previous previous = std::move(*m_previous);
+    m_previous.reset();
+    closeDatasets();
+    CNN.swap(*previous.connection);
+    previous.connection->close();
+    Emp2->setParam(QStringLiteral("CONTRASENIA"), previous.password);
+    m_loggedIn = previous.loggedIn;
+    for (const auto& [ds, row] : std::as_const(previous.openDatasets)) {
+        if (!ds)
+            continue;
+        // The reason the new file failed is what the user is told; a dataset that will not reopen
+        // stays closed, as after a failed open of its own.
+        try {
+            ds->open();
+            if (row >= 0 && row < ds->rowCount())
+                ds->setCurrentRow(row);
+        } catch (const DbError&) {
+        }
+    }
 }
 
 TDM1::LoginResult TDM1::login(const QString& password)

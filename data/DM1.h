@@ -4,7 +4,12 @@
 #include "data/Dataset.h"
 
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -42,8 +47,15 @@ public:
     QString sDirectorioActivo;
     QString labelProjectFile;
 
-    // Closes any open file (and with it every dataset), opens `path` and the company data.
+    // Opens `path` and the company data in place of the file open now. A file that cannot be opened
+    // leaves the one before open as it was; the one before is kept aside until keepDatabase() or
+    // restoreDatabase().
     void openDatabase(const QString& path);
+    // The file just opened stays; the one before is closed.
+    void keepDatabase();
+    // Undoes openDatabase(): the file just opened is closed and the one before (or none) is back with
+    // the datasets that were open on it, on the rows they were on.
+    void restoreDatabase();
     void closeDatabase();
     // Finds the user by password alone; on Ok, Emp2 stays on that user's row.
     LoginResult login(const QString& password);
@@ -62,7 +74,18 @@ public:
 
 private:
     void reopenQUNI();
+    void closeDatasets();
     bool m_loggedIn = false;
+
+    // The file open before the last openDatabase(), with its open datasets and their rows.
+    struct Previous
+    {
+        std::unique_ptr<Database> connection;
+        QList<QPair<QPointer<Dataset>, int>> openDatasets;
+        QVariant password;
+        bool loggedIn = false;
+    };
+    std::optional<Previous> m_previous;
 };
 
 // The program's one data module, set by its constructor.

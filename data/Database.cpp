@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QSettings>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -195,12 +197,22 @@ QString sqlError(const QSqlError& e)
     return text;
 }
 
+const QString& notOursMessage()
+{
+    static const QString m = QStringLiteral("El archivo no es una base de datos de Velmora.");
+    return m;
+}
+
+const QString& damagedMessage()
+{
+    static const QString m = QStringLiteral("El archivo está dañado. Restaure una copia de respaldo.");
+    return m;
+}
+
 // The engine's refusals a user can cause, said in the user's words with what to do; the engine's
 // own text goes to the log. Anything else keeps the engine's text (a fault of the program).
-QString userMessage(const QSqlError& e)
+QString userMessage(int code, const QString& engine)
 {
-    const int code = e.nativeErrorCode().toInt();
-    const QString engine = sqlError(e);
     switch (code & 0xff) {
     case SQLITE_CONSTRAINT:
         if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
@@ -222,9 +234,9 @@ QString userMessage(const QSqlError& e)
     case SQLITE_FULL:
         return QStringLiteral("El disco está lleno: no se guardó nada. Libere espacio e intente de nuevo.");
     case SQLITE_NOTADB:
-        return QStringLiteral("El archivo no es una base de datos de Velmora.");
+        return notOursMessage();
     case SQLITE_CORRUPT:
-        return QStringLiteral("El archivo está dañado. Restaure una copia de respaldo.");
+        return damagedMessage();
     case SQLITE_IOERR:
     case SQLITE_CANTOPEN:
         return QStringLiteral("No se pudo leer o escribir el archivo. Revise el disco o la red e intente de "
@@ -238,6 +250,11 @@ QString userMessage(const QSqlError& e)
         break;
     }
     return engine;
+}
+
+QString userMessage(const QSqlError& e)
+{
+    return userMessage(e.nativeErrorCode().toInt(), sqlError(e));
 }
 
 // A file the program may not write: the file, its folder (the engine keeps its -wal and -shm files
@@ -265,7 +282,155 @@ void checkWritable(const QFileInfo& info)
     }
 }
 
+QString nativePath(const QFileInfo& info)
+{
+    return QDir::toNativeSeparators(info.absoluteFilePath());
+}
+
+// The first column of every row of `sql`, with `arg` bound to ?1 when given; a refusal of the
+// engine is said in the user's words.
+QStringList firstColumn(sqlite3* h, const char* sql, const QString& arg = {})
+{
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+    if (rc == SQLITE_OK && !arg.isNull())
+        rc = sqlite3_bind_text16(st, 1, arg.utf16(), int(arg.size() * 2), SQLITE_TRANSIENT);
+    QStringList out;
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            out << QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_text16(st, 0)),
+                                      sqlite3_column_bytes16(st, 0) / 2);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(h);
+        const QString engine = QString::fromUtf8(sqlite3_errmsg(h));
+        qCWarning(lcSql) << "reading the file's make-up failed:" << sql << engine;
+        throw DbError(userMessage(code, engine), code);
+    }
+    return out;
+}
+
+// An inventory this program can open holds every table and column of the schema definition (more
+// are left alone) under a schema version from the first one up to this program's.
+void recognise(sqlite3* h)
+{
+    const int version = firstColumn(h, "PRAGMA user_version").value(0).toInt();
+    QSet<QString> tables;
+    for (const QString& name : firstColumn(h, "select name from sqlite_master where type = 'table'"))
+        tables.insert(name.toCaseFolded());
+    bool allTables = true;
+    bool allColumns = true;
+    for (const TableDef& t : schema::tables()) {
+        if (!tables.contains(t.name.toCaseFolded())) {
+            allTables = false;
+            break;
+        }
+        QSet<QString> columns;
+        for (const QString& name : firstColumn(h, "select name from pragma_table_info(?1)", t.name))
+            columns.insert(name.toCaseFolded());
+        for (const ColumnDef& c : t.columns)
+            allColumns = allColumns && columns.contains(c.name.toCaseFolded());
+    }
+    // A newer version may have changed columns; its tables are what tells it from a stranger's file.
+    if (version > schema::Version && allTables)
+        throw DbError(
+            QStringLiteral("El archivo fue guardado por una versión más nueva de Velmora. Instale la "
+                           "versión nueva del programa para abrirlo."));
+    if (version < 1 || !allTables || !allColumns)
+        throw DbError(notOursMessage());
+}
+
+// The file's first bytes: what is not an engine file is refused before the engine sees it, and one
+// shorter than its header says has lost its end (the engine would only notice on reading there).
+void checkHeader(const QFileInfo& info)
+{
+    QFile f(info.absoluteFilePath());
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (f.error() == QFileDevice::OpenError && !info.isReadable())
+            throw DbError(QStringLiteral("No tiene permiso para leer el archivo %1.").arg(nativePath(info)));
+        throw DbError(QStringLiteral("No se pudo leer el archivo %1. Revise el disco o la red e intente de "
+                                     "nuevo.")
+                          .arg(nativePath(info)));
+    }
+    const QByteArray header = f.read(100);
+    const qint64 size = f.size();
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (!header.startsWith(magic))
+        throw DbError(notOursMessage());
+    if (header.size() < 100)
+        throw DbError(damagedMessage());
+    const auto byte = [&header](int i) { return quint32(quint8(header.at(i))); };
+    const auto word = [&byte](int i) {
+        return byte(i) << 24 | byte(i + 1) << 16 | byte(i + 2) << 8 | byte(i + 3);
+    };
+    const quint32 rawPageSize = byte(16) << 8 | byte(17);
+    const qint64 pageSize = rawPageSize == 1 ? 65536 : rawPageSize;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || size < pageSize)
+        throw DbError(damagedMessage());
+    // The page count is kept up to date only while the change counter matches its own copy.
+    const bool countValid = word(24) == word(92) && word(28) > 0;
+    if (countValid && size < qint64(word(28)) * pageSize)
+        throw DbError(damagedMessage());
+}
+
+// A read-only look at a file through the engine, closed when it goes.
+class ReadOnlyLook
+{
+public:
+    explicit ReadOnlyLook(const QFileInfo& info)
+    {
+        // With no -wal beside it nobody has the file open in WAL mode, and it is read as it lies:
+        // the engine would otherwise leave empty -wal and -shm files beside a stranger's file.
+        const bool walBeside = QFileInfo::exists(info.absoluteFilePath() + QLatin1String("-wal"));
+        const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                            (walBeside ? QLatin1String("?mode=ro") : QLatin1String("?mode=ro&immutable=1"));
+        const int rc =
+            sqlite3_open_v2(uri.toUtf8().constData(), &m_h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc != SQLITE_OK) {
+            const int code = m_h ? sqlite3_extended_errcode(m_h) : rc;
+            const QString engine =
+                m_h ? QString::fromUtf8(sqlite3_errmsg(m_h)) : QString::fromUtf8(sqlite3_errstr(rc));
+            throw DbError(userMessage(code, engine), code);
+        }
+        sqlite3_extended_result_codes(m_h, 1);
+        sqlite3_busy_timeout(m_h, 5000);
+    }
+    ~ReadOnlyLook() { sqlite3_close_v2(m_h); }
+    ReadOnlyLook(const ReadOnlyLook&) = delete;
+    ReadOnlyLook& operator=(const ReadOnlyLook&) = delete;
+    sqlite3* handle() const { return m_h; }
+
+private:
+    sqlite3* m_h = nullptr;
+};
+
 } // namespace
+
+void Database::check(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        const QFileInfo folder(info.absolutePath());
+        if (folder.isDir() && !(folder.isExecutable() && folder.isReadable()))
+            throw DbError(QStringLiteral("No tiene permiso para entrar en la carpeta %1 del archivo.")
+                              .arg(QDir::toNativeSeparators(folder.absoluteFilePath())));
+        throw DbError(QStringLiteral("No se encuentra el archivo %1.").arg(nativePath(info)));
+    }
+    if (!info.isFile())
+        throw DbError(notOursMessage());
+    checkHeader(info);
+    // With a -wal beside it the engine opens the side files even to read (and sets the mode of empty
+    // ones): they must be ours to write first.
+    if (QFileInfo::exists(info.absoluteFilePath() + QLatin1String("-wal")))
+        checkWritable(info);
+    {
+        const ReadOnlyLook look(info);
+        recognise(look.handle());
+    }
+    checkWritable(info);
+}
 
 Database::Database()
 {
@@ -305,20 +470,22 @@ void Database::create(const QString& path)
 void Database::open(const QString& path)
 {
     close();
+    // Nothing is written to a file before it is known to be ours: the journal switch below rewrites
+    // its header.
+    check(path);
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        throw DbError(QStringLiteral("No se encuentra el archivo %1").arg(path));
-    checkWritable(info);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     m_db.setDatabaseName(path);
-    if (!m_db.open())
-        throw DbError(userMessage(m_db.lastError()), m_db.lastError().nativeErrorCode().toInt());
+    if (!m_db.open()) {
+        const QSqlError e = m_db.lastError();
+        close();
+        throw DbError(userMessage(e), e.nativeErrorCode().toInt());
+    }
     m_path = info.absoluteFilePath();
     try {
         configure();
-        // Everything is read before anything is written: the journal switch below rewrites the
-        // header, so a foreign or newer file must be refused first.
-        checkSchema();
+        // Looked at again on this connection: the file may have been replaced since.
+        recognise(handle());
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     } catch (...) {
         close();
@@ -326,34 +493,29 @@ void Database::open(const QString& path)
     }
 }
 
-void Database::checkSchema()
+sqlite3* Database::handle() const
 {
-    const int version = schemaVersion();
-    bool allTables = version > 0;
-    for (const TableDef& t : schema::tables()) {
-        if (!allTables)
-            break;
-        allTables = scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
-                                          "name = :t COLLATE NOCASE"),
-                           {{QStringLiteral("t"), t.name}})
-                        .toInt() == 1;
-    }
-    if (version > schema::Version)
-        throw DbError(
-            QStringLiteral("El archivo fue guardado por una versión más nueva de Velmora. Instale la "
-                           "versión nueva del programa para abrirlo."));
-    if (!allTables)
-        throw DbError(QStringLiteral("El archivo no es una base de datos de Velmora."));
+    const QVariant h = m_db.driver() ? m_db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("El controlador de base de datos no es SQLite."));
+    sqlite3* db = *static_cast<sqlite3* const*>(h.data());
+    if (!db)
+        throw DbError(QStringLiteral("La conexión no está abierta."));
+    return db;
+}
+
+void Database::swap(Database& other) noexcept
+{
+    std::swap(m_db, other.m_db);
+    std::swap(m_name, other.m_name);
+    std::swap(m_path, other.m_path);
+    std::swap(m_txDepth, other.m_txDepth);
+    std::swap(m_aborted, other.m_aborted);
 }
 
 void Database::configure()
 {
-    const QVariant handle = m_db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        throw DbError(QStringLiteral("El controlador de base de datos no es SQLite."));
-    sqlite3* h = *static_cast<sqlite3* const*>(handle.data());
-    if (!h)
-        throw DbError(QStringLiteral("La conexión no está abierta."));
+    sqlite3* h = handle();
     // Extended codes tell a duplicate key from other refusals (see userMessage).
     sqlite3_extended_result_codes(h, 1);
     sqlite3_create_collation(h, "UNOCASE", SQLITE_UTF16_ALIGNED, nullptr, collateNoCase);

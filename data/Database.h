@@ -8,6 +8,8 @@
 
 #include <stdexcept>
 
+struct sqlite3;
+
 namespace velmora {
 
 // A failure of the database or of a rule; what() and message() carry the text the user sees.
@@ -59,9 +61,15 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens an existing file; throws DbError when it is missing, read-only, not SQLite, not a Velmora
-    // file or saved by a newer version. Nothing is written to a file before it passes those checks.
+    // Opens an existing file; throws DbError when check() refuses it. Nothing is written to a file
+    // before it passes check().
     void open(const QString& path);
+    // Reads `path` without writing anything and throws DbError with the reason, in the user's words,
+    // when this program cannot work on it: missing or out of reach, not a Velmora inventory (every
+    // table and column of the schema definition), damaged, saved by a newer version, or read-only.
+    static void check(const QString& path);
+    // Trades connections with `other` (the datasets on each stay with their Database object).
+    void swap(Database& other) noexcept;
     // Creates a new empty file (owner/group permissions only) and opens it. The caller lays the schema.
     void create(const QString& path);
     void close();
@@ -91,7 +99,7 @@ public:
 
 private:
     void configure();
-    void checkSchema();
+    sqlite3* handle() const;
 
     QSqlDatabase m_db;
     QString m_name;

@@ -420,13 +420,22 @@ void PageScene::build()
 
 void PageScene::addChildren(int element, QGraphicsItem* parentItem)
 {
-    for (int child : m_doc->element(element).children) {
+    // In document order, with a stack of its own rather than the call stack, however deep the file.
+    QList<std::pair<int, QGraphicsItem*>> pending;
+    auto push = [&](int parent, QGraphicsItem* item) {
+        const QList<int>& children = m_doc->element(parent).children;
+        for (auto it = children.crbegin(); it != children.crend(); ++it)
+            pending.append({*it, item});
+    };
+    push(element, parentItem);
+    while (!pending.isEmpty()) {
+        const auto [child, parent] = pending.takeLast();
         const Fr3::Kind kind = Fr3::kindOf(m_doc->element(child).tag);
         if (kind == Fr3::Kind::Other)
             continue;
-        auto* item = new DesignItem(this, child, kind, parentItem);
+        auto* item = new DesignItem(this, child, kind, parent);
         m_items.append(item);
-        addChildren(child, item);
+        push(child, item);
     }
 }
 

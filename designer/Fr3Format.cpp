@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -77,7 +78,11 @@ double toNumber(const QString& text, double fallback)
     QString t = text.trimmed();
     t.replace(u',', u'.');
     const double v = t.toDouble(&ok);
-    return ok ? v : fallback;
+    // "nan", "inf" and numbers far past any page (a billion pixels is 264 km) are typing slips;
+    // kept within this range, every size, position and code read from them stays an ordinary
+    // number, also where it becomes an int.
+    constexpr double kLimit = 1e9;
+    return ok && std::isfinite(v) ? std::clamp(v, -kLimit, kLimit) : fallback;
 }
 
 QString fromNumber(double value, QChar separator)

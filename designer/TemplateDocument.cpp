@@ -4,11 +4,78 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Real templates nest four or five levels (report, page, band, object, property); far deeper
+// files are not templates, and building their views would exhaust the stack.
+constexpr int kMaxDepth = 256;
+// Real templates weigh kilobytes, a few megabytes with pictures inside; reading a hundred takes
+// the reader half a minute, so files past this are refused before they are read.
+constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+
+LoadError tooBig(qint64 bytes)
+{
+    return {u"El archivo pesa %1 MB y el diseñador abre reportes de hasta %2 MB."_s
+                .arg((bytes + 1024 * 1024 - 1) / (1024 * 1024))
+                .arg(kMaxBytes / (1024 * 1024)),
+            0, 0};
+}
+
+// The XML reader speaks English; its common messages are said here in Spanish.
+QString xmlProblem(const QXmlStreamReader& reader, bool empty)
+{
+    if (empty)
+        return u"el archivo está vacío"_s;
+    const QString e = reader.errorString();
+    static const QList<std::pair<QString, QString>> exact = {
+        {u"Premature end of document."_s, u"el archivo termina antes de cerrar todas sus etiquetas"_s},
+        {u"Opening and ending tag mismatch."_s,
+         u"la etiqueta de cierre no corresponde a la etiqueta abierta"_s},
+        {u"Invalid XML character."_s, u"hay un carácter no válido en XML"_s},
+        {u"Encountered incorrectly encoded content."_s, u"hay caracteres mal codificados"_s},
+        {u"Extra content at end of document."_s, u"hay contenido después del final del reporte"_s},
+        {u"Start tag expected."_s, u"falta la etiqueta de apertura del reporte"_s},
+        {u"Invalid XML name."_s, u"hay un nombre de etiqueta o de atributo no válido"_s},
+        {u"Invalid character reference."_s, u"hay una referencia de carácter no válida"_s},
+        {u"Invalid entity value."_s, u"hay una entidad no válida"_s},
+        {u"Sequence ']]>' not allowed in content."_s, u"la secuencia «]]>» no se admite en el texto"_s},
+        {u"XML declaration not at start of document."_s,
+         u"la declaración XML no está al principio del archivo"_s},
+    };
+    for (const auto& [english, spanish] : exact)
+        if (e == english)
+            return spanish;
+    static const QRegularExpression attribute(u"^Attribute '(.*)' redefined\\.$"_s);
+    static const QRegularExpression entity(u"^Entity '(.*)' not declared\\.$"_s);
+    static const QRegularExpression unexpected(u"^Unexpected '(.*)'\\.$"_s);
+    static const QRegularExpression expected(u"^Expected .*, but got '(.*)'\\.$"_s);
+    if (const auto m = attribute.match(e); m.hasMatch())
+        return u"el atributo «%1» está repetido"_s.arg(m.captured(1));
+    if (const auto m = entity.match(e); m.hasMatch())
+        return u"la entidad «&%1;» no está declarada"_s.arg(m.captured(1));
+    auto unexpectedText = [](const QString& what) {
+        // The reader leaves control characters out of its message.
+        if (what.isEmpty() || (what.size() == 1 && !what.at(0).isPrint()))
+            return u"hay un carácter no válido en XML"_s;
+        return u"no se esperaba «%1» en ese lugar"_s.arg(what);
+    };
+    if (const auto m = unexpected.match(e); m.hasMatch())
+        return unexpectedText(m.captured(1));
+    if (const auto m = expected.match(e); m.hasMatch())
+        return unexpectedText(m.captured(1));
+    if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return u"el archivo termina antes de cerrar todas sus etiquetas"_s;
+    return u"la sintaxis XML no es válida en ese punto"_s;
+}
+
+} // namespace
 
 const Fr3Attribute* Fr3Element::attr(QStringView name) const
 {
@@ -34,11 +101,21 @@ std::optional<TemplateDocument> TemplateDocument::load(const QString& path, Load
                       0, 0};
         return std::nullopt;
     }
+    if (f.size() > kMaxBytes) {
+        if (error)
+            *error = tooBig(f.size());
+        return std::nullopt;
+    }
     return fromBytes(f.readAll(), error);
 }
 
 std::optional<TemplateDocument> TemplateDocument::fromBytes(const QByteArray& bytes, LoadError* error)
 {
+    if (bytes.size() > kMaxBytes) {
+        if (error)
+            *error = tooBig(bytes.size());
+        return std::nullopt;
+    }
     TemplateDocument doc;
     doc.m_codec = TemplateCodec::detect(bytes);
     doc.m_text = doc.m_codec.decode(bytes);
@@ -47,8 +124,21 @@ std::optional<TemplateDocument> TemplateDocument::fromBytes(const QByteArray& by
     QXmlStreamReader reader(doc.m_text);
     QString rootTag;
     qint64 rootLine = 1, rootColumn = 1;
+    int depth = 0;
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        if (token == QXmlStreamReader::StartElement && ++depth > kMaxDepth) {
+            const qint64 line = reader.lineNumber(), column = std::max<qint64>(1, reader.columnNumber());
+            if (error)
+                *error = {u"El archivo no es un reporte que el diseñador pueda abrir: sus elementos se "
+                          u"anidan en más de %1 niveles (línea %2, columna %3)."_s.arg(kMaxDepth)
+                              .arg(line)
+                              .arg(column),
+                          line, column};
+            return std::nullopt;
+        }
         if (token == QXmlStreamReader::StartElement && rootTag.isEmpty()) {
             rootTag = reader.name().toString();
             // The reader stands after the start tag; the user looks for its '<'.
@@ -60,9 +150,9 @@ std::optional<TemplateDocument> TemplateDocument::fromBytes(const QByteArray& by
     if (reader.hasError()) {
         if (error)
             *error = {
-                u"El archivo no es un XML bien formado (línea %1, columna %2): %3"_s.arg(reader.lineNumber())
+                u"El archivo no es un XML bien formado (línea %1, columna %2): %3."_s.arg(reader.lineNumber())
                     .arg(std::max<qint64>(1, reader.columnNumber()))
-                    .arg(reader.errorString()),
+                    .arg(xmlProblem(reader, doc.m_text.trimmed().isEmpty())),
                 reader.lineNumber(), std::max<qint64>(1, reader.columnNumber())};
         return std::nullopt;
     }

@@ -9,12 +9,30 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <limits>
 
 namespace velmora::printing {
 
 namespace {
 
 constexpr double Tolerance = 0.01; // mm: rounding of sizes written with two decimals
+
+// Limits far past any real label, so that a slip of the keyboard ("1e308", a pasted document)
+// is reported instead of overflowing the page model or keeping the program busy for minutes.
+constexpr double MaxLength = 5080;  // mm: 200 inches, the largest page a PDF holds
+constexpr double MinPaper = 5;      // mm: a side narrower than any label roll
+constexpr double MaxPen = 10;       // mm
+constexpr double MinFontSize = 1;   // pt
+constexpr double MaxFontSize = 400; // pt
+constexpr qsizetype MaxText = 1000; // characters of one text value
+constexpr qint64 MaxFileSize = 1024 * 1024;
+
+// A name or value repeated in a message, cut so that a pasted page does not fill the message box.
+QString shown(const QString& s)
+{
+    constexpr qsizetype Shown = 40;
+    return s.size() <= Shown ? s : s.left(Shown) + QStringLiteral("…");
+}
 
 QString syntaxError(QJsonParseError::ParseError e)
 {
@@ -43,6 +61,15 @@ QString syntaxError(QJsonParseError::ParseError e)
     }
 }
 
+QString tooBig(const QString& path, qint64 bytes)
+{
+    return QStringLiteral("El archivo de etiquetas \"%1\" no es válido: pesa %2 KB y un archivo de etiquetas "
+                          "no puede pesar más de %3 KB.")
+        .arg(path)
+        .arg((bytes + 1023) / 1024)
+        .arg(MaxFileSize / 1024);
+}
+
 // Reads one JSON object, knowing where it sits in the file for the messages.
 class Reader
 {
@@ -67,7 +94,7 @@ public:
             for (const char* k : keys)
                 known = known || it.key() == QLatin1String(k);
             if (!known)
-                fail(QStringLiteral("clave desconocida \"%1\"").arg(it.key()));
+                fail(QStringLiteral("clave desconocida \"%1\"").arg(shown(it.key())));
         }
     }
 
@@ -84,10 +111,18 @@ public:
         }
         if (!v.isString())
             fail(QStringLiteral("\"%1\" debe ser un texto").arg(QLatin1String(key)));
-        return v.toString();
+        const QString s = v.toString();
+        if (s.size() > MaxText)
+            fail(QStringLiteral("\"%1\" tiene %2 caracteres y un texto no puede tener más de %3")
+                     .arg(QLatin1String(key))
+                     .arg(s.size())
+                     .arg(MaxText));
+        return s;
     }
 
-    double number(const char* key, double fallback, bool required = false, bool positive = false) const
+    // A number of `unit` between `min` (or above zero when `positive`) and `max`.
+    double number(const char* key, double fallback, bool required = false, bool positive = false,
+                  double max = MaxLength, const QString& unit = QStringLiteral("mm"), double min = 0) const
     {
         const QJsonValue v = value(key);
         if (v.isUndefined()) {
@@ -102,12 +137,25 @@ public:
             fail(QStringLiteral("\"%1\" no puede ser negativo (%2)").arg(QLatin1String(key)).arg(d));
         if (positive && d <= 0)
             fail(QStringLiteral("\"%1\" debe ser mayor que cero").arg(QLatin1String(key)));
+        const QString u = unit.isEmpty() ? QString() : u' ' + unit;
+        if (!(d <= max)) // also what the parser may make of a number past the double's range
+            fail(QStringLiteral("\"%1\" de %2%3 supera el máximo de %4%3")
+                     .arg(QLatin1String(key))
+                     .arg(d)
+                     .arg(u)
+                     .arg(max));
+        if (d < min)
+            fail(QStringLiteral("\"%1\" de %2%3 es menor que el mínimo de %4%3")
+                     .arg(QLatin1String(key))
+                     .arg(d)
+                     .arg(u)
+                     .arg(min));
         return d;
     }
 
     int integer(const char* key, int fallback, int min) const
     {
-        const double d = number(key, fallback);
+        const double d = number(key, fallback, false, false, std::numeric_limits<double>::max(), {});
         if (d != std::floor(d) || d < min || d > 1000)
             fail(QStringLiteral("\"%1\" debe ser un número entero de %2 a 1000")
                      .arg(QLatin1String(key))
@@ -156,7 +204,7 @@ FontSpec readFont(const Reader& item)
     const Reader r = item.object("font", true);
     r.allowOnly({"family", "size", "bold", "italic", "underline"});
     f.family = r.string("family", f.family);
-    f.pointSize = r.number("size", f.pointSize, false, true);
+    f.pointSize = r.number("size", f.pointSize, false, true, MaxFontSize, QStringLiteral("pt"), MinFontSize);
     f.bold = r.boolean("bold", false);
     f.italic = r.boolean("italic", false);
     f.underline = r.boolean("underline", false);
@@ -226,7 +274,7 @@ LabelItem readItem(const Reader& r, const QSizeF& label)
         const double x1 = r.number("x1", 0, true), y1 = r.number("y1", 0, true);
         const double x2 = r.number("x2", 0, true), y2 = r.number("y2", 0, true);
         it.rect = QRectF(x1, y1, x2 - x1, y2 - y1);
-        it.penWidth = r.number("pen", it.penWidth);
+        it.penWidth = r.number("pen", it.penWidth, false, false, MaxPen);
         if (std::max(x1, x2) > label.width() + Tolerance || std::max(y1, y2) > label.height() + Tolerance)
             r.fail(QStringLiteral("la línea se sale de la etiqueta (%1 x %2 mm)")
                        .arg(label.width())
@@ -259,7 +307,7 @@ LabelItem readItem(const Reader& r, const QSizeF& label)
                    .arg(label.width())
                    .arg(label.height()));
     it.font = readFont(r);
-    it.penWidth = r.number("pen", it.penWidth);
+    it.penWidth = r.number("pen", it.penWidth, false, false, MaxPen);
 
     if (it.kind == LabelItemKind::Field || it.kind == LabelItemKind::Text) {
         if (it.kind == LabelItemKind::Field)
@@ -313,7 +361,7 @@ PageSetup readPaper(const Reader& report)
     page.margins = QMarginsF(0, 0, 0, 0);
     const QJsonValue v = report.value("paper");
     if (v.isString() || v.isUndefined()) {
-        const QString name = v.toString(QStringLiteral("letter")).toLower();
+        const QString name = report.string("paper", QStringLiteral("letter")).toLower();
         if (name == QLatin1String("letter"))
             page.paper = PaperSize::Letter;
         else if (name == QLatin1String("legal"))
@@ -324,12 +372,16 @@ PageSetup readPaper(const Reader& report)
             report.fail(
                 QStringLiteral("papel desconocido \"%1\" (se admiten letter, legal, a4 o { \"width\", "
                                "\"height\" } en mm)")
-                    .arg(name));
+                    .arg(shown(name)));
     } else {
         const Reader r = report.object("paper", true);
         r.allowOnly({"width", "height"});
         page.paper = PaperSize::Custom;
-        page.customSize = QSizeF(r.number("width", 0, true, true), r.number("height", 0, true, true));
+        // A side outside these limits is a typing slip, not a paper: refused rather than drawn as a
+        // page of a point or one no printer or PDF takes.
+        page.customSize =
+            QSizeF(r.number("width", 0, true, true, MaxLength, QStringLiteral("mm"), MinPaper),
+                   r.number("height", 0, true, true, MaxLength, QStringLiteral("mm"), MinPaper));
     }
     const QString orientation = report.string("orientation", QStringLiteral("portrait"));
     if (orientation == QLatin1String("landscape"))
@@ -342,7 +394,7 @@ PageSetup readPaper(const Reader& report)
 
 LabelReport readReport(const QString& path, const QString& name, const QJsonValue& value)
 {
-    const QString where = QStringLiteral("reporte \"%1\"").arg(name);
+    const QString where = QStringLiteral("reporte \"%1\"").arg(shown(name));
     if (!value.isObject())
         Reader(path, {}, where).fail(QStringLiteral("debe ser un objeto { }"));
     const Reader r(path, value.toObject(), where);
@@ -432,6 +484,8 @@ const QStringList& labelFields()
 
 LabelProject parseLabelProject(const QByteArray& json, const QString& path)
 {
+    if (json.size() > MaxFileSize)
+        throw LabelProjectError(tooBig(path, json.size()));
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
@@ -453,7 +507,8 @@ LabelProject parseLabelProject(const QByteArray& json, const QString& path)
         root.fail(QStringLiteral("\"format\" debe ser \"velmora-label-project\""));
     LabelProject project;
     project.path = path;
-    const double version = root.number("version", 0, true, true);
+    const double version =
+        root.number("version", 0, true, true, std::numeric_limits<double>::max(), QString());
     if (version != std::floor(version) || version > LabelProject::FormatVersion)
         root.fail(QStringLiteral("versión %1 no soportada (este programa lee hasta la versión %2)")
                       .arg(version)
@@ -474,6 +529,8 @@ LabelProject loadLabelProject(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         throw LabelProjectError(QStringLiteral("No se puede leer el archivo de etiquetas \"%1\": %2.")
                                     .arg(path, file.errorString()));
+    if (file.size() > MaxFileSize)
+        throw LabelProjectError(tooBig(path, file.size()));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw LabelProjectError(QStringLiteral("No se puede leer el archivo de etiquetas \"%1\": %2.")

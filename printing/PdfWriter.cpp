@@ -11,6 +11,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -85,9 +86,19 @@ int baseFont(const FontSpec& fontSpec, const QFont& resolved)
     return family * 4 + (fontSpec.bold ? 1 : 0) + (fontSpec.italic ? 2 : 0);
 }
 
+// The largest page side a PDF holds: 200 inches.
+constexpr double MaxPageMm = 5080;
+// Coordinates are written within this, far outside any page: whatever lies beyond does not show,
+// and the number stays well inside the integer the writer rounds it to.
+constexpr double MaxNumber = 1e9;
+
 // Appends v with at most two decimals: a hundredth of a point is far below what shows on paper.
+// A number that is not finite is written as 0, so no input can make the writer overflow.
 void appendNumber(QByteArray& out, double v)
 {
+    if (!std::isfinite(v))
+        v = 0;
+    v = std::clamp(v, -MaxNumber, MaxNumber);
     long long n = std::llround(v * 100);
     if (n < 0) {
         out += '-';
@@ -103,6 +114,13 @@ void appendNumber(QByteArray& out, double v)
             *res.ptr++ = char('0' + frac % 10);
     }
     out.append(buf, res.ptr - buf);
+}
+
+// A glyph's width in thousandths of the font size, as the font dictionary gives it.
+long long glyphWidth(double advancePt, double sizePt)
+{
+    const double w = advancePt * 1000 / sizePt;
+    return std::isfinite(w) ? std::llround(std::clamp(w, -MaxNumber, MaxNumber)) : 0;
 }
 
 void appendInt(QByteArray& out, long long v)
@@ -183,6 +201,14 @@ public:
     Writer(QIODevice& device, const ReportDocument& doc)
         : m_device(device), m_doc(doc), m_faces(doc.fonts.size()), m_imageObjects(doc.images.size(), 0)
     {
+        const QSizeF mm = doc.pageSize();
+        if (!(mm.width() >= 1 && mm.height() >= 1 && mm.width() <= MaxPageMm && mm.height() <= MaxPageMm))
+            throw PrintError(
+                QStringLiteral("No se pudo generar el documento PDF: el papel de %1 x %2 mm no es "
+                               "válido (cada lado mide de 1 a %3 mm).")
+                    .arg(mm.width())
+                    .arg(mm.height())
+                    .arg(MaxPageMm));
         // Whole points, as printers and the painter's PDF take the paper; positions count from the top.
         const QSize pt =
             QPageSize(doc.pageSize(), QPageSize::Millimeter, QString(), QPageSize::ExactMatch).sizePoints();
@@ -677,7 +703,7 @@ private:
                 if (b > 32)
                     m_out += ' ';
                 const bool unused = unicodeOf(uchar(b)) == 0;
-                appendInt(m_out, unused ? 0 : std::lround(advance(f, uchar(b)) * 1000 / f.size));
+                appendInt(m_out, unused ? 0 : glyphWidth(advance(f, uchar(b)), f.size));
             }
             m_out += "] >>\nendobj\n";
             fonts += "/F";

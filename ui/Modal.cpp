@@ -3,10 +3,17 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTreeView>
 
 namespace velmora::ui {
 
@@ -93,42 +100,122 @@ public:
 private:
     static FileAnswer run(QWidget* parent, const FileRequest& r, QFileDialog::AcceptMode mode)
     {
-        QFileDialog dlg(parent, r.title, r.directory, r.filter);
-        dlg.setAcceptMode(mode);
-        dlg.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-        if (!r.defaultSuffix.isEmpty())
-            dlg.setDefaultSuffix(r.defaultSuffix);
-        const QStringList filters = r.filter.split(QStringLiteral(";;"));
-        if (r.filterIndex > 0 && r.filterIndex < filters.size())
-            dlg.selectNameFilter(filters.at(r.filterIndex));
-        if (!r.fileName.isEmpty())
-            dlg.selectFile(r.fileName);
-        if (mode == QFileDialog::AcceptSave && filters.size() > 1) {
-            // Another format chosen: the proposed name and the added suffix follow it.
-            QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, filters](const QString& filter) {
-                const QString suffix = filterSuffix(filter);
-                if (!suffix.isEmpty())
-                    dlg.setDefaultSuffix(suffix);
-                if (auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-                    const QString name = edit->text();
-                    if (!name.isEmpty())
-                        edit->setText(fileNameForFilter(name, filter, filters));
-                }
-            });
-        }
+        const std::unique_ptr<QFileDialog> dlg = makeFileDialog(parent, r, mode == QFileDialog::AcceptSave);
         FileAnswer answer;
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        if (dlg->exec() != QDialog::Accepted || dlg->selectedFiles().isEmpty())
             return answer;
-        answer.path = dlg.selectedFiles().constFirst();
-        answer.filterIndex = std::max<qsizetype>(0, filters.indexOf(dlg.selectedNameFilter()));
+        answer.path = dlg->selectedFiles().constFirst();
+        answer.filterIndex =
+            std::max<qsizetype>(0, r.filter.split(QStringLiteral(";;")).indexOf(dlg->selectedNameFilter()));
         return answer;
     }
+};
+
+// The file list's columns as the program shows them: the file system model formats dates and sizes
+// in the system's locale, which is English on many machines ("13 Dec"); here they follow the
+// program's own.
+class FileListInProgramLocale final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case SizeColumn:
+            if (files->isDir(source))
+                break;
+            return QLocale().formattedDataSize(files->size(source));
+        case DateColumn:
+            return QLocale().toString(files->lastModified(source), QStringLiteral("dd/MM/yyyy HH:mm"));
+        default:
+            break;
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    // The columns of QFileSystemModel.
+    static constexpr int NameColumn = 0;
+    static constexpr int SizeColumn = 1;
+    static constexpr int TypeColumn = 2;
+    static constexpr int DateColumn = 3;
 };
 
 RealModalHandler realHandler;
 ModalHandler* current = &realHandler;
 
 } // namespace
+
+std::unique_ptr<QFileDialog> makeFileDialog(QWidget* parent, const FileRequest& r, bool save)
+{
+    auto dlg = std::make_unique<QFileDialog>(parent, r.title, r.directory, r.filter);
+    // Qt's own dialog: the platform's would show its own language and dates, and no sizes we set.
+    dlg->setOption(QFileDialog::DontUseNativeDialog);
+    dlg->setProxyModel(new FileListInProgramLocale(dlg.get()));
+    dlg->setViewMode(QFileDialog::Detail);
+    dlg->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!r.defaultSuffix.isEmpty())
+        dlg->setDefaultSuffix(r.defaultSuffix);
+    const QStringList filters = r.filter.split(QStringLiteral(";;"));
+    if (r.filterIndex > 0 && r.filterIndex < filters.size())
+        dlg->selectNameFilter(filters.at(r.filterIndex));
+    if (!r.fileName.isEmpty())
+        dlg->selectFile(r.fileName);
+    if (save && filters.size() > 1) {
+        // Another format chosen: the proposed name and the added suffix follow it.
+        QFileDialog* d = dlg.get();
+        QObject::connect(d, &QFileDialog::filterSelected, d, [d, filters](const QString& filter) {
+            const QString suffix = filterSuffix(filter);
+            if (!suffix.isEmpty())
+                d->setDefaultSuffix(suffix);
+            if (auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                const QString name = edit->text();
+                if (!name.isEmpty())
+                    edit->setText(fileNameForFilter(name, filter, filters));
+            }
+        });
+    }
+
+    // Wide enough for a long inventory name (some 55 characters) with its date, size and type; never
+    // past the screen. The date comes right after the name, so a narrow screen still shows both.
+    const QFontMetrics fm(dlg->font());
+    using Columns = FileListInProgramLocale;
+    auto* list = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+    const int iconRoom = (list ? list->iconSize().width() : 16) + 16;
+    const int nameWidth = fm.horizontalAdvance(QString(56, u'n')) + iconRoom;
+    const int dateWidth = fm.horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 24;
+    const int sizeWidth = fm.horizontalAdvance(QStringLiteral("999.9 MiB")) + 24;
+    // The type is the file's kind as the system names it ("base de datos SQLite3").
+    const int typeWidth = fm.horizontalAdvance(QStringLiteral("base de datos SQLite3")) + 24;
+    const int placesWidth = fm.horizontalAdvance(QStringLiteral("Documentos")) + 60;
+    // The rest: the dialog's margins, the list's frame and scroll bar.
+    constexpr int margins = 60;
+    QSize size(placesWidth + nameWidth + dateWidth + typeWidth + sizeWidth + margins, fm.height() * 34);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    dlg->resize(size);
+    const int listWidth = size.width() - placesWidth - margins;
+    if (auto* splitter = dlg->findChild<QSplitter*>(QStringLiteral("splitter")))
+        splitter->setSizes({placesWidth, listWidth});
+    if (list) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(true);
+        header->moveSection(header->visualIndex(Columns::DateColumn), 1);
+        header->moveSection(header->visualIndex(Columns::TypeColumn), 2);
+        // On a small screen the name gives up what the date needs.
+        header->resizeSection(Columns::NameColumn,
+                              std::max(std::min(nameWidth, listWidth - dateWidth), dateWidth));
+        header->resizeSection(Columns::DateColumn, dateWidth);
+        header->resizeSection(Columns::TypeColumn, typeWidth);
+        header->resizeSection(Columns::SizeColumn, sizeWidth);
+    }
+    return dlg;
+}
 
 ModalHandler& modal()
 {

@@ -4,9 +4,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 namespace velmora::ui {
@@ -78,6 +80,11 @@ std::optional<QString> inputText(QWidget* parent, const QString& title, const QS
 FileAnswer openFile(QWidget* parent, const FileRequest& request);
 FileAnswer saveFile(QWidget* parent, const FileRequest& request);
 int execDialog(QDialog* dialog);
+
+// The file dialog the real seam shows: Qt's own (the same on every desktop), with dates and sizes in
+// the program's Spanish whatever the system's language, in a size that shows long file names
+// beside their dates. The window walk looks at this same dialog.
+std::unique_ptr<QFileDialog> makeFileDialog(QWidget* parent, const FileRequest& request, bool save);
 
 // The suffix (without the dot) of a filter's first pattern: "Formato CSV (*.CSV)" gives "CSV".
 QString filterSuffix(const QString& filter);

@@ -6,11 +6,14 @@
 #include "app/Windows.h"
 #include "data/DM1.h"
 #include "data/Database.h"
+#include "data/Passwords.h"
+#include "data/Template.h"
 #include "tests/support/ScriptedModal.h"
 #include "tests/support/TestDb.h"
 #include "ui/AppMessage.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -18,6 +21,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +77,90 @@ struct Program
     TDM1* dm = nullptr;
 };
 
+// What the user sees of the program, and the file it works on, to compare before and after a command.
+struct Seen
+{
+    explicit Seen(const Program& p)
+        : title(p.main->windowTitle()), appTitle(ui::appTitle()), company(p.main->DBText2->text()),
+          user(p.main->LBLEMP->text()), file(p.main->LBLUBI->text()), menu(p.main->menuBar()->objectName()),
+          connected(p.dm->CNN.isOpen()), path(p.dm->CNN.path()), companyOpen(p.dm->DAT->isOpen()),
+          loggedIn(p.main->isLoggedIn())
+    {
+    }
+    bool operator==(const Seen&) const = default;
+    QString title, appTitle, company, user, file, menu;
+    bool connected;
+    QString path;
+    bool companyOpen, loggedIn;
+};
+
+char* toString(const Seen& s)
+{
+    return QTest::toString(QStringList{s.title, s.appTitle, s.company, s.user, s.file, s.menu,
+                                       s.connected ? QStringLiteral("abierta") : QStringLiteral("cerrada"),
+                                       s.path, s.companyOpen ? QStringLiteral("DAT") : QString(),
+                                       s.loggedIn ? QStringLiteral("ingresado") : QString()}
+                               .join(QStringLiteral(" | ")));
+}
+
+// Runs statements on a file through a plain connection, as another program would.
+void rawExec(const QString& path, const QStringList& statements)
+{
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+        c.setDatabaseName(path);
+        QVERIFY(c.open());
+        for (const QString& st : statements)
+            QVERIFY2(QSqlQuery(c).exec(st), qPrintable(st));
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+}
+
+// The same through the program's own connection, which knows the text collation of the columns.
+void ownExec(const QString& path, const QStringList& statements)
+{
+    Database db;
+    db.open(path);
+    for (const QString& st : statements)
+        db.exec(st);
+}
+
+// A file of the given kind at `path`: an inventory changed or spoilt as named, or another file.
+void makeFile(const QString& kind, const QString& path)
+{
+    const QStringList inventories{QStringLiteral("renamed column"), QStringLiteral("newer"),
+                                  QStringLiteral("truncated"), QStringLiteral("read-only"),
+                                  QStringLiteral("hash settings")};
+    if (inventories.contains(kind)) {
+        TemplateOptions options;
+        options.adminPassword = QStringLiteral("admin");
+        options.cost = passwords::minimalCost();
+        createTemplateFile(path, options);
+    }
+    if (kind == QLatin1String("text") || kind == QLatin1String("empty")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("text"))
+            f.write("CODIGO;DESCRIPCION\n0101;SILLA\n");
+    } else if (kind == QLatin1String("foreign")) {
+        rawExec(path, {QStringLiteral("create table DATOS (RAZONSOCIAL text)"),
+                       QStringLiteral("insert into DATOS values ('OTRO PROGRAMA')")});
+    } else if (kind == QLatin1String("renamed column")) {
+        ownExec(path, {QStringLiteral("alter table DATOS rename column RAZONSOCIAL to NOMBRE")});
+    } else if (kind == QLatin1String("newer")) {
+        rawExec(path, {QStringLiteral("PRAGMA user_version = 99")});
+    } else if (kind == QLatin1String("truncated")) {
+        QFile f(path);
+        QVERIFY(f.resize(f.size() / 2));
+    } else if (kind == QLatin1String("read-only")) {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    } else if (kind == QLatin1String("hash settings")) {
+        // Passes every check of the file; the login itself then fails.
+        ownExec(path, {QStringLiteral("update VELMORA_AJUSTES set VALOR = 'mucha' where CLAVE = 'pw_mem'")});
+    }
+}
+
 class Child : public Tamdi
 {
 public:
@@ -93,6 +182,8 @@ private Q_SLOTS:
     void refusedLoginThenReopen();
     void cancelledDialogsChangeNothing();
     void foreignFileKeepsProgramRunning();
+    void refusedFileLeavesTheProgramAsItWas_data();
+    void refusedFileLeavesTheProgramAsItWas();
     void menuPermissions_data();
     void menuPermissions();
     void tabBarFollowsChildWindows();
@@ -277,7 +368,8 @@ void TestMainWindow::foreignFileKeepsProgramRunning()
     Program p;
     ScriptedModal script;
     script.expectOpenFile(QStringLiteral("Abrir base de datos de inventarios"), junk);
-    script.expectMessage(QStringLiteral("BOTON DE ABRIR...FRMMAIN"));
+    script.expectMessage(
+        QStringLiteral("BOTON DE ABRIR...FRMMAIN\n\nEl archivo no es una base de datos de Velmora."));
     p.main->Abrirbasededatos1Click();
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
     QVERIFY(!p.main->isLoggedIn());
@@ -287,6 +379,79 @@ void TestMainWindow::foreignFileKeepsProgramRunning()
     p.open(script, db.path(), QStringLiteral("admin"));
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
     QVERIFY(p.main->isLoggedIn());
+}
+
+void TestMainWindow::refusedFileLeavesTheProgramAsItWas_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // <archivo>: the chosen file
+    QTest::addColumn<bool>("asksPassword");
+    const QString notOurs = QStringLiteral("El archivo no es una base de datos de Velmora.");
+    QTest::newRow("text file") << "text" << notOurs << false;
+    QTest::newRow("empty file") << "empty" << notOurs << false;
+    QTest::newRow("truncated inventory")
+        << "truncated" << QStringLiteral("El archivo está dañado. Restaure una copia de respaldo.") << false;
+    QTest::newRow("another program's database") << "foreign" << notOurs << false;
+    QTest::newRow("inventory with a renamed column") << "renamed column" << notOurs << false;
+    QTest::newRow("inventory of a newer version")
+        << "newer"
+        << QStringLiteral("El archivo fue guardado por una versión más nueva de Velmora. Instale la versión "
+                          "nueva del programa para abrirlo.")
+        << false;
+    QTest::newRow("read-only inventory")
+        << "read-only"
+        << QStringLiteral("El archivo <archivo> es de solo lectura, o lo es su carpeta: no se podría guardar "
+                          "nada en él. Pida permiso de escritura o copie el archivo a una carpeta propia.")
+        << false;
+    QTest::newRow("missing file") << "missing" << QStringLiteral("No se encuentra el archivo <archivo>.")
+                                  << false;
+    QTest::newRow("folder that is gone")
+        << "gone/missing" << QStringLiteral("No se encuentra el archivo <archivo>.") << false;
+    QTest::newRow("login fails on the file's settings") << "hash settings" << QStringLiteral("La ") << true;
+}
+
+// A file refused while opening, or a login that fails on it, says why beneath the fixed text and
+// leaves the program as it was: nothing open, or the inventory open before with its company name.
+void TestMainWindow::refusedFileLeavesTheProgramAsItWas()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QFETCH(bool, asksPassword);
+    QTemporaryDir dir;
+    const QString path =
+        dir.filePath(kind.contains(u'/') ? kind + QStringLiteral(".edx") : QStringLiteral("elegido.edx"));
+    if (!kind.contains(QLatin1String("missing")))
+        makeFile(kind, path);
+    QVERIFY(!QTest::currentTestFailed());
+    const QString shownPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const QString text = QStringLiteral("BOTON DE ABRIR...FRMMAIN\n\n") +
+                         QString(reason).replace(QLatin1String("<archivo>"), shownPath);
+    TestDb before;
+    before.insert(QStringLiteral("DATOS"), {{QStringLiteral("RAZONSOCIAL"), QStringLiteral("PRIMERA")}});
+
+    for (const bool inventoryOpen : {false, true}) {
+        Program p;
+        ScriptedModal script;
+        if (inventoryOpen) {
+            p.open(script, before.path(), QStringLiteral("mala"),
+                   QStringLiteral("CONTRASEÑA INVALIDA INTENTE MAS TARDE"));
+            QCOMPARE(p.main->DBText2->text(), QStringLiteral("PRIMERA"));
+        }
+        const Seen seen(p);
+        script.expectOpenFile(QStringLiteral("Abrir base de datos de inventarios"), path);
+        if (asksPassword)
+            script.expectDialog(QStringLiteral("TFCont"), [](QDialog* d) {
+                QTest::keyClicks(static_cast<TFCont*>(d)->edPassword, QStringLiteral("admin"));
+                return int(QDialog::Accepted);
+            });
+        // The engine's own reason is not known word for word when the login fails; the others are.
+        script.expectMessage(text, ui::Answer::Ok, !asksPassword);
+        p.main->Abrirbasededatos1Click();
+        QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+        QCOMPARE(Seen(p), seen);
+        QCOMPARE(script.lastButtons, ui::Buttons::Ok);
+        QCOMPARE(script.lastCaption, QStringLiteral("SISTEMA VELMORA"));
+    }
 }
 
 void TestMainWindow::menuPermissions_data()

@@ -19,9 +19,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -50,6 +56,21 @@ QList<QPointer<QWidget>> pointers(const QList<QWidget*>& widgets)
         out << w;
     return out;
 }
+
+// A file list whose dates an English locale wrote.
+class EnglishDates : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == 3)
+            return QLocale(QLocale::English)
+                .toString(files->lastModified(mapToSource(index)).date(), QStringLiteral("d MMM yyyy"));
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 // Buttons that end a window rather than do something in it.
 bool closesWindow(const QAbstractButton* b)
@@ -149,15 +170,13 @@ public:
         checkText(label, QStringLiteral("pregunta"));
         return initial; // the proposal taken as it stands
     }
-    ui::FileAnswer openFile(QWidget*, const ui::FileRequest& request) override
+    ui::FileAnswer openFile(QWidget* parent, const ui::FileRequest& request) override
     {
-        checkText(request.title, QStringLiteral("título de diálogo de archivo"));
-        checkText(request.filter, QStringLiteral("tipos de archivo"));
-        return {};
+        return lookAtFileDialog(parent, request, false);
     }
     ui::FileAnswer saveFile(QWidget* parent, const ui::FileRequest& request) override
     {
-        return openFile(parent, request);
+        return lookAtFileDialog(parent, request, true);
     }
     int exec(QDialog* dialog) override
     {
@@ -263,6 +282,40 @@ private:
                 name, [b] { b->click(); }, depth);
         }
     }
+    // The program's file dialog is shown the first time each is met, on a folder of files saved in
+    // December (an English list would say "Dec"), looked at, and cancelled.
+    ui::FileAnswer lookAtFileDialog(QWidget* parent, ui::FileRequest request, bool save)
+    {
+        checkText(request.title, QStringLiteral("título de diálogo de archivo"));
+        checkText(request.filter, QStringLiteral("tipos de archivo"));
+        if (m_fileDialogs.contains(request.title))
+            return {};
+        m_fileDialogs.insert(request.title);
+        const QString suffix = ui::filterSuffix(request.filter);
+        for (const QString& name : {QStringLiteral("inventario de la cooperativa agrícola el roble 2025"),
+                                    QStringLiteral("copia")}) {
+            QFile f(QDir(m_files.path())
+                        .filePath(name + u'.' + (suffix.isEmpty() ? QStringLiteral("txt") : suffix)));
+            if (!f.exists() && f.open(QIODevice::WriteOnly)) {
+                f.write(QByteArray(3000, 'x'));
+                f.flush();
+                f.setFileTime(QDateTime(QDate(2025, 12, 13), QTime(10, 30)),
+                              QFileDevice::FileModificationTime);
+                f.close();
+            }
+        }
+        request.directory = m_files.path();
+        const std::unique_ptr<QFileDialog> dialog = ui::makeFileDialog(parent, request, save);
+        dialog->show();
+        QApplication::processEvents();
+        const QString name = QStringLiteral("diálogo «") + request.title + u'»';
+        faults << test::inspectFileDialog(dialog.get(),
+                                          m_where.isEmpty() ? name : m_where + QStringLiteral(" → ") + name);
+        saveShot(dialog.get(), name);
+        dialog->reject();
+        return {};
+    }
+
     void saveShot(QWidget* window, const QString& name)
     {
         test::saveShot(window, m_shots,
@@ -277,8 +330,10 @@ private:
     TFMain* m_main;
     QString m_shots = qEnvironmentVariable("VELMORA_WALK_SHOTS");
     QString m_where;
-    QSet<QString> m_met;    // dialogs seen
-    QSet<QString> m_walked; // dialogs whose buttons were pressed already
+    QSet<QString> m_met;         // dialogs seen
+    QSet<QString> m_walked;      // dialogs whose buttons were pressed already
+    QSet<QString> m_fileDialogs; // file dialogs looked at, by title
+    QTemporaryDir m_files;       // what they list
     int m_depth = 0;
     int m_modal = 0;
     int m_shotCount = 0;
@@ -393,6 +448,32 @@ void TestWindowWalk::inspectorSeesWhatAUserSees()
         test::englishWords(QStringLiteral("Guardado en \"/tmp/Window File.pdf\" y /tmp/Open.pdf")).isEmpty());
     QCOMPARE(test::englishWords(QStringLiteral("Página 1 of 3")), QStringList{QStringLiteral("of")});
     QVERIFY(test::englishWords(QStringLiteral("Page1 (TfrxReportPage), MasterData, fecha_date")).isEmpty());
+
+    // A file list in an English locale is caught; the program's dialog on the same folder is not.
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("inventario.edx")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    QVERIFY(file.flush());
+    QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(8, 0)), QFileDevice::FileModificationTime));
+    file.close();
+    ui::FileRequest request;
+    request.title = QStringLiteral("Abrir base de datos de inventarios");
+    request.filter = QStringLiteral("Base de datos de Velmora (*.edx)");
+    request.directory = folder.path();
+    {
+        QFileDialog english(nullptr, request.title, request.directory, request.filter);
+        english.setOption(QFileDialog::DontUseNativeDialog);
+        english.setViewMode(QFileDialog::Detail);
+        english.setProxyModel(new EnglishDates(&english));
+        english.show();
+        const QString faults = test::inspectFileDialog(&english, QStringLiteral("prueba")).join(u'\n');
+        QVERIFY2(faults.contains(QStringLiteral("lista de archivos en inglés «13 Dec 2026»")),
+                 qPrintable(faults));
+    }
+    const std::unique_ptr<QFileDialog> spanish = ui::makeFileDialog(nullptr, request, false);
+    spanish->show();
+    QCOMPARE(test::inspectFileDialog(spanish.get(), QStringLiteral("prueba")), QStringList());
 }
 
 void TestWindowWalk::cleanup()
@@ -409,6 +490,9 @@ void TestWindowWalk::everyWindowSpeaksSpanishAndFits()
                                  QStringLiteral("Vertical1"),         QStringLiteral("Horizontal1"),
                                  QStringLiteral("Minimizartodas1"),   QStringLiteral("Restaurartodas1"),
                                  QStringLiteral("Cerrartodas1")};
+    // The first command of the program, before the menu after login.
+    m_walker->run(
+        QStringLiteral("Abrir base de datos"), [main] { main->Abrirbasededatos1Click(); }, 0);
     const QList<QAction*> commands = commandsOf(main->menuBar());
     QVERIFY(commands.size() >= 12);
     // Three times: a dialog is confirmed the first time it is met and its buttons are pressed the

@@ -1,6 +1,7 @@
 #include "FixtureFiles.h"
 #include "Fr3Format.h"
 #include "TemplateDocument.h"
+#include "tests/support/Mutator.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -52,6 +53,26 @@ private:
                 QCOMPARE(a.attrs[k].valueEnd, b.attrs[k].valueEnd);
             }
         }
+    }
+
+    // A template `depth` elements deep, one element on each line.
+    static QByteArray nested(int depth)
+    {
+        QByteArray b("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"5.1.1\">\n");
+        for (int i = 1; i < depth; ++i)
+            b += "<TfrxMemoView Name=\"M" + QByteArray::number(i) + "\">\n";
+        for (int i = 1; i < depth; ++i)
+            b += "</TfrxMemoView>";
+        return b + "\n</TfrxReport>\n";
+    }
+
+    // No words of the XML reader's English messages.
+    static bool speaksSpanish(const QString& message)
+    {
+        static const QRegularExpression english(
+            u"\\b(document|tag|Invalid|Unexpected|Expected|Premature|character|Encountered|content|"
+            u"redefined|declared|got)\\b"_s);
+        return !english.match(message).hasMatch();
     }
 
     static int firstOfTag(const TemplateDocument& doc, const QString& tag)
@@ -306,12 +327,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fragment");
         QTest::newRow("mismatched tag")
             << QByteArray("<?xml version=\"1.0\"?>\r\n<TfrxReport>\r\n  <A>\r\n  </B>\r\n</TfrxReport>") << 4
-            << 6 << u"línea 4, columna 6"_s;
+            << 6 << u"línea 4, columna 6): la etiqueta de cierre no corresponde a la etiqueta abierta."_s;
         QTest::newRow("unclosed attribute") << QByteArray("<TfrxReport>\n<A Name=\"x/>\n</TfrxReport>\n") << 3
                                             << 1 << u"línea 3, columna 1"_s;
         QTest::newRow("text after root")
-            << QByteArray("<TfrxReport/>\n<TfrxReport/>") << 2 << 13 << u"línea 2, columna 13"_s;
-        QTest::newRow("empty") << QByteArray() << 1 << 1 << u"línea 1"_s;
+            << QByteArray("<TfrxReport/>\n<TfrxReport/>") << 2 << 13
+            << u"línea 2, columna 13): hay contenido después del final del reporte."_s;
+        QTest::newRow("empty") << QByteArray() << 1 << 1 << u"línea 1, columna 1): el archivo está vacío."_s;
+        QTest::newRow("unexpected end")
+            << QByteArray("<?xml version=\"1.0\"?>\n<TfrxReport>\n  <TfrxReportPage Name=\"P\">\n") << 4 << 1
+            << u"línea 4, columna 1): el archivo termina antes de cerrar todas sus etiquetas."_s;
+        QTest::newRow("invalid character")
+            << QByteArray("<TfrxReport>\n  <A Text=\"uno\x01dos\"/>\n</TfrxReport>\n") << 2 << 15
+            << u"línea 2, columna 15): hay un carácter no válido en XML."_s;
+        QTest::newRow("repeated attribute")
+            << QByteArray("<TfrxReport>\n  <A Name=\"x\" Name=\"y\"/>\n</TfrxReport>\n") << 2 << 24
+            << u"el atributo «Name» está repetido."_s;
         QTest::newRow("not a template") << QByteArray("<?xml version=\"1.0\"?>\n\n  <Informe Name=\"x\"/>\n")
                                         << 3 << 3 << u"(línea 3, columna 3) es «Informe»"_s;
     }
@@ -327,9 +358,125 @@ private Q_SLOTS:
         LoadError err;
         QVERIFY(!TemplateDocument::load(path, &err));
         QVERIFY2(err.message.contains(fragment), qPrintable(err.message));
+        QVERIFY2(speaksSpanish(err.message), qPrintable(err.message));
         QCOMPARE(err.line, line);
         QCOMPARE(err.column, column);
         QCOMPARE(readBytes(path), bytes);
+    }
+
+    // Nesting far past any real template is refused before anything is built on it, however deep;
+    // the deepest nesting allowed still opens and keeps its bytes.
+    void deepNestingIsRefused_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("deepest allowed") << 256 << true;
+        QTest::newRow("one level more") << 257 << false;
+        QTest::newRow("100,000 levels") << 100000 << false;
+        QTest::newRow("200,000 levels") << 200000 << false;
+    }
+    void deepNestingIsRefused()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, opens);
+        const QByteArray bytes = nested(depth);
+        LoadError err;
+        const auto doc = TemplateDocument::fromBytes(bytes, &err);
+        QCOMPARE(bool(doc), opens);
+        if (opens) {
+            QCOMPARE(doc->elements().size(), depth);
+            QCOMPARE(doc->elements().last().depth, depth - 1);
+            QCOMPARE(doc->toBytes(), bytes);
+        } else {
+            // The first element too deep sits on line 257 + 1 (the declaration takes the first).
+            QCOMPARE(err.message,
+                     u"El archivo no es un reporte que el diseñador pueda abrir: sus elementos se anidan en "
+                     u"más de 256 niveles (línea 258, columna %1)."_s.arg(err.column));
+            QCOMPARE(err.line, 258);
+        }
+    }
+
+    // Files far past any real template are refused whole, before the XML reader spends half a
+    // minute on them: a 100 MB file on disk, and a 17 MB attribute handed over in memory.
+    void oversizedFilesAreRefusedUnread()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"enorme.fr3"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(100 * 1024 * 1024));
+        f.close();
+        LoadError err;
+        QVERIFY(!TemplateDocument::load(path, &err));
+        QCOMPARE(err.message, u"El archivo pesa 100 MB y el diseñador abre reportes de hasta 16 MB."_s);
+
+        const QByteArray bytes =
+            "<TfrxReport><TfrxMemoView Text=\"" + QByteArray(17 * 1024 * 1024, 'x') + "\"/></TfrxReport>";
+        QVERIFY(!TemplateDocument::fromBytes(bytes, &err));
+        QCOMPARE(err.message, u"El archivo pesa 18 MB y el diseñador abre reportes de hasta 16 MB."_s);
+    }
+
+    // Damaged copies of real templates: each one opens, and then writes back its bytes unchanged,
+    // or is refused with a Spanish message; none crashes or hangs.
+    void mutatedTemplatesOpenOrAreRefused()
+    {
+        QList<QByteArray> seeds;
+        for (const auto& f : sharedTemplates() + handTemplates())
+            seeds << readBytes(f);
+        QVERIFY(!seeds.isEmpty());
+        velmora::test::Mutator mutator(20261213, {"<",
+                                                  ">",
+                                                  "/>",
+                                                  "</TfrxMemoView>",
+                                                  "<TfrxMemoView Left=\"1e308\" Width=\"nan\">",
+                                                  "<TfrxMasterData Height=\"-1e308\" Top=\"inf\">",
+                                                  "&#0;",
+                                                  "&#xD800;",
+                                                  "&#1114112;",
+                                                  "&amp;",
+                                                  "&",
+                                                  "<!--",
+                                                  "-->",
+                                                  "<![CDATA[",
+                                                  "]]>",
+                                                  "<?xml version=\"1.0\"?>",
+                                                  "<!DOCTYPE r [<!ENTITY a \"&a;&a;\">]>",
+                                                  "\"",
+                                                  "'",
+                                                  "\xC3",
+                                                  "\xEF\xBB\xBF",
+                                                  "1e308",
+                                                  "-1e308",
+                                                  "NaN",
+                                                  "inf",
+                                                  "0",
+                                                  "4294967296"});
+        const QList<QByteArray> values{
+            "1e308", "nan",  "-inf",     "&#0;", "&#xD800;", "&#1114112;",         "&#x110000;",
+            "&",     "&amp", "&lt;&gt;", "\xC3", "\xFF",     QByteArray(1000, '9')};
+        int opened = 0, refused = 0;
+        for (int i = 0; i < 400; ++i) {
+            const QByteArray& seed = seeds.at(i / 2 % seeds.size());
+            const QByteArray bytes = i % 2 ? mutator.mutate(seed) : mutator.mutateAttributes(seed, values);
+            LoadError err;
+            const auto doc = TemplateDocument::fromBytes(bytes, &err);
+            if (!doc) {
+                QVERIFY(!err.message.isEmpty());
+                QVERIFY2(speaksSpanish(err.message), qPrintable(err.message));
+                ++refused;
+                continue;
+            }
+            QCOMPARE(doc->toBytes(), bytes);
+            for (int e = 0; e < doc->elements().size(); ++e) {
+                const Fr3Element& el = doc->element(e);
+                QVERIFY(el.parent < e);
+                QVERIFY(el.start < el.startTagEnd && el.startTagEnd <= el.end &&
+                        el.end <= doc->text().size());
+            }
+            ++opened;
+        }
+        QVERIFY(opened > 0);
+        QVERIFY(refused > 0);
     }
 
     void newReportDefaults()

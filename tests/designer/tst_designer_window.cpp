@@ -3,6 +3,7 @@
 #include "PropertyPanel.h"
 #include "RecordingPrompts.h"
 #include "TForm1.h"
+#include "tests/support/Mutator.h"
 #include "tests/support/WindowInspector.h"
 
 #include <QApplication>
@@ -897,6 +898,88 @@ private Q_SLOTS:
         }
         QVERIFY(!v->grab().isNull());
         QCOMPARE(w.document()->toBytes(), xml.toUtf8());
+    }
+
+    // However deep a file nests, the designer draws it or says why it does not open it.
+    void deepTemplatesDrawOrAreRefused()
+    {
+        auto nested = [](int memos) {
+            QByteArray b(
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport Version=\"5.1.1\">\r\n"
+                "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">\r\n"
+                "<TfrxMasterData Name=\"Datos\" Height=\"100\" Left=\"0\" Top=\"20\" Width=\"718\">\r\n");
+            // Short tags when the file is deep, so that its size stays far below the limit.
+            const QByteArray attributes = memos < 1000 ? " Left=\"1\" Top=\"1\" Width=\"50\" Text=\"x\"" : "";
+            for (int i = 0; i < memos; ++i)
+                b += "<TfrxMemoView Name=\"M" + QByteArray::number(i) + "\"" + attributes + ">\r\n";
+            for (int i = 0; i < memos; ++i)
+                b += "</TfrxMemoView>";
+            return b + "\r\n</TfrxMasterData>\r\n</TfrxReportPage>\r\n</TfrxReport>\r\n";
+        };
+        QTemporaryDir dir;
+        const QString deepest = dir.filePath(u"hondo.fr3"_s);
+        writeBytes(deepest, nested(253)); // report, page and band: 256 levels in all
+        RecordingPrompts prompts;
+        DesignerWindow w;
+        QVERIFY(w.openFile(deepest));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PageView* v = w.pageViews().first();
+        QCOMPARE(v->pageScene()->designItems().size(), 254);
+        QCOMPARE(v->pageScene()->designItems().last()->parentItem(), v->pageScene()->designItems().at(252));
+        QVERIFY(!v->grab().isNull());
+
+        const QString deeper = dir.filePath(u"abismo.fr3"_s);
+        writeBytes(deeper, nested(200000));
+        QVERIFY(!w.openFile(deeper));
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages.first().contains(u"se anidan en más de 256 niveles (línea 258, columna"_s),
+                 qPrintable(prompts.messages.first()));
+        QCOMPARE(w.filePath(), QFileInfo(deepest).absoluteFilePath());
+    }
+
+    // Damaged copies of real templates open and draw, or are refused with a message; none crashes
+    // or hangs. Half keep their markup and get outlandish attribute values instead.
+    void mutatedTemplatesDrawOrAreRefused()
+    {
+        QList<QByteArray> seeds;
+        for (const auto& f : sharedTemplates() + handTemplates())
+            seeds << readBytes(f);
+        velmora::test::Mutator mutator(20261213,
+                                       {"<", ">", "/>", "</TfrxMemoView>",
+                                        "<TfrxMemoView Left=\"1e308\" Width=\"nan\" Text=\"x\">",
+                                        "<TfrxMasterData Height=\"-1e308\" Top=\"inf\" Width=\"1e308\">",
+                                        "&#0;", "&amp;", "1e308", "-1e308"});
+        const QList<QByteArray> values{"1e308",      "-1e308",      "nan",        "inf",
+                                       "-inf",       "0",           "-0",         "1e-308",
+                                       "4294967296", "-2147483648", "2147483647", "-99999999999",
+                                       "",           "x",           "True",       "90",
+                                       "270",        "-1",          "536870911",  QByteArray(1000, '9')};
+        QTemporaryDir dir;
+        RecordingPrompts prompts;
+        DesignerWindow w;
+        w.resize(800, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int opened = 0, refused = 0;
+        for (int i = 0; i < 60; ++i) {
+            const QString path = dir.filePath(u"dañado%1.fr3"_s.arg(i));
+            const QByteArray& seed = seeds.at(i / 2 % seeds.size());
+            writeBytes(path, i % 2 ? mutator.mutate(seed) : mutator.mutateAttributes(seed, values));
+            const qsizetype messages = prompts.messages.size();
+            if (w.openFile(path)) {
+                for (PageView* v : w.pageViews()) {
+                    w.tabs()->setCurrentWidget(v);
+                    QVERIFY(!v->grab().isNull());
+                }
+                ++opened;
+            } else {
+                QCOMPARE(prompts.messages.size(), messages + 1);
+                ++refused;
+            }
+        }
+        QVERIFY(opened > 0);
+        QVERIFY(refused > 0);
     }
 
     void legacyEncodingThroughTheDesigner()

@@ -5,6 +5,7 @@
 #include "printing/ReportSource.h"
 #include "printing/TextMetrics.h"
 #include "tests/printing/LabelTestUtil.h"
+#include "tests/support/Mutator.h"
 #include "tests/support/ScriptedModal.h"
 
 #include <QFile>
@@ -79,6 +80,35 @@ int countKind(const Page& page, const BandRecord& band, Primitive::Kind kind)
     return n;
 }
 
+// `v` with leaf `target` (counted in walk order by `seen`) replaced by `with`, or dropped when
+// `with` is undefined.
+QJsonValue replaceLeaf(const QJsonValue& v, int target, const QJsonValue& with, int& seen)
+{
+    if (v.isObject()) {
+        QJsonObject o = v.toObject();
+        for (const QString& key : o.keys()) {
+            const QJsonValue changed = replaceLeaf(o.value(key), target, with, seen);
+            if (changed.isUndefined())
+                o.remove(key);
+            else
+                o.insert(key, changed);
+        }
+        return o;
+    }
+    if (v.isArray()) {
+        QJsonArray a = v.toArray();
+        for (qsizetype i = a.size() - 1; i >= 0; --i) {
+            const QJsonValue changed = replaceLeaf(a.at(i), target, with, seen);
+            if (changed.isUndefined())
+                a.removeAt(i);
+            else
+                a.replace(i, changed);
+        }
+        return a;
+    }
+    return seen++ == target ? with : v;
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -95,6 +125,8 @@ private Q_SLOTS:
     void malformedProjectSaysWhatAndWhere_data();
     void malformedProjectSaysWhatAndWhere();
     void missingOrUnreadableFileNamesIt();
+    void oversizedFileIsRefusedUnread();
+    void mutatedProjectsPrintOrAreRefused();
     void sheetPutsLabelAtItsRowAndColumn_data();
     void sheetPutsLabelAtItsRowAndColumn();
     void rollPrintsOneLabelPerPage();
@@ -176,6 +208,78 @@ void TstLabels::malformedProjectSaysWhatAndWhere_data()
                                                          "versión 1).");
     QTest::newRow("not a project") << QByteArray("[1, 2]")
                                    << head + QStringLiteral("debe empezar con un objeto { }.");
+
+    // Numbers past anything a label holds: refused by name before they reach the page model.
+    QTest::newRow("pen past its limit")
+        << toBytes(withItem(2, [](QJsonObject& i) { i[QStringLiteral("pen")] = 1e308; }))
+        << head +
+               QStringLiteral("reporte \"ETI\", elemento 3: \"pen\" de 1e+308 mm supera el máximo de 10 mm.");
+    QTest::newRow("frame pen past its limit") << toBytes(withItem(3, [](QJsonObject& i) {
+        i = QJsonObject{{QStringLiteral("type"), QStringLiteral("frame")},
+                        {QStringLiteral("x"), 0},
+                        {QStringLiteral("y"), 0},
+                        {QStringLiteral("width"), 10},
+                        {QStringLiteral("height"), 5},
+                        {QStringLiteral("pen"), 11}};
+    })) << head + QStringLiteral("reporte \"ETI\", elemento 4: \"pen\" de 11 mm supera el máximo de 10 mm.");
+    QTest::newRow("font past its limit")
+        << toBytes(withItem(0,
+                            [](QJsonObject& i) {
+                                i[QStringLiteral("font")] = QJsonObject{{QStringLiteral("size"), 1e308}};
+                            }))
+        << head + QStringLiteral("reporte \"ETI\", elemento 1, \"font\": \"size\" de 1e+308 pt supera el "
+                                 "máximo de 400 pt.");
+    QTest::newRow("font too small to read")
+        << toBytes(withItem(0,
+                            [](QJsonObject& i) {
+                                i[QStringLiteral("font")] = QJsonObject{{QStringLiteral("size"), 1e-300}};
+                            }))
+        << head + QStringLiteral("reporte \"ETI\", elemento 1, \"font\": \"size\" de 1e-300 pt es menor "
+                                 "que el mínimo de 1 pt.");
+    QTest::newRow("paper of absurd size")
+        << toBytes(withReport([](QJsonObject& r) {
+               r[QStringLiteral("paper")] =
+                   QJsonObject{{QStringLiteral("width"), 1e308}, {QStringLiteral("height"), 300}};
+           }))
+        << head + QStringLiteral("reporte \"ETI\", \"paper\": \"width\" de 1e+308 mm supera el máximo de "
+                                 "5080 mm.");
+    QTest::newRow("paper of a point")
+        << toBytes(withReport([](QJsonObject& r) {
+               r[QStringLiteral("paper")] =
+                   QJsonObject{{QStringLiteral("width"), 250}, {QStringLiteral("height"), 0.3}};
+           }))
+        << head + QStringLiteral("reporte \"ETI\", \"paper\": \"height\" de 0.3 mm es menor que el mínimo "
+                                 "de 5 mm.");
+    QTest::newRow("label past any paper")
+        << toBytes(withReport([](QJsonObject& r) {
+               r[QStringLiteral("label")] =
+                   QJsonObject{{QStringLiteral("width"), 1e308}, {QStringLiteral("height"), 25}};
+           }))
+        << head + QStringLiteral("reporte \"ETI\", \"label\": \"width\" de 1e+308 mm supera el máximo de "
+                                 "5080 mm.");
+    QTest::newRow("gap past any paper")
+        << toBytes(withReport([](QJsonObject& r) {
+               QJsonObject s = r[QStringLiteral("sheet")].toObject();
+               s[QStringLiteral("gapDown")] = 1e300;
+               r[QStringLiteral("sheet")] = s;
+           }))
+        << head + QStringLiteral("reporte \"ETI\", \"sheet\": \"gapDown\" de 1e+300 mm supera el máximo de "
+                                 "5080 mm.");
+    QTest::newRow("text past its limit")
+        << toBytes(withItem(4, [](QJsonObject& i) { i[QStringLiteral("text")] = QString(1001, u'x'); }))
+        << head + QStringLiteral("reporte \"ETI\", elemento 5: \"text\" tiene 1001 caracteres y un texto no "
+                                 "puede tener más de 1000.");
+    QTest::newRow("pasted page as a key")
+        << toBytes(withItem(0, [](QJsonObject& i) { i[QString(5000, u'k')] = 1; }))
+        << head + QStringLiteral("reporte \"ETI\", elemento 1: clave desconocida \"%1…\".")
+                      .arg(QString(40, u'k'));
+    // 50 MB of text in one value: refused by the file's size, before anything is parsed.
+    QByteArray huge = toBytes(defaultJson());
+    huge.replace("TARJETA", QByteArray(50 * 1024 * 1024, 'x'));
+    QTest::newRow("50 MB text")
+        << huge
+        << head + QStringLiteral("pesa %1 KB y un archivo de etiquetas no puede pesar más de 1024 KB.")
+                      .arg((huge.size() + 1023) / 1024);
 }
 
 void TstLabels::malformedProjectSaysWhatAndWhere()
@@ -211,6 +315,122 @@ void TstLabels::missingOrUnreadableFileNamesIt()
                      QStringLiteral("No se puede leer el archivo de etiquetas \"%1\"").arg(missing)),
                  e.what());
     }
+}
+
+void TstLabels::oversizedFileIsRefusedUnread()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Velmora2014.Rav"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QVERIFY(f.resize(3 * 1024 * 1024)); // a pasted file of zeros: not even JSON
+    f.close();
+    try {
+        loadLabelProject(path);
+        QFAIL("accepted");
+    } catch (const LabelProjectError& e) {
+        QCOMPARE(QString::fromStdString(e.what()),
+                 QStringLiteral("El archivo de etiquetas \"%1\" no es válido: pesa 3072 KB y un archivo de "
+                                "etiquetas no puede pesar más de 1024 KB.")
+                     .arg(path));
+    }
+}
+
+void TstLabels::mutatedProjectsPrintOrAreRefused()
+{
+    // Damaged copies of the default project and of the documented roll: each one is refused with
+    // the project's message, or prints to PDF; none crashes or overflows on the way.
+    QFile docFile(QStringLiteral(VELMORA_LABEL_DOC));
+    QVERIFY(docFile.open(QIODevice::ReadOnly));
+    const QByteArray text = docFile.readAll();
+    const qsizetype start = text.lastIndexOf("```json\n") + 8;
+    const QList<QByteArray> seeds{toBytes(defaultJson()),
+                                  text.mid(start, text.indexOf("```", start) - start)};
+    Mutator mutator(20261213,
+                    {"1e308", "-1e308", "1e400", "1e-320", "0", "-0", "0.0001", "4294967297", "1001",
+                     "5080.001", "\"\"", "\"wrap\"", "\"qrcode\"", "null", "true", "[]", "{}",
+                     "{ \"width\": 1e308, \"height\": 30 }", "\"" + QByteArray(1200, 'x') + "\""});
+    const MemorySource data =
+        rows({{QStringLiteral("010100000114"), QStringLiteral("7"),
+               QStringLiteral("ESCRITORIO EJECUTIVO DE MADERA CON TRES GAVETAS"), QStringLiteral("BODEGA")},
+              {QString(), QStringLiteral("7"), QString(), QString()},
+              {QStringLiteral("ÑANDÚ-€"), QStringLiteral("-1"), QStringLiteral("\t"), QString(100, u'W')}});
+    const QString head = QStringLiteral("El archivo de etiquetas \"p.Rav\" no es válido: ");
+    // Values a well-formed project may still hold: at and past every limit, and of the wrong kind.
+    const QList<QJsonValue> values{1e308,
+                                   -1e308,
+                                   0,
+                                   1e-300,
+                                   0.01,
+                                   0.149,
+                                   0.15,
+                                   0.5,
+                                   1,
+                                   1.5,
+                                   2,
+                                   3,
+                                   4.99,
+                                   5,
+                                   8,
+                                   10,
+                                   10.01,
+                                   25.4,
+                                   66.68,
+                                   400,
+                                   400.5,
+                                   1000,
+                                   1001,
+                                   5080,
+                                   5080.5,
+                                   QString(),
+                                   QString(1000, u'x'),
+                                   QString(1001, u'x'),
+                                   QStringLiteral("wrap"),
+                                   QStringLiteral("qrcode"),
+                                   QStringLiteral("ean13"),
+                                   QStringLiteral("logo"),
+                                   true,
+                                   QJsonValue::Null,
+                                   QJsonObject(),
+                                   QJsonArray(),
+                                   QJsonValue::Undefined};
+    int printed = 0, refused = 0;
+    for (int i = 0; i < 1000; ++i) {
+        QByteArray bytes = seeds.at(i % seeds.size());
+        if (i % 3 == 0) {
+            bytes = mutator.mutate(bytes);
+        } else {
+            // Well-formed JSON with one to three values changed or left out.
+            QJsonValue root = QJsonDocument::fromJson(bytes).object();
+            for (int k = 1 + mutator.bounded(3); k > 0; --k) {
+                int leaves = 0;
+                replaceLeaf(root, -1, {}, leaves);
+                int seen = 0;
+                root = replaceLeaf(root, mutator.bounded(leaves),
+                                   values.at(mutator.bounded(int(values.size()))), seen);
+            }
+            bytes = QJsonDocument(root.toObject()).toJson();
+        }
+        LabelProject project;
+        try {
+            project = parseLabelProject(bytes, QStringLiteral("p.Rav"));
+        } catch (const LabelProjectError& e) {
+            QVERIFY2(QString::fromStdString(e.what()).startsWith(head), e.what());
+            ++refused;
+            continue;
+        }
+        for (const LabelReport& report : project.reports) {
+            MemorySource source = data;
+            LabelSettings settings;
+            settings.copies = 2;
+            const LabelRun run = generateLabels(report, source, settings);
+            QCOMPARE(run.labels, 6);
+            QVERIFY(pdfData(*run.doc).startsWith("%PDF-1.4"));
+        }
+        ++printed;
+    }
+    QVERIFY(printed > 0);
+    QVERIFY(refused > 0);
 }
 
 void TstLabels::sheetPutsLabelAtItsRowAndColumn_data()

@@ -2,13 +2,16 @@
 // ink found where the painter puts it (pdftoppm), and the file's structure seen by pdfinfo.
 
 #include "printing/PageRenderer.h"
+#include "printing/PrintError.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <memory>
 
@@ -75,6 +78,10 @@ private Q_SLOTS:
     void inkLandsWhereThePainterPutsIt();
     void fileStructureAndRanges();
     void jpegPicturesKeepTheirBytes();
+    void outlandishNumbersStayFinite_data();
+    void outlandishNumbersStayFinite();
+    void absurdPaperIsRefused_data();
+    void absurdPaperIsRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -285,6 +292,82 @@ void TestPdfWriter::jpegPicturesKeepTheirBytes()
     QVERIFY2(list.at(0).contains(QStringLiteral(" rgb ")) && list.at(0).contains(QStringLiteral(" jpeg ")),
              qPrintable(list.join(u'\n')));
     QVERIFY2(list.at(1).contains(QStringLiteral(" image ")), qPrintable(list.join(u'\n')));
+}
+
+void TestPdfWriter::outlandishNumbersStayFinite_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::newRow("infinite") << std::numeric_limits<float>::infinity();
+    QTest::newRow("minus infinite") << -std::numeric_limits<float>::infinity();
+    QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("largest float") << std::numeric_limits<float>::max();
+    QTest::newRow("below the 64-bit range") << -1e30f;
+}
+
+void TestPdfWriter::outlandishNumbersStayFinite()
+{
+    // Whatever a page model holds, every number written is an ordinary one the page can hold.
+    QFETCH(float, value);
+    ReportDocument doc;
+    doc.fonts.push_back(FontSpec{});
+    Page& page = doc.pages.emplace_back();
+    page.primitives.push_back(shape(Primitive::Line, 10, 10, value, 5, value));
+    page.primitives.push_back(shape(Primitive::Rect, value, 10, 5, value, 0.3f));
+    page.primitives.push_back(shape(Primitive::Fill, 10, value, value, 5));
+    page.primitives.push_back(
+        textAt(0, value, 40, 50, 6, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Año")));
+    page.primitives.push_back(textAt(0, 10, 50, value, 6, Qt::AlignHCenter, QStringLiteral("Ω cortado")));
+    page.primitives.push_back(
+        textAt(0, 10, 60, 50, 6, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("visible")));
+
+    const QByteArray pdf = pdfData(doc);
+    const qsizetype begin = pdf.indexOf("stream\n") + 7;
+    const QByteArray z = pdf.mid(begin, pdf.indexOf("\nendstream", begin) - begin);
+    QByteArray sized(4, '\0');
+    qToBigEndian(quint32(1 << 20), sized.data()); // qUncompress wants a size before the zlib stream
+    const QByteArray content = qUncompress(sized + z);
+    QVERIFY(!content.isEmpty());
+    static const QRegularExpression number(QStringLiteral("-?[0-9]+(\\.[0-9]+)?"));
+    for (auto it = number.globalMatch(QString::fromLatin1(content)); it.hasNext();) {
+        const QString n = it.next().captured();
+        QVERIFY2(std::abs(n.toDouble()) <= 1e9, qPrintable(n));
+    }
+    const QString path = m_dir.filePath(QStringLiteral("extremos.pdf"));
+    writePdf(doc, path);
+    QVERIFY(
+        run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).contains(QStringLiteral("visible")));
+}
+
+void TestPdfWriter::absurdPaperIsRefused_data()
+{
+    QTest::addColumn<QSizeF>("paper");
+    QTest::newRow("beyond any page") << QSizeF(1e308, 100);
+    QTest::newRow("infinite") << QSizeF(100, std::numeric_limits<double>::infinity());
+    QTest::newRow("not a number") << QSizeF(std::numeric_limits<double>::quiet_NaN(), 100);
+    QTest::newRow("a point") << QSizeF(0.3, 0.3);
+    QTest::newRow("a fraction over 200 inches") << QSizeF(5080.5, 100);
+}
+
+void TestPdfWriter::absurdPaperIsRefused()
+{
+    QFETCH(QSizeF, paper);
+    ReportDocument doc;
+    doc.page.paper = PaperSize::Custom;
+    doc.page.customSize = paper;
+    doc.pages.emplace_back();
+    try {
+        pdfData(doc);
+        QFAIL("written");
+    } catch (const PrintError& e) {
+        QVERIFY2(QString::fromStdString(e.what()).startsWith(
+                     QStringLiteral("No se pudo generar el documento PDF: el papel de ")),
+                 e.what());
+    }
+    // The largest page a PDF holds is still written.
+    doc.page.customSize = QSizeF(5080, 5080);
+    const QString path = m_dir.filePath(QStringLiteral("grande.pdf"));
+    writePdf(doc, path);
+    QVERIFY(run(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("14400 x 14400 pts")));
 }
 
 QTEST_MAIN(TestPdfWriter)

@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,9 +27,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTextDocumentFragment>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace velmora::test {
 
@@ -60,6 +64,13 @@ const QSet<QString>& englishWordSet()
               "tile",    "cascade",  "user",     "password", "login",     "logout",     "quit",
               "about",   "tools",    "label",    "labels",   "barcode",   "item",       "items",
               "sum",     "count",    "group"})
+            s.insert(QString::fromLatin1(w));
+        // Months and days as an English locale writes them where Spanish differs ("13 Dec").
+        for (const char* w :
+             {"jan",      "apr",       "aug",      "dec",    "january",   "february", "march",
+              "april",    "june",      "july",     "august", "september", "october",  "november",
+              "december", "mon",       "tue",      "wed",    "thu",       "fri",      "monday",
+              "tuesday",  "wednesday", "thursday", "friday", "saturday",  "sunday"})
             s.insert(QString::fromLatin1(w));
         return s;
     }();
@@ -355,6 +366,32 @@ QStringList englishWords(const QString& input)
 QStringList inspectWindow(QWidget* window, const QString& where)
 {
     return Inspector(window, where).run();
+}
+
+QStringList inspectFileDialog(QFileDialog* dialog, const QString& where)
+{
+    QStringList faults = inspectWindow(dialog, where);
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list || !list->model()) {
+        faults << where + QStringLiteral(": el diálogo de archivo no tiene la lista de archivos");
+        return faults;
+    }
+    QAbstractItemModel* model = list->model();
+    QElapsedTimer waited;
+    waited.start();
+    while (model->rowCount(list->rootIndex()) == 0 && waited.elapsed() < 5000)
+        QTest::qWait(20);
+    for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+        // Column 0 holds the file names, which are the user's.
+        for (int column = 1; column < model->columnCount(list->rootIndex()); ++column) {
+            const QString text = model->index(row, column, list->rootIndex()).data().toString();
+            const QStringList found = englishWords(text);
+            if (!found.isEmpty())
+                faults << where + QStringLiteral(": lista de archivos en inglés «") + text +
+                              QStringLiteral("» (") + found.join(QStringLiteral(", ")) + u')';
+        }
+    }
+    return faults;
 }
 
 void saveShot(QWidget* window, const QString& dir, const QString& name)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFileDialog;
 class QWidget;
 
 namespace velmora::test {
@@ -14,6 +15,11 @@ namespace velmora::test {
 //  - controls lying over one another, or reaching out of the frame they belong to.
 // Each finding is one line: "<where>: <what>". Data shown in boxes and cells is not looked at.
 QStringList inspectWindow(QWidget* window, const QString& where);
+
+// A file dialog: what inspectWindow() finds, and English in its file list beyond the names (the
+// sizes, types and dates that the system's locale or a missing translation would give: "13 Dec").
+// Waits until the list of the dialog's folder has loaded.
+QStringList inspectFileDialog(QFileDialog* dialog, const QString& where);
 
 // A caption as the user reads it: "&Guardar" is "Guardar", "&&" a single "&".
 QString withoutMnemonics(QString text);

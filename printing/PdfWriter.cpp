@@ -466,10 +466,14 @@ private:
         appendNumber(m_content, x);
         m_content += ' ';
         appendNumber(m_content, y(baseline));
-        m_content += " Tm <";
+        // Each byte as an octal escape: no stray digits or delimiters in the content stream.
+        m_content += " Tm (";
         for (QChar c : s)
-            m_content += QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
-        m_content += "> Tj 100 Tz 0 Tr\n";
+            for (const uchar b : {uchar(c.unicode() >> 8), uchar(c.unicode() & 0xFF)}) {
+                m_content += '\\';
+                m_content += QByteArray::number(b, 8).rightJustified(3, '0');
+            }
+        m_content += ") Tj 100 Tz 0 Tr\n";
         m_font = -1;
     }
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -406,6 +407,101 @@ StripeColors& stripeColors()
 
 namespace {
 
+// Set by keepColumnsInView: the last column that must stay in view, and each column's width as
+// the window and the values want it, before any room was given up.
+constexpr char KeepInViewProperty[] = "KeepInViewThrough";
+constexpr char NaturalWidthsProperty[] = "NaturalWidths";
+
+bool keepsColumnsInView(const QTableView* grid)
+{
+    return grid->property(KeepInViewProperty).isValid();
+}
+
+QList<int> naturalWidths(const QTableView* grid)
+{
+    QList<int> widths = grid->property(NaturalWidthsProperty).value<QList<int>>();
+    const int columns = grid->model() ? grid->model()->columnCount() : 0;
+    for (int c = int(widths.size()); c < columns; ++c)
+        widths << grid->columnWidth(c);
+    return widths;
+}
+
+// The least width that shows a column's title whole: its longest word, as the title may take two
+// lines in a grid that keeps columns in view.
+int titleFloor(const QTableView* grid, int column)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    // A header that highlights the sections of the chosen row draws their titles in bold.
+    QFont font = header->font();
+    font.setBold(font.bold() || header->highlightSections());
+    const QFontMetrics fm(font);
+    int widest = 0;
+    const QString title = grid->model()->headerData(column, Qt::Horizontal).toString();
+    for (const QString& word : title.split(u' ', Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return widest + 2 * margin + 2;
+}
+
+// The columns up to the kept one get their natural widths if they fit the view; otherwise those
+// wider than their titles give up room in proportion to what they have beyond the title.
+void fitInView(QTableView* grid)
+{
+    if (!keepsColumnsInView(grid) || !grid->model())
+        return;
+    const QList<int> natural = naturalWidths(grid);
+    const int last = std::min(grid->property(KeepInViewProperty).toInt(), int(natural.size()) - 1);
+    const int room = grid->viewport()->width();
+    if (last < 0 || room <= 0)
+        return;
+    QHeaderView* header = grid->horizontalHeader();
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int twoLines = 2 * QFontMetrics(header->font()).lineSpacing() + 2 * margin;
+    if (header->minimumHeight() < twoLines)
+        header->setMinimumHeight(twoLines);
+    QList<int> floor(natural.size(), 0);
+    int total = 0;
+    int slack = 0;
+    for (int c = 0; c <= last; ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        floor[c] = std::min(natural[c], titleFloor(grid, c));
+        total += natural[c];
+        slack += natural[c] - floor[c];
+    }
+    const int excess = std::min(std::max(0, total - room), slack);
+    int given = 0;
+    int slackSeen = 0;
+    for (int c = 0; c < natural.size(); ++c) {
+        int width = natural[c];
+        if (c <= last && excess > 0 && !grid->isColumnHidden(c)) {
+            // Cumulative shares, so that the rounding adds up to the excess exactly.
+            slackSeen += natural[c] - floor[c];
+            const int owed = int((qint64(excess) * slackSeen + slack - 1) / slack);
+            width -= owed - given;
+            given = owed;
+        }
+        if (grid->columnWidth(c) != width)
+            grid->setColumnWidth(c, width);
+    }
+}
+
+class ViewResizeWatcher : public QObject
+{
+public:
+    explicit ViewResizeWatcher(QTableView* grid) : QObject(grid), m_grid(grid) {}
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fitInView(m_grid);
+        return false;
+    }
+
+private:
+    QTableView* m_grid;
+};
+
 void widenColumns(QTableView* grid)
 {
     QAbstractItemModel* model = grid->model();
@@ -415,18 +511,49 @@ void widenColumns(QTableView* grid)
     constexpr int MaxContentWidth = 360;
     QHeaderView* header = grid->horizontalHeader();
     QAbstractItemView* view = grid;
+    const bool kept = keepsColumnsInView(grid);
+    QList<int> natural = kept ? naturalWidths(grid) : QList<int>();
     for (int c = 0; c < model->columnCount(); ++c) {
         if (grid->isColumnHidden(c))
             continue;
         const int title = header->sectionSizeHint(c);
         const int content = std::min(view->sizeHintForColumn(c), MaxContentWidth);
         const int wanted = std::max(title, content);
-        if (wanted > grid->columnWidth(c))
+        if (kept)
+            natural[c] = std::max(natural[c], wanted);
+        else if (wanted > grid->columnWidth(c))
             grid->setColumnWidth(c, wanted);
+    }
+    if (kept) {
+        grid->setProperty(NaturalWidthsProperty, QVariant::fromValue(natural));
+        fitInView(grid);
     }
 }
 
 } // namespace
+
+void keepColumnsInView(QTableView* grid, const QString& field)
+{
+    const ui::DatasetModel* model = modelOf(grid);
+    if (!model)
+        return;
+    int last = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->column(c).field.compare(field, Qt::CaseInsensitive) == 0)
+            last = c;
+    if (last < 0)
+        return;
+    const bool watched = keepsColumnsInView(grid);
+    // Titles of two words may take two lines where the room is short.
+    QHeaderView* header = grid->horizontalHeader();
+    header->setDefaultAlignment(Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
+    header->setTextElideMode(Qt::ElideNone);
+    grid->setProperty(NaturalWidthsProperty, QVariant::fromValue(naturalWidths(grid)));
+    grid->setProperty(KeepInViewProperty, last);
+    if (!watched)
+        grid->viewport()->installEventFilter(new ViewResizeWatcher(grid));
+    fitInView(grid);
+}
 
 void fitGridColumns(QTableView* grid)
 {
@@ -436,9 +563,8 @@ void fitGridColumns(QTableView* grid)
     grid->setProperty("ColumnsFitted", true);
     widenColumns(grid);
     // A reopened dataset resets the columns: widen them again once the window has set its own.
-    QObject::connect(model, &QAbstractItemModel::modelReset, grid, [grid] {
-        QTimer::singleShot(0, grid, [grid] { widenColumns(grid); });
-    });
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid,
+                     [grid] { QTimer::singleShot(0, grid, [grid] { widenColumns(grid); }); });
 }
 
 void fitGridColumnsIn(QWidget* container)

@@ -40,6 +40,11 @@ void PrepareFormControls(QWidget* container);
 // Widens each visible column of the grid, once, to show its title whole and its values (up to a
 // sensible width), so no title reads "Fecha de Ingres". Widths the window set stay as the least.
 void fitGridColumns(QTableView* grid);
+// Keeps the columns of the grid up to the one of `field` in view whatever the grid's width (the
+// quantity of a line beside its code and description): the columns before it that are wider than
+// their titles give up room as needed, their values then ending in "…". The other columns keep their
+// widths; fitGridColumns widens within the same rule.
+void keepColumnsInView(QTableView* grid, const QString& field);
 // fitGridColumns for every grid inside `container`.
 void fitGridColumnsIn(QWidget* container);
 

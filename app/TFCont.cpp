@@ -1,31 +1,15 @@
 #include "app/TFCont.h"
 
+#include "ui/PasswordBox.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace velmora {
-
-namespace {
-// Every typed character shows as "@".
-class AtPasswordStyle : public QProxyStyle
-{
-public:
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* ret) const override
-    {
-        if (hint == QStyle::SH_LineEdit_PasswordCharacter)
-            return int(u'@');
-        if (hint == QStyle::SH_LineEdit_PasswordMaskDelay)
-            return 0;
-        return QProxyStyle::styleHint(hint, option, widget, ret);
-    }
-};
-} // namespace
 
 TFCont::TFCont(QWidget* parent) : QDialog(parent)
 {
@@ -38,10 +22,7 @@ TFCont::TFCont(QWidget* parent) : QDialog(parent)
     layout->addWidget(label);
     edPassword = new QLineEdit(this);
     edPassword->setObjectName(QStringLiteral("Edit1"));
-    auto* style = new AtPasswordStyle;
-    style->setParent(edPassword);
-    edPassword->setStyle(style);
-    edPassword->setEchoMode(QLineEdit::Password);
+    ui::showPasswordAs(edPassword, u'@');
     layout->addWidget(edPassword);
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(QStringLiteral("Aceptar"), QDialogButtonBox::AcceptRole);

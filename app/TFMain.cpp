@@ -4,8 +4,10 @@
 #include "app/TFCont.h"
 #include "app/Tamdi.h"
 #include "data/DM1.h"
+#include "import/JetImport.h"
 #include "ui/AppMessage.h"
 #include "ui/FieldBinding.h"
+#include "ui/Progress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -376,13 +378,18 @@ void TFMain::Abrirbasededatos1Click()
     request.filter = QStringLiteral("Base de datos de Velmora (*.edx)");
     request.defaultSuffix = QStringLiteral("edx");
     request.directory = cCurDir;
-    const ui::FileAnswer answer = ui::openFile(this, request);
+    const ui::FileAnswer answer =
+        m_startFile.isEmpty() ? ui::openFile(this, request) : ui::FileAnswer{std::exchange(m_startFile, {})};
     if (answer.path.isEmpty())
+        return;
+    // An old Jet inventory is never opened as it is: it is brought over into a new file.
+    const QString path = jetimport::isJetFile(answer.path) ? importJetInventory(answer.path) : answer.path;
+    if (path.isEmpty())
         return;
     WaitCursor wait;
     bool opened = false;
     try {
-        DM1->openDatabase(answer.path);
+        DM1->openDatabase(path);
         opened = true;
         wait.restore();
         if (!Login()) {
@@ -402,6 +409,10 @@ void TFMain::Abrirbasededatos1Click()
         setWindowTitle(title);
         ui::setAppTitle(title);
         m_loggedIn = true;
+        if (const QString notice = DM1->CNN.upgradeNotice(); !notice.isEmpty()) {
+            wait.restore();
+            ui::ShowAppMessage(notice, ui::Buttons::Ok, ui::Icon::Warning);
+        }
     } catch (const std::exception& e) {
         if (opened)
             DM1->restoreDatabase();
@@ -412,6 +423,47 @@ void TFMain::Abrirbasededatos1Click()
                                (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason),
                            ui::Buttons::Ok, ui::Icon::None);
     }
+}
+
+void TFMain::openAtStart(const QString& path)
+{
+    m_startFile = path;
+    QTimer::singleShot(0, this, ui::guard([this] { Abrirbasededatos1Click(); }));
+}
+
+QString TFMain::importJetInventory(const QString& jetPath)
+{
+    const QString target = jetimport::proposedTarget(jetPath);
+    const QString question =
+        QStringLiteral("El archivo %1 es una base de datos de Access (Jet) del sistema anterior.\n\n¿Desea "
+                       "importarlo a un inventario nuevo de Velmora? El inventario nuevo se guardará en\n%2\n"
+                       "y el archivo original no se modifica.")
+            .arg(QDir::toNativeSeparators(jetPath), QDir::toNativeSeparators(target));
+    if (ui::message(this, ui::appTitle(), question, ui::Buttons::YesNo, ui::Icon::Question) !=
+        ui::Answer::Yes)
+        return {};
+    ImportSummary summary;
+    try {
+        ui::Progress progress(this, QStringLiteral("Importar inventario"),
+                              QStringLiteral("Abriendo el archivo…"));
+        summary = jetimport::run(jetPath, target, [&](const ImportProgress& p) {
+            return progress.update(QStringLiteral("Leyendo la tabla %1 (%2 de %3): %4 filas")
+                                       .arg(p.table)
+                                       .arg(p.tableIndex + 1)
+                                       .arg(p.tableCount)
+                                       .arg(p.rowsRead),
+                                   p.tableIndex, p.tableCount);
+        });
+    } catch (const ImportCancelled& e) {
+        ui::message(this, ui::appTitle(), e.message(), ui::Buttons::Ok, ui::Icon::Information);
+        return {};
+    } catch (const DbError& e) {
+        ui::message(this, ui::appTitle(), e.message(), ui::Buttons::Ok, ui::Icon::Warning);
+        return {};
+    }
+    ui::message(this, ui::appTitle(), summary.text(), ui::Buttons::Ok,
+                summary.complete() ? ui::Icon::Information : ui::Icon::Warning);
+    return target;
 }
 
 bool TFMain::Login()

@@ -84,6 +84,12 @@ public:
 
     // "Abrir base de datos" and its parts.
     void Abrirbasededatos1Click();
+    // Opens `path` as if chosen in the open dialog, once the event loop runs (a file given on the
+    // command line, as a double-click on an inventory does).
+    void openAtStart(const QString& path);
+    // Offers to bring an old Jet inventory over into a new file beside it; the new file's path, or
+    // empty when the user declined, cancelled or the file was refused (all said in a message).
+    QString importJetInventory(const QString& jetPath);
     // The login after a database is open; true when a user logged in.
     bool Login();
     bool isLoggedIn() const { return m_loggedIn; }
@@ -127,6 +133,7 @@ private:
     QHash<int, CommandHandler> m_handlers;
     bool m_shown = false;
     bool m_loggedIn = false;
+    QString m_startFile;
 };
 
 } // namespace velmora

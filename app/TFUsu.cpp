@@ -5,6 +5,7 @@
 #include "data/Passwords.h"
 #include "ui/AppMessage.h"
 #include "ui/FieldBinding.h"
+#include "ui/PasswordBox.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -28,7 +29,7 @@ const QString kCode = QStringLiteral("CODEMPLEADO");
 const QString kPassword = QStringLiteral("Contrasenia");
 
 // Shown in the empty password box of a user who has one: the stored hash is never shown.
-const QString kStoredPassword = QStringLiteral("••••••••");
+const QString kStoredPassword = QStringLiteral("********");
 
 void setBase(QWidget* w, const QColor& c)
 {
@@ -126,7 +127,7 @@ TFUsu::TFUsu(QWidget* parent) : Tamdi(QStringLiteral("Empleados"), parent)
     edTelefonos->setObjectName(QStringLiteral("edTelefonos"));
     edContrasenia = new QLineEdit(this);
     edContrasenia->setObjectName(QStringLiteral("edContrasenia"));
-    edContrasenia->setEchoMode(QLineEdit::Password);
+    ui::showPasswordAs(edContrasenia, u'*');
     edContrasenia->setToolTip(QStringLiteral("Contraseña del empleado seleccionado"));
     edContrasenia->setMaximumWidth(200);
     addRow(QStringLiteral("Código"), edCodigo, 0);

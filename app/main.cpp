@@ -19,5 +19,9 @@ int main(int argc, char** argv)
     if (QScreen* screen = main.screen())
         main.setGeometry(screen->availableGeometry());
     main.showMaximized();
+    // An inventory given on the command line (a double-click on an .edx file) opens at its login.
+    const QStringList args = app.arguments();
+    if (args.size() > 1)
+        main.openAtStart(args.at(1));
     return app.exec();
 }

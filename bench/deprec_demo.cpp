@@ -13,9 +13,9 @@
 #include "depreciation/TFDeprec2.h"
 #include "depreciation/TRDAct.h"
 #include "printing/Exporters.h"
+#include "ui/DateBox.h"
 #include "ui/Modal.h"
 
-#include <QDateEdit>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QLineEdit>

@@ -2,10 +2,11 @@
 
 #include "app/FormParts.h"
 #include "app/TFMain.h"
+#include "data/Database.h"
+#include "data/Money.h"
 #include "ui/AppMessage.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -25,7 +26,6 @@ TFDia1::TFDia1(QWidget* parent) : QDialog(parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->installEventFilter(this);
     const DialogButtons buttons =
         dialogButtons(this, QStringLiteral("OK"), "btnOK", QStringLiteral("&Cancelar"));
     btnOK = buttons.accept;
@@ -59,41 +59,22 @@ void TFDia1::showEvent(QShowEvent* event)
 
 void TFDia1::done(int result)
 {
-    bool ok = false;
-    const int typed = Edit1->text().toInt(&ok);
-    // A number beyond the integer range is refused, never taken as another quantity.
-    if (result == QDialog::Accepted && !ok && !Edit1->text().isEmpty()) {
-        ui::ShowAppMessage(QStringLiteral("La cantidad ingresada es demasiado grande."));
+    // The box keeps what was typed; OK takes it only as a whole number of units, at least 1.
+    QString refusal;
+    int typed = 0;
+    try {
+        typed = numbers::parseQuantity(Edit1->text());
+    } catch (const ValueError& e) {
+        refusal = e.message();
+    }
+    if (result == QDialog::Accepted && !refusal.isEmpty()) {
+        ui::ShowAppMessage(refusal, ui::Buttons::Ok, ui::Icon::Warning);
         Edit1->setFocus();
         Edit1->selectAll();
         return;
     }
-    cantidad = ok ? typed : 0;
+    cantidad = refusal.isEmpty() ? typed : 0;
     QDialog::done(result);
-}
-
-bool TFDia1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Edit1 && event->type() == QEvent::KeyPress) {
-        auto* ke = static_cast<QKeyEvent*>(event);
-        switch (ke->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Escape:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Delete:
-            return false;
-        case Qt::Key_Backspace:
-            return true;
-        default:
-            break;
-        }
-        const QString t = ke->text();
-        if (!t.isEmpty() && !(t.size() == 1 && t.at(0) >= u'0' && t.at(0) <= u'9'))
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace velmora

@@ -18,8 +18,9 @@ public:
     // The one quantity dialog of the program, created on first use.
     static TFDia1* instance();
 
-    // Shown when the dialog opens; read back from the box when it closes, whatever the button
-    // (0 for an empty box).
+    // Shown when the dialog opens; read back from the box when it closes. OK refuses, with a
+    // message and the typed text kept, anything but a whole number of at least 1; closing
+    // otherwise leaves 0 for such a text.
     int cantidad = 0;
 
     QLabel* Label1 = nullptr;
@@ -31,7 +32,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace velmora

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora {
 
 TFSFor::TFSFor(QWidget* parent) : QDialog(parent)
@@ -33,6 +35,10 @@ TFSFor::TFSFor(QWidget* parent) : QDialog(parent)
     resize(360, 180);
 
     connect(lbFormatos, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    // OK prints the chosen format: with none chosen it cannot be pressed, nor reached with Enter.
+    connect(lbFormatos, &QListWidget::itemSelectionChanged, this,
+            [this] { btnOK->setEnabled(chosenFormat() >= 0); });
+    btnOK->setEnabled(false);
 }
 
 TFSFor* TFSFor::instance()
@@ -52,6 +58,10 @@ int TFSFor::chosenFormat() const
 void TFSFor::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The list shows its current item highlighted as it takes the focus: that item is the chosen
+    // one, so Enter prints what the user sees marked.
+    if (chosenFormat() < 0 && lbFormatos->count() > 0)
+        lbFormatos->setCurrentRow(std::max(lbFormatos->currentRow(), 0), QItemSelectionModel::ClearAndSelect);
     lbFormatos->setFocus();
 }
 

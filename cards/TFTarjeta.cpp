@@ -254,6 +254,7 @@ void TFTarjeta::buildForm()
             if (w > 0)
                 g->setColumnWidth(c, w);
         }
+    keepColumnsInView(G1, QStringLiteral("CANTIDAD"));
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("Splitter1"));

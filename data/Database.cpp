@@ -2,6 +2,7 @@
 
 #include "data/Money.h"
 #include "data/Schema.h"
+#include "data/SqlFunctions.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,51 +24,6 @@
 Q_LOGGING_CATEGORY(lcSql, "velmora.sql")
 
 namespace velmora {
-
-namespace sqltext {
-
-QString fold(const QString& s)
-{
-    return s.toCaseFolded();
-}
-
-namespace {
-// Both texts already folded.
-bool likeFolded(QStringView p, QStringView t)
-{
-    // Iterative wildcard match with backtracking on the last '%'.
-    qsizetype pi = 0, ti = 0, starP = -1, starT = -1;
-    while (ti < t.size()) {
-        if (pi < p.size() && (p.at(pi) == u'_' || p.at(pi) == t.at(ti))) {
-            ++pi;
-            ++ti;
-        } else if (pi < p.size() && p.at(pi) == u'%') {
-            starP = pi++;
-            starT = ti;
-        } else if (starP >= 0) {
-            pi = starP + 1;
-            ti = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (pi < p.size() && p.at(pi) == u'%')
-        ++pi;
-    return pi == p.size();
-}
-} // namespace
-
-bool like(const QString& pattern, const QString& text)
-{
-    return likeFolded(fold(pattern), fold(text));
-}
-
-bool likeFoldedPattern(const QString& foldedPattern, const QString& text)
-{
-    return likeFolded(foldedPattern, fold(text));
-}
-
-} // namespace sqltext
 
 namespace sqlexpr {
 
@@ -91,101 +47,6 @@ bool isLockedError(const DbError& e)
 }
 
 namespace {
-
-QString textArg(sqlite3_value* v)
-{
-    const auto* data = static_cast<const char16_t*>(sqlite3_value_text16(v));
-    const int bytes = sqlite3_value_bytes16(v);
-    return data ? QString::fromUtf16(data, bytes / 2) : QString();
-}
-
-int collateNoCase(void*, int lenA, const void* a, int lenB, const void* b)
-{
-    const QStringView sa(static_cast<const char16_t*>(a), lenA / 2);
-    const QStringView sb(static_cast<const char16_t*>(b), lenB / 2);
-    return sa.compare(sb, Qt::CaseInsensitive);
-}
-
-void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    // like(pattern, text [, escape]); the escape form is not used by the program. The folded
-    // pattern is kept with the statement, so a search over many rows folds it once.
-    auto* pattern = static_cast<QString*>(sqlite3_get_auxdata(ctx, 0));
-    if (!pattern) {
-        pattern = new QString(sqltext::fold(textArg(argv[0])));
-        sqlite3_set_auxdata(ctx, 0, pattern, [](void* p) { delete static_cast<QString*>(p); });
-        pattern = static_cast<QString*>(sqlite3_get_auxdata(ctx, 0));
-        if (!pattern) {
-            sqlite3_result_int(ctx, sqltext::like(textArg(argv[0]), textArg(argv[1])) ? 1 : 0);
-            return;
-        }
-    }
-    if (*pattern == QLatin1String("%")) {
-        sqlite3_result_int(ctx, 1);
-        return;
-    }
-    sqlite3_result_int(ctx, sqltext::likeFoldedPattern(*pattern, textArg(argv[1])) ? 1 : 0);
-}
-
-double roundHalfEven(double x, int digits)
-{
-    // Beyond 2^52 a double has no fraction left to round; NaN and infinity stay what they are.
-    constexpr double noFraction = 4503599627370496.0;
-    if (!std::isfinite(x) || digits > 15 || std::fabs(x) >= noFraction)
-        return x;
-    const double scale = std::pow(10.0, digits);
-    const double v = x * scale;
-    if (!std::isfinite(v) || std::fabs(v) >= noFraction)
-        return x;
-    double whole = std::floor(v);
-    const double frac = v - whole;
-    // Only binary noise counts as a half: a tolerance proportional to |v| at 1e-9 took amounts of a
-    // million with 0.41 of a cent for halves.
-    const double tolerance = std::max(1e-9, std::fabs(v) * 1e-12);
-    if (std::fabs(frac - 0.5) < tolerance)
-        whole += std::fmod(whole, 2.0) != 0.0 ? 1.0 : 0.0;
-    else if (frac > 0.5)
-        whole += 1.0;
-    return whole / scale;
-}
-
-void roundFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const int digits = argc > 1 ? sqlite3_value_int(argv[1]) : 0;
-    sqlite3_result_double(ctx, roundHalfEven(sqlite3_value_double(argv[0]), digits));
-}
-
-// ROUNDM(units): an amount in ten-thousandths rounded to whole cents, halves to even. An amount
-// beyond the 64-bit count is an error of the statement, never a wrapped or zero result.
-void roundMoneyFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    try {
-        if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
-            sqlite3_result_int64(ctx, Money::fromUnits(sqlite3_value_int64(argv[0])).round2().units());
-            return;
-        }
-        // A double of ten-thousandths: rounded once, at the cent.
-        const double cents = roundHalfEven(sqlite3_value_double(argv[0]) / 100.0, 0);
-        constexpr double limit = 92233720368547758.0; // cents whose units fit 64 bits
-        if (!(cents > -limit && cents < limit))
-            throw ValueError(numbers::outOfRangeMessage());
-        sqlite3_result_int64(ctx, (Money::fromUnits(sqlite3_int64(cents)) * 100).units());
-    } catch (const DbError&) {
-        sqlite3_result_error(ctx, "integer overflow", -1);
-    }
-}
 
 std::atomic<int> connectionCounter{0};
 
@@ -215,6 +76,16 @@ QString userMessage(int code, const QString& engine)
 {
     switch (code & 0xff) {
     case SQLITE_CONSTRAINT:
+        if (code == SQLITE_CONSTRAINT_UNIQUE) {
+            // "UNIQUE constraint failed: TABLE.COLUMN": some indexes have a message of their own.
+            const qsizetype at = engine.lastIndexOf(u' ');
+            const QStringList name = engine.mid(at + 1).split(u'.');
+            if (at >= 0 && name.size() == 2) {
+                const QString own = schema::duplicateMessage(name[0], name[1]);
+                if (!own.isEmpty())
+                    return own;
+            }
+        }
         if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY)
             return QStringLiteral(
                 "Ya existe un registro con ese código. Escriba otro código e intente de nuevo.");
@@ -487,6 +358,8 @@ void Database::open(const QString& path)
         // Looked at again on this connection: the file may have been replaced since.
         recognise(handle());
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        // Only a file recognised as ours, and only once it is opened for writing, is upgraded.
+        m_upgradeNotice = schema::upgrade(*this);
     } catch (...) {
         close();
         throw;
@@ -509,6 +382,7 @@ void Database::swap(Database& other) noexcept
     std::swap(m_db, other.m_db);
     std::swap(m_name, other.m_name);
     std::swap(m_path, other.m_path);
+    std::swap(m_upgradeNotice, other.m_upgradeNotice);
     std::swap(m_txDepth, other.m_txDepth);
     std::swap(m_aborted, other.m_aborted);
 }
@@ -518,13 +392,8 @@ void Database::configure()
     sqlite3* h = handle();
     // Extended codes tell a duplicate key from other refusals (see userMessage).
     sqlite3_extended_result_codes(h, 1);
-    sqlite3_create_collation(h, "UNOCASE", SQLITE_UTF16_ALIGNED, nullptr, collateNoCase);
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function(h, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr);
-    sqlite3_create_function(h, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr);
-    sqlite3_create_function(h, "round", 1, flags, nullptr, roundFunction, nullptr, nullptr);
-    sqlite3_create_function(h, "round", 2, flags, nullptr, roundFunction, nullptr, nullptr);
-    sqlite3_create_function(h, "roundm", 1, flags, nullptr, roundMoneyFunction, nullptr, nullptr);
+    if (registerSqlFunctions(h) != SQLITE_OK)
+        throw DbError(QStringLiteral("No se pudieron registrar las funciones de la base de datos."));
     // None of these touches the file; the journal mode is set by open() and create().
     exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
     exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
@@ -539,6 +408,7 @@ void Database::close()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_path.clear();
+    m_upgradeNotice.clear();
     m_txDepth = 0;
     m_aborted = false;
 }

@@ -64,6 +64,9 @@ public:
     // Opens an existing file; throws DbError when check() refuses it. Nothing is written to a file
     // before it passes check().
     void open(const QString& path);
+    // What open() could not bring up to date in an older file, in the user's words; empty when the
+    // file is current.
+    QString upgradeNotice() const { return m_upgradeNotice; }
     // Reads `path` without writing anything and throws DbError with the reason, in the user's words,
     // when this program cannot work on it: missing or out of reach, not a Velmora inventory (every
     // table and column of the schema definition), damaged, saved by a newer version, or read-only.
@@ -104,6 +107,7 @@ private:
     QSqlDatabase m_db;
     QString m_name;
     QString m_path;
+    QString m_upgradeNotice;
     int m_txDepth = 0;
     bool m_aborted = false; // an inner scope rolled back; the outer ones may not go on
 };

@@ -93,6 +93,11 @@ QString tooManyDecimalsMessage(int decimals)
     return QStringLiteral("El valor tiene demasiados decimales (como máximo %1).").arg(decimals);
 }
 
+QString notPositiveMessage()
+{
+    return QStringLiteral("La cantidad debe ser mayor que cero.");
+}
+
 qint32 parseInteger(const QString& text)
 {
     const auto n = scanNumber(text, false);
@@ -107,6 +112,16 @@ qint32 parseInteger(const QString& text)
     if (signedValue < std::numeric_limits<qint32>::min() || signedValue > std::numeric_limits<qint32>::max())
         throw ValueError(outOfRangeMessage());
     return qint32(signedValue);
+}
+
+qint32 parseQuantity(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        throw ValueError(notPositiveMessage());
+    const qint32 n = parseInteger(text);
+    if (n <= 0)
+        throw ValueError(notPositiveMessage());
+    return n;
 }
 
 double parseReal(const QString& text)

@@ -119,8 +119,12 @@ QString notANumberMessage();
 QString notAnIntegerMessage();
 QString outOfRangeMessage();
 QString tooManyDecimalsMessage(int decimals);
+QString notPositiveMessage();
 // A whole number of a 32-bit integer column; "2.0" is 2, "2.7" is refused. Throws ValueError.
 qint32 parseInteger(const QString& text);
+// How many units to take of a line: a whole number of at least 1, read as parseInteger() reads it.
+// An empty text, 0 and negatives are refused rather than read as "nothing" or as their digits.
+qint32 parseQuantity(const QString& text);
 // A real number (percentages, rates) of at most 15 significant digits, so what is stored is what
 // the box shows. Throws ValueError.
 double parseReal(const QString& text);

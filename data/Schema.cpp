@@ -3,6 +3,7 @@
 #include "data/Database.h"
 
 #include <QHash>
+#include <QSqlQuery>
 
 namespace velmora::schema {
 
@@ -65,7 +66,8 @@ QVector<TableDef> build()
               {col("CODTARJETA", F::AutoInc), col("FECHA", F::Date), col("EMPLEADO", F::Text, 5),
                col("PUESTO", F::Integer), col("UNIDADOPERATIVA", F::Integer), col("OBSERVACIONES", F::Memo)},
               {QStringLiteral("CODTARJETA")},
-              {}});
+              // An employee holds one card.
+              {QStringLiteral("EMPLEADO")}});
 
     t.append({QStringLiteral("DTRESP"),
               {col("CODDETALLE", F::AutoInc),
@@ -168,6 +170,55 @@ QString sqlType(const ColumnDef& c)
     return QStringLiteral("TEXT");
 }
 
+QString uniqueIndexName(const QString& table, const QString& column)
+{
+    return table + u'_' + column;
+}
+
+void createUniqueIndex(Database& db, const QString& table, const QString& column)
+{
+    // Names of our own schema table, never typed text.
+    db.exec(QStringLiteral("CREATE UNIQUE INDEX \"%1\" ON \"%2\" (\"%3\")")
+                .arg(uniqueIndexName(table, column), table, column));
+}
+
+// Version 1 to 2: the one card of an employee becomes a rule of the file. Files where an employee
+// already has several cards are reported, not changed: which card to keep is the user's decision.
+QString oneCardPerEmployee(Database& db)
+{
+    QStringList found;
+    QSqlQuery q = db.exec(QStringLiteral(
+        "select EMPLEADO, CODTARJETA from TRESP where EMPLEADO in "
+        "(select EMPLEADO from TRESP where EMPLEADO is not null group by EMPLEADO having count(*) > 1) "
+        "order by EMPLEADO, CODTARJETA"));
+    QString employee;
+    QStringList cards;
+    auto flush = [&] {
+        if (!cards.isEmpty())
+            found << QStringLiteral("%1 (tarjetas %2)").arg(employee, cards.join(QStringLiteral(", ")));
+        cards.clear();
+    };
+    while (q.next()) {
+        // The column compares without case, so "ab1" and "AB1" are one employee.
+        const QString e = q.value(0).toString();
+        if (cards.isEmpty() || e.compare(employee, Qt::CaseInsensitive) != 0) {
+            flush();
+            employee = e;
+        }
+        cards << q.value(1).toString();
+    }
+    flush();
+    if (!found.isEmpty())
+        return QStringLiteral(
+                   "Hay empleados con más de una tarjeta de responsabilidad: %1. La ventana de la tarjeta "
+                   "muestra solo la de número menor de cada uno. Mientras no quede una sola tarjeta por "
+                   "empleado, el archivo no se actualiza a la regla de una tarjeta por empleado.")
+            .arg(found.join(QStringLiteral("; ")));
+    db.exec(QStringLiteral("DROP INDEX IF EXISTS TRESP_EMPLEADO"));
+    createUniqueIndex(db, QStringLiteral("TRESP"), QStringLiteral("EMPLEADO"));
+    return {};
+}
+
 } // namespace
 
 const QVector<TableDef>& tables()
@@ -241,7 +292,6 @@ void createTemplate(Database& db)
     const char* indexes[] = {
         "CREATE INDEX EMPLEADOS_UNIDADOP ON EMPLEADOS (UNIDADOP)",
         "CREATE INDEX EMPLEADOS_NOMBRE ON EMPLEADOS (NOMBRE)",
-        "CREATE INDEX TRESP_EMPLEADO ON TRESP (EMPLEADO)",
         "CREATE INDEX DTRESP_CODTARJETA ON DTRESP (CODTARJETA)",
         "CREATE INDEX DTRESP_CODIGO ON DTRESP (CODIGO)",
         "CREATE INDEX DTRESP_CODCLASI ON DTRESP (CODCLASI)",
@@ -253,12 +303,54 @@ void createTemplate(Database& db)
     };
     for (const char* sql : indexes)
         db.exec(QString::fromLatin1(sql));
+    for (const TableDef& t : tables())
+        for (const QString& c : t.uniqueIndexes)
+            createUniqueIndex(db, t.name, c);
     // The rows a depreciation run books: every line the period update gave an amount.
     db.exec(QStringLiteral("CREATE VIEW ParaDeprecb AS "
                            "SELECT CODDETALLE, IMPORTE, DeprecTemp AS DP1 FROM DTRESP "
                            "WHERE DeprecTemp IS NOT NULL AND DeprecTemp <> 0"));
     db.setSchemaVersion(Version);
     tx.commit();
+}
+
+} // namespace velmora::schema
+
+namespace velmora::schema {
+
+QString upgrade(Database& db)
+{
+    struct Step
+    {
+        int to;
+        QString (*apply)(Database&);
+    };
+    static const Step steps[] = {{2, oneCardPerEmployee}};
+    if (db.schemaVersion() >= Version)
+        return {};
+    for (const Step& step : steps) {
+        // Under the write lock, so two workstations opening the same old file upgrade it once.
+        Transaction tx(db);
+        if (db.schemaVersion() >= step.to) {
+            tx.commit();
+            continue;
+        }
+        const QString refused = step.apply(db);
+        if (!refused.isEmpty())
+            return refused; // rolled back: nothing of this step is kept
+        db.setSchemaVersion(step.to);
+        tx.commit();
+    }
+    return {};
+}
+
+QString duplicateMessage(const QString& table, const QString& column)
+{
+    if (table.compare(QLatin1String("TRESP"), Qt::CaseInsensitive) == 0 &&
+        column.compare(QLatin1String("EMPLEADO"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Este empleado ya tiene una tarjeta de responsabilidad: cada empleado tiene "
+                              "una sola tarjeta.");
+    return {};
 }
 
 } // namespace velmora::schema

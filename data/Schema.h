@@ -39,7 +39,8 @@ struct TableDef
 // The one table of definitions: the template, the migrations and the write-back of Dataset read it.
 namespace schema {
 
-constexpr int Version = 1;
+// 2: one card per employee (a unique index on TRESP.EMPLEADO).
+constexpr int Version = 2;
 
 const QVector<TableDef>& tables();
 const TableDef* table(const QString& name); // case-insensitive
@@ -50,6 +51,15 @@ const ColumnDef* anyColumn(const QString& column);
 
 // Lays the whole schema (tables, indexes, the ParaDeprecb view, the settings row) in an empty file.
 void createTemplate(Database& db);
+
+// Brings a file of an older schema version up to Version, one step at a time, each step in one
+// write transaction. A step whose data does not allow it (employees with more than one card) is not
+// applied: the file stays at the version before it, and the returned text says why, in the user's
+// words. Returns an empty text when the file is current. Writes nothing to a current file.
+QString upgrade(Database& db);
+
+// The user's message for a refused duplicate in a unique index besides the key; empty when none.
+QString duplicateMessage(const QString& table, const QString& column);
 
 } // namespace schema
 } // namespace velmora

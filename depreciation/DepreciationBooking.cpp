@@ -3,6 +3,8 @@
 #include "data/Database.h"
 #include "data/Dates.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -25,7 +27,18 @@ QString straight()
         .arg(days());
 }
 
-// The preview's lines with the straight amount computed once (ten-thousandths).
+// The lines the preview lists: the base filter joined to their card and employee.
+QString previewFrom()
+{
+    return QStringLiteral("from DTRESP "
+                          "  inner join TRESP on TRESP.CODTARJETA = DTRESP.CODTARJETA "
+                          "  inner join EMPLEADOS on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO "
+                          "where %1")
+        .arg(kBase);
+}
+
+// The preview's lines with the straight amount st and what remains to depreciate rem computed once
+// (ten-thousandths); rem counts a null accumulated depreciation as 0, as the booking makes it first.
 QString previewBase()
 {
     return QStringLiteral(
@@ -33,12 +46,29 @@ QString previewBase()
                "DTRESP.DEPRECIABLE, "
                "  DTRESP.PORDEPREC, DTRESP.VALORRESCATE, DTRESP.DEPRECDESDE, DTRESP.RETIRADO, %1 as Dias, "
                "  %2 as st, TRESP.EMPLEADO, EMPLEADOS.NOMBRE, DTRESP.DeprecAcum, DTRESP.ImporteNeto, "
-               "  DTRESP.DeprecTemp "
-               "from DTRESP "
-               "  inner join TRESP on TRESP.CODTARJETA = DTRESP.CODTARJETA "
-               "  inner join EMPLEADOS on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO "
-               "where %3")
-        .arg(days(), straight(), kBase);
+               "  DTRESP.DeprecTemp, "
+               "  DTRESP.IMPORTE - DTRESP.VALORRESCATE - coalesce(DTRESP.DeprecAcum, 0) as rem "
+               "%3")
+        .arg(days(), straight(), previewFrom());
+}
+
+// The period's amount before rounding: the straight amount, or what remains when that is less.
+QString periodInner(const QString& remaining, const QString& st)
+{
+    return QStringLiteral("CASE WHEN %1 - %2 < 0 THEN CASE WHEN %1 < 0 THEN 0 ELSE %1 END ELSE %2 END")
+        .arg(remaining, st);
+}
+
+// The amount booked for the period, rounded to cents (ten-thousandths).
+QString periodAmount(const QString& inner)
+{
+    return sqlexpr::roundMoney(QStringLiteral("CASE WHEN %1 < 0 THEN 0 ELSE %1 END").arg(inner));
+}
+
+// A line is booked only while more than 0.01 (100 ten-thousandths) would remain after the period.
+QString keepsMoreThanACent(const QString& remaining, const QString& amount)
+{
+    return QStringLiteral("%1 - %2 > 100").arg(remaining, amount);
 }
 
 // valddeprec over a row of previewBase() with its straight amount st (ten-thousandths).
@@ -68,10 +98,30 @@ QString DepreciationBooking::previewSql()
                "  v.vd / 10000.0 as valddeprec, "
                "  CASE WHEN v.ImporteNeto - v.vd < 0 THEN 0 ELSE (v.ImporteNeto - v.vd) / 10000.0 END "
                "    as deprec_aplicable, "
-               "  v.DeprecTemp "
-               "from (select b.*, %1 as vd from (%2) b) v "
+               "  v.DeprecTemp, "
+               "  CASE WHEN NOT (%1) THEN %2 WHEN v.amount = 0 THEN %3 ELSE %4 END as NoAplica "
+               "from (select w.*, %5 as amount "
+               "      from (select b.*, %6 as vd, %7 as inn from (%8) b) w) v "
                "order by v.vd desc, v.CODDETALLE")
-        .arg(kVal, previewBase());
+        .arg(keepsMoreThanACent(QStringLiteral("v.rem"), QStringLiteral("v.amount")))
+        .arg(int(NothingWouldRemain))
+        .arg(int(ZeroAmount))
+        .arg(int(Booked))
+        .arg(periodAmount(QStringLiteral("w.inn")), kVal,
+             periodInner(QStringLiteral("b.rem"), QStringLiteral("b.st")), previewBase());
+}
+
+QString DepreciationBooking::countsSql()
+{
+    return QStringLiteral("select count(*), "
+                          "  coalesce(sum(CASE WHEN p.NoAplica = %1 THEN 1 ELSE 0 END), 0), "
+                          "  coalesce(sum(CASE WHEN p.NoAplica = %2 THEN 1 ELSE 0 END), 0), "
+                          "  coalesce(sum(CASE WHEN p.NoAplica = %3 THEN 1 ELSE 0 END), 0) "
+                          "from (%4) p")
+        .arg(int(Booked))
+        .arg(int(NothingWouldRemain))
+        .arg(int(ZeroAmount))
+        .arg(previewSql());
 }
 
 QString DepreciationBooking::totalSql()
@@ -106,20 +156,19 @@ QVector<QPair<QString, QVariantMap>> DepreciationBooking::statements(const QDate
     // The period: the straight amount, or what remains when that is less, rounded to cents; only
     // while more than 0.01 would remain after it.
     const QString remaining = QStringLiteral("DTRESP.IMPORTE - DTRESP.VALORRESCATE - DTRESP.DeprecAcum");
-    s.append({QStringLiteral("update DTRESP set DeprecTemp = p.amount, DeprecAcum = p.amount "
-                             "from (select i.cd, i.remaining, %1 as amount "
-                             "      from (select s.cd, s.remaining, "
-                             "              CASE WHEN s.remaining - s.st < 0 THEN CASE WHEN s.remaining < 0 "
-                             "THEN 0 ELSE s.remaining END "
-                             "              ELSE s.st END as inn "
-                             "            from (select DTRESP.CODDETALLE as cd, %2 as remaining, %3 as st "
-                             "from DTRESP where %4) s"
-                             "           ) i"
-                             "     ) p "
-                             "where DTRESP.CODDETALLE = p.cd and p.remaining - p.amount > 100")
-                  .arg(sqlexpr::roundMoney(QStringLiteral("CASE WHEN i.inn < 0 THEN 0 ELSE i.inn END")),
-                       remaining, straight(), kBase),
-              pf});
+    s.append(
+        {QStringLiteral("update DTRESP set DeprecTemp = p.amount, DeprecAcum = p.amount "
+                        "from (select i.cd, i.remaining, %1 as amount "
+                        "      from (select s.cd, s.remaining, %2 as inn "
+                        "            from (select DTRESP.CODDETALLE as cd, %3 as remaining, %4 as st "
+                        "from DTRESP where %5) s"
+                        "           ) i"
+                        "     ) p "
+                        "where DTRESP.CODDETALLE = p.cd and %6")
+             .arg(periodAmount(QStringLiteral("i.inn")),
+                  periodInner(QStringLiteral("s.remaining"), QStringLiteral("s.st")), remaining, straight(),
+                  kBase, keepsMoreThanACent(QStringLiteral("p.remaining"), QStringLiteral("p.amount"))),
+         pf});
     // One ledger row per booked line.
     s.append(
         {QStringLiteral("insert into DeprecAcum (CodigoAdj, ANIO, Codigo, ImporteBruto, DeprecAcum, "
@@ -155,18 +204,102 @@ QVector<QPair<QString, QVariantMap>> DepreciationBooking::statements(const QDate
     return s;
 }
 
+DepreciationBooking::YearRange DepreciationBooking::yearRange(Database& db, const QDate& today)
+{
+    YearRange range;
+    range.last = today.year() + 1;
+    const QDate earliest = dates::dateFromStored(
+        db.scalar(QStringLiteral("select min(FECHAINGRESO) from DTRESP where FECHAINGRESO is not null")));
+    range.first = earliest.isValid() ? std::min(earliest.year(), range.last) : today.year();
+    return range;
+}
+
+QString DepreciationBooking::runYearMessage(const YearRange& range)
+{
+    return QStringLiteral("El año de la depreciación debe estar entre %1 y %2: no puede ser anterior al "
+                          "ingreso del activo más antiguo ni posterior al año siguiente al actual.")
+        .arg(range.first)
+        .arg(range.last);
+}
+
+QString DepreciationBooking::endDateMessage(const YearRange& range)
+{
+    return QStringLiteral("La fecha final de la depreciación debe caer entre los años %1 y %2: no puede ser "
+                          "anterior al ingreso del activo más antiguo ni posterior al año siguiente al "
+                          "actual.")
+        .arg(range.first)
+        .arg(range.last);
+}
+
+void DepreciationBooking::checkEndDate(Database& db, const QDateTime& f)
+{
+    const YearRange range = yearRange(db);
+    if (!f.isValid() || !range.contains(f.date().year()))
+        throw RuleError(endDateMessage(range));
+}
+
 DepreciationBooking::Result DepreciationBooking::book(const QDateTime& f, int codAdj,
                                                       const QString& descripcion, const QString& empleado,
                                                       const std::function<void(int)>& step)
 {
-    const auto statementsOfRun = statements(f, codAdj, descripcion, empleado);
+    return bookInTransaction(
+        f,
+        [&] {
+            checkEndDate(m_db, f);
+            return codAdj;
+        },
+        descripcion, empleado, step);
+}
+
+DepreciationBooking::Result DepreciationBooking::book(const QDateTime& f, const Run& run,
+                                                      const QString& empleado,
+                                                      const std::function<void(int)>& step)
+{
+    return bookInTransaction(
+        f,
+        [&] {
+            const YearRange range = yearRange(m_db);
+            bool isYear = false;
+            const int anio = run.anio.toInt(&isYear);
+            if (run.anio.isNull() || !isYear || !range.contains(anio))
+                throw RuleError(runYearMessage(range));
+            checkEndDate(m_db, f);
+            // Read under the write lock: a run booked meanwhile by another workstation has consumed
+            // the period this user previewed.
+            const int lines =
+                m_db.scalar(QStringLiteral("select count(*) %1").arg(previewFrom()), params(f)).toInt();
+            if (lines == 0)
+                throw RuleError(
+                    QStringLiteral("No hay datos para depreciar ...\nDesde que se calculó la vista previa, "
+                                   "otra estación de trabajo aplicó la depreciación hasta esta fecha o se "
+                                   "cambiaron los activos. No se guardó nada."));
+            QSqlQuery q = m_db.exec(
+                QStringLiteral(
+                    "insert into DeprecAdj (Fecha, Descripcion, Anio) values (:fecha, :descripcion, "
+                    ":anio)"),
+                {{QStringLiteral("fecha"),
+                  run.fecha.isValid() ? QVariant(dates::toStored(run.fecha)) : QVariant()},
+                 {QStringLiteral("descripcion"), run.descripcion},
+                 {QStringLiteral("anio"), anio}});
+            return q.lastInsertId().toInt();
+        },
+        run.descripcion, empleado, step);
+}
+
+DepreciationBooking::Result DepreciationBooking::bookInTransaction(const QDateTime& f,
+                                                                   const std::function<int()>& record,
+                                                                   const QString& descripcion,
+                                                                   const QString& empleado,
+                                                                   const std::function<void(int)>& step)
+{
     Result result;
     try {
         // BEGIN IMMEDIATE: the write lock is taken before anything is read, so two workstations
         // booking at once run one after the other, the second seeing the periods the first consumed.
         Transaction tx(m_db);
+        result.codAdj = record();
         int n = 0;
-        for (const auto& [sql, p] : statementsOfRun) {
+        for (const auto& [sql, p] : statements(f, result.codAdj, descripcion, empleado)) {
             if (step)
                 step(++n);
             m_db.exec(sql, p);

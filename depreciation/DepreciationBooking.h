@@ -32,11 +32,46 @@ public:
     static QString totalSql();
     // The parameters of both statements for the end `f`.
     static QVariantMap params(const QDateTime& f);
+    // One row over the preview's lines (:F): how many there are, how many a booking would write to
+    // the ledger, how many it skips because 0.01 or less would remain to depreciate after the
+    // period, and how many it skips because the period's amount rounds to 0.00.
+    static QString countsSql();
+
+    // Why the booking leaves a previewed line out of the ledger (the preview's column NoAplica).
+    enum Skip
+    {
+        Booked = 0,
+        NothingWouldRemain = 1, // straight reaches what remains, or 0.01 or less would be left
+        ZeroAmount = 2          // the period's amount is 0.00 (a negative rate, a very short period)
+    };
+
+    // The years a run may belong to: from the year of the earliest entry date on file to the year
+    // after `today`.
+    struct YearRange
+    {
+        int first = 0;
+        int last = 0;
+        bool contains(int year) const { return year >= first && year <= last; }
+    };
+    static YearRange yearRange(Database& db, const QDate& today = QDate::currentDate());
+    static QString runYearMessage(const YearRange& range);
+    static QString endDateMessage(const YearRange& range);
+    // Throws RuleError when the end date's year is outside yearRange().
+    static void checkEndDate(Database& db, const QDateTime& f);
 
     struct Result
     {
         int bookedLines = 0;
-        Money booked; // sum of the ledger rows written
+        Money booked;   // sum of the ledger rows written
+        int codAdj = 0; // the run's DeprecAdj record
+    };
+
+    // What the user typed for a run: its DeprecAdj record.
+    struct Run
+    {
+        QDate fecha;
+        QVariant anio; // an integer year; null when the box was left empty
+        QString descripcion;
     };
 
     // Books the depreciation up to `f` under the run `codAdj`: nulls of the money columns to 0, the
@@ -48,6 +83,12 @@ public:
     Result book(const QDateTime& f, int codAdj, const QString& descripcion, const QString& empleado,
                 const std::function<void(int step)>& step = {});
 
+    // Records the run and books it in one write transaction, the lock taken first: the years are
+    // checked, and when another workstation has meanwhile consumed the period (the preview would be
+    // empty now) the booking is refused with a RuleError and nothing of it is kept.
+    Result book(const QDateTime& f, const Run& run, const QString& empleado,
+                const std::function<void(int step)>& step = {});
+
     static constexpr int Steps = 8;
 
     // The statements of a booking in their order, with their parameters; book() runs exactly these.
@@ -55,6 +96,10 @@ public:
     statements(const QDateTime& f, int codAdj, const QString& descripcion, const QString& empleado);
 
 private:
+    Result bookInTransaction(const QDateTime& f, const std::function<int()>& record,
+                             const QString& descripcion, const QString& empleado,
+                             const std::function<void(int)>& step);
+
     Database& m_db;
 };
 

@@ -9,11 +9,11 @@
 #include "depreciation/Tfselclasif.h"
 #include "ui/AppMessage.h"
 #include "ui/DatasetModel.h"
+#include "ui/DateBox.h"
 #include "ui/Modal.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -103,12 +103,11 @@ QPushButton* makeButton(const QString& text, const char* name, QWidget* parent)
     return b;
 }
 
-QDateEdit* makeDate(const char* name, QWidget* parent)
+ui::DateBox* makeDate(const char* name, QWidget* parent)
 {
-    auto* d = new QDateEdit(QDate::currentDate(), parent);
+    auto* d = new ui::DateBox(parent);
     d->setObjectName(QString::fromLatin1(name));
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setDate(QDate::currentDate());
     return d;
 }
 
@@ -159,8 +158,10 @@ public:
 class SummaryDelegate : public QStyledItemDelegate
 {
     Q_OBJECT // a delegate of its own, which the shared grid set-up leaves in place
-public:
-    SummaryDelegate(Dataset* ds, QObject* parent) : QStyledItemDelegate(parent), m_ds(ds) {}
+        public : SummaryDelegate(Dataset* ds, QObject* parent)
+        : QStyledItemDelegate(parent), m_ds(ds)
+    {
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
@@ -443,10 +444,10 @@ TFBAct::TFBAct(QWidget* parent) : Tamdi(QStringLiteral("Cambio de valores de act
     connect(btnReconfigurar, &QPushButton::clicked, this, ui::guard([this] { Reconfigurar(); }));
     connect(btnCopiarFecha, &QPushButton::clicked, this, ui::guard([this] { CopiarGrid(G3); }));
     connect(btnActualizarFecha, &QPushButton::clicked, this, ui::guard([this] { ActualizarFecha(); }));
-    connect(dtFecha, &QDateEdit::editingFinished, this, ui::guard([this] { ActualizarFecha(); }));
+    connect(dtFecha, &ui::DateBox::editingFinished, this, ui::guard([this] { ActualizarFecha(); }));
     connect(btnCopiarResumen, &QPushButton::clicked, this, ui::guard([this] { CopiarGrid(G4); }));
     connect(btnActualizarResumen, &QPushButton::clicked, this, ui::guard([this] { ActualizarResumen(); }));
-    connect(dtResumen, &QDateEdit::editingFinished, this, ui::guard([this] { ActualizarResumen(); }));
+    connect(dtResumen, &ui::DateBox::editingFinished, this, ui::guard([this] { ActualizarResumen(); }));
     connect(G1, &QTableView::doubleClicked, this, ui::guard([this] { openAssetEditor(); }));
     connect(G1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             ui::guard([this](int column) { sortByColumn(column); }));
@@ -570,15 +571,26 @@ void TFBAct::CambiarValor()
     for (QChar& c : upper)
         if (c >= u'a' && c <= u'z')
             c = QChar(c.unicode() - (u'a' - u'A'));
-    if (kExcluded.contains(upper))
+    if (kExcluded.contains(upper) || !QBAct->isOpen())
         return;
+    // Refused in the user's terms (the box and what was typed in it), before a value is asked for
+    // that could not be stored anyway.
+    if (name.isEmpty())
+        throw RuleError(
+            QStringLiteral("Escriba en \"Cambiar valor de seleccionados\" el nombre de la columna "
+                           "que desea cambiar, o entre en esa columna de la lista."));
+    if (!QBAct->hasField(name))
+        throw RuleError(QStringLiteral("La lista de activos no tiene ninguna columna \"%1\". Escriba en "
+                                       "\"Cambiar valor de seleccionados\" el nombre de una de sus columnas, "
+                                       "o entre en la columna que desea cambiar.")
+                            .arg(name));
     const QList<int> rows = targetRows();
     const std::optional<QString> answer =
         ui::inputText(this, QStringLiteral("Cambio de valor en lote"),
                       QStringLiteral("Ingrese el valor para todas las celdas seleccionadas..."), QString());
     if (!answer || answer->isEmpty() || !QBAct->isOpen())
         return;
-    const Field& f = QBAct->field(name); // an unknown column is refused here
+    const Field& f = QBAct->field(name);
     setOnRows(rows, f.name, convertFor(f, *answer));
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/Tamdi.h"
 
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,7 +13,8 @@ namespace velmora {
 class Dataset;
 namespace ui {
 class DatasetModel;
-}
+class DateBox;
+} // namespace ui
 
 // The batch window: the user edits the committed asset lines of every card together, gives many
 // lines one classification or one value, corrects a line's depreciation ledger, and sees the book
@@ -48,13 +48,13 @@ public:
     QLabel* lblRegistros = nullptr;
     // "Reporte a una fecha específica"
     QPushButton* btnCopiarFecha = nullptr;
-    QDateEdit* dtFecha = nullptr;
+    ui::DateBox* dtFecha = nullptr;
     QPushButton* btnActualizarFecha = nullptr;
     QTableView* G3 = nullptr;
     ui::DatasetModel* G3Model = nullptr;
     // "Resumen"
     QPushButton* btnCopiarResumen = nullptr;
-    QDateEdit* dtResumen = nullptr;
+    ui::DateBox* dtResumen = nullptr;
     QPushButton* btnActualizarResumen = nullptr;
     QTableView* G4 = nullptr;
     ui::DatasetModel* G4Model = nullptr;

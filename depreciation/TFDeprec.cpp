@@ -13,11 +13,11 @@
 #include "reports/Tfselfecha.h"
 #include "ui/AppMessage.h"
 #include "ui/DatasetModel.h"
+#include "ui/DateBox.h"
 #include "ui/FieldBinding.h"
 #include "ui/Modal.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -37,6 +38,7 @@ namespace velmora {
 namespace {
 
 const QString kAcum = QStringLiteral("###,##0.00;(###,##0.00);  -  ");
+const QColor kSkipped(128, 128, 128);
 
 QLabel* makeLabel(const QString& text, const char* name, QWidget* parent)
 {
@@ -67,6 +69,7 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
     }
     for (const char* f : {"Dias", "Expr1", "valddeprec", "deprec_aplicable"})
         Depr->setFieldType(QString::fromLatin1(f), FieldType::Double);
+    Depr->setFieldType(QStringLiteral("NoAplica"), FieldType::Integer);
     Depr->setFieldType(QStringLiteral("EMPLEADO"), FieldType::Text);
     Depr->setFieldType(QStringLiteral("NOMBRE"), FieldType::Text);
     Depr->setFieldFormat(QStringLiteral("PORDEPREC"), QStringLiteral("##0.00 %"));
@@ -110,10 +113,9 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
     btnRecalcular = makeButton(QStringLiteral("Recalcular"), "btnRecalcular", tab1);
     btnAplicar = makeButton(QStringLiteral("Aplicar definitivo"), "btnAplicar", tab1);
     btnCopiar = makeButton(QStringLiteral("Copiar"), "btnCopiar", tab1);
-    dtFin = new QDateEdit(QDate::currentDate(), tab1);
+    dtFin = new ui::DateBox(tab1);
     dtFin->setObjectName(QStringLiteral("dtFin"));
-    dtFin->setCalendarPopup(true);
-    dtFin->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    dtFin->setDate(QDate::currentDate());
     auto* lblFin = makeLabel(QStringLiteral("Fecha final:"), "lblFin", tab1);
     lblFin->setBuddy(dtFin);
     edTotal = new QLineEdit(tab1);
@@ -165,10 +167,16 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
         else if (column == 10)
             c.background = QColor(Qt::yellow);
         const QVariant v = Depr->valueAt(row, QStringLiteral("valddeprec"));
+        // Lines the booking will leave out of the ledger are muted; a negative value stays red.
+        const bool skipped =
+            Depr->valueAt(row, QStringLiteral("NoAplica")).toInt() != DepreciationBooking::Booked;
+        c.italic = skipped;
         if (!v.isNull() && v.toDouble() < 0)
             c.foreground = QColor(Qt::red);
         else if (current && (column == 8 || column == 10))
             c.foreground = QColor(Qt::black);
+        else if (skipped && !current)
+            c.foreground = kSkipped;
     });
     G1Model->attach(G1);
     for (int c = 0; c < columns.size(); ++c)
@@ -176,6 +184,7 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
     G1->setProperty(OwnTitleClickProperty, true);
 
     lblTotal = makeLabel(QString(), "lblTotal", tab1);
+    lblAplicacion = makeLabel(QString(), "lblAplicacion", tab1);
     progress = new QProgressBar(tab1);
     progress->setObjectName(QStringLiteral("progress"));
     progress->setRange(0, DepreciationBooking::Steps);
@@ -192,6 +201,7 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
     l1->addLayout(commands);
     l1->addWidget(G1, 1);
     l1->addLayout(status);
+    l1->addWidget(lblAplicacion);
     PageControl1->addTab(tab1, QStringLiteral("Cálculo de las depreciaciones"));
 
     // --- "Reportes de depreciaciones" ---
@@ -291,6 +301,16 @@ void TFDeprec::Recalcular()
 {
     const QDateTime f = endDate();
     QAdj->refresh();
+    try {
+        DepreciationBooking::checkEndDate(DM1->CNN, f);
+    } catch (const RuleError&) {
+        // No figures stay on screen for a date that was refused.
+        Depr->close();
+        m_total = 0;
+        edTotal->clear();
+        showCount();
+        throw;
+    }
     Depr->setParam(QStringLiteral("F"), dates::toStored(f));
     if (Depr->isOpen())
         Depr->requery();
@@ -299,6 +319,11 @@ void TFDeprec::Recalcular()
     const QVariant tot = DM1->CNN.scalar(DepreciationBooking::totalSql(), DepreciationBooking::params(f));
     m_total = tot.toDouble();
     edTotal->setText(tot.isNull() ? QString() : formatNumber(m_total, kAcum));
+    QSqlQuery counts = DM1->CNN.exec(DepreciationBooking::countsSql(), DepreciationBooking::params(f));
+    m_counts = {};
+    if (counts.next())
+        m_counts = {counts.value(0).toInt(), counts.value(1).toInt(), counts.value(2).toInt(),
+                    counts.value(3).toInt()};
     showCount();
 }
 
@@ -309,10 +334,11 @@ void TFDeprec::AplicarDefinitivo()
                            ui::Icon::Error);
         return;
     }
+    const QDateTime f = endDate();
+    DepreciationBooking::checkEndDate(DM1->CNN, f);
     TFDeprec2* dialog = TFDeprec2::instance();
     if (ui::execDialog(dialog) != QDialog::Accepted)
         return;
-    const QDateTime f = endDate();
     {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         progress->setValue(0);
@@ -327,10 +353,18 @@ void TFDeprec::AplicarDefinitivo()
             }
         } restore{progress};
         DepreciationBooking booking(DM1->CNN);
-        booking.book(f, dialog->CodAjunto, dialog->Descripcion, DM1->userCode(), [this](int step) {
-            progress->setValue(step);
-            progress->repaint();
-        });
+        DepreciationBooking::Result result;
+        try {
+            result = booking.book(f, dialog->run, DM1->userCode(), [this](int step) {
+                progress->setValue(step);
+                progress->repaint();
+            });
+        } catch (const DbError&) {
+            // Refused or failed: nothing was kept; the preview shows what is there now.
+            ui::guarded([this] { Recalcular(); });
+            throw;
+        }
+        dialog->booked(result.codAdj);
     }
     Recalcular();
     ui::ShowAppMessage(QStringLiteral("Hecho..."));
@@ -380,8 +414,26 @@ void TFDeprec::ImprimirAnio()
 
 void TFDeprec::showCount()
 {
+    const bool open = Depr->isOpen();
     lblTotal->setText(QStringLiteral("Total activos depreciables:  ") +
-                      QString::number(Depr->isOpen() ? Depr->rowCount() : 0));
+                      QString::number(open ? Depr->rowCount() : 0));
+    if (!open || m_counts.lines == 0) {
+        lblAplicacion->clear();
+        return;
+    }
+    QString text =
+        QStringLiteral("Se aplicará la depreciación a %1 de %2.").arg(m_counts.booked).arg(m_counts.lines);
+    QStringList why;
+    if (m_counts.nothingWouldRemain > 0)
+        why << QStringLiteral("%1 porque después de este período les quedaría 0.01 o menos por depreciar")
+                   .arg(m_counts.nothingWouldRemain);
+    if (m_counts.zeroAmount > 0)
+        why << QStringLiteral("%1 porque su depreciación del período es 0.00").arg(m_counts.zeroAmount);
+    if (!why.isEmpty())
+        text += QStringLiteral(" No se aplicará a %1 (en gris y cursiva): %2.")
+                    .arg(m_counts.lines - m_counts.booked)
+                    .arg(why.join(QStringLiteral("; ")));
+    lblAplicacion->setText(text);
 }
 
 } // namespace velmora

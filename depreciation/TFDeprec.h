@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -19,7 +18,8 @@ namespace velmora {
 class Dataset;
 namespace ui {
 class DatasetModel;
-}
+class DateBox;
+} // namespace ui
 
 // The depreciation window: the user previews the straight-line depreciation of the asset lines up
 // to a date, books it as a run, and prints the reports of the runs.
@@ -41,11 +41,13 @@ public:
     QPushButton* btnRecalcular = nullptr;
     QPushButton* btnAplicar = nullptr;
     QPushButton* btnCopiar = nullptr;
-    QDateEdit* dtFin = nullptr;
+    ui::DateBox* dtFin = nullptr;
     QLineEdit* edTotal = nullptr;
     QTableView* G1 = nullptr;
     ui::DatasetModel* G1Model = nullptr;
     QLabel* lblTotal = nullptr;
+    // How many previewed lines the booking will write to the ledger, how many not, and why.
+    QLabel* lblAplicacion = nullptr;
     QProgressBar* progress = nullptr;
 
     QTableView* G2 = nullptr;
@@ -77,6 +79,13 @@ protected:
 private:
     void showCount();
     double m_total = 0;
+    struct Counts
+    {
+        int lines = 0;
+        int booked = 0;
+        int nothingWouldRemain = 0;
+        int zeroAmount = 0;
+    } m_counts;
 };
 
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include "data/DM1.h"
 #include "data/Dates.h"
 #include "ui/AppMessage.h"
+#include "ui/DateBox.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -31,9 +32,8 @@ TFDeprec2::TFDeprec2(QWidget* parent) : QDialog(parent)
         QStringLiteral("Si va a aplicar este proceso, tome en cuenta que no podrá revertirlo"), this);
     lblNota->setObjectName(QStringLiteral("lblNota"));
     lblNota->setStyleSheet(QStringLiteral("color: rgb(200, 0, 0); font-weight: bold;"));
-    Fecha = new QLineEdit(this);
+    Fecha = new ui::DateBox(this);
     Fecha->setObjectName(QStringLiteral("Fecha"));
-    Fecha->setInputMask(QStringLiteral("99/99/9999;_"));
     Anio = new QLineEdit(this);
     Anio->setObjectName(QStringLiteral("Anio"));
     Anio->setValidator(new QIntValidator(0, 9999, Anio));
@@ -87,8 +87,10 @@ void TFDeprec2::ensureDataset()
     if (ADJ && &ADJ->database() == &DM1->CNN)
         return;
     delete ADJ;
-    ADJ = Dataset::make(DM1->CNN, "ADJ", QStringLiteral("select * from DeprecAdj where codigo = 0"), this,
-                        QStringLiteral("DeprecAdj"));
+    // Empty at first; after a booking it holds that run's record.
+    ADJ = Dataset::make(DM1->CNN, "ADJ", QStringLiteral("select * from DeprecAdj where codigo = :codigo"),
+                        this, QStringLiteral("DeprecAdj"));
+    ADJ->setParam(QStringLiteral("codigo"), 0);
     ADJ->setFieldFormat(QStringLiteral("Fecha"), QStringLiteral("dd/mm/yyyy"));
 }
 
@@ -105,7 +107,7 @@ void TFDeprec2::showRecord()
 {
     const bool has = ADJ->isOpen() && ADJ->currentRow() >= 0;
     const bool editing = ADJ->isOpen() && ADJ->state() == Dataset::State::Insert;
-    Fecha->setText(has ? dates::formatShort(ADJ->value(QStringLiteral("Fecha"))) : QString());
+    Fecha->setDate(has ? dates::dateFromStored(ADJ->value(QStringLiteral("Fecha"))) : QDate());
     Anio->setText(has && !ADJ->isNull(QStringLiteral("Anio")) ? ADJ->text(QStringLiteral("Anio"))
                                                               : QString());
     mmDescripcion->setPlainText(has ? ADJ->text(QStringLiteral("Descripcion")) : QString());
@@ -146,10 +148,22 @@ void TFDeprec2::Guardar()
                                           "depreciación y presione Guardar..."));
         return;
     }
-    const QDate fecha = QDate::fromString(Fecha->text(), QStringLiteral("dd/MM/yyyy"));
+    // A date the box refused is said before anything is asked or written.
+    if (Fecha->reportRefusal())
+        return;
+    const QDate fecha = Fecha->date();
     if (!fecha.isValid()) {
-        ui::ShowAppMessage(QStringLiteral("La fecha no es válida."));
+        ui::ShowAppMessage(dates::invalidDateMessage(), ui::Buttons::Ok, ui::Icon::Warning);
         Fecha->setFocus();
+        return;
+    }
+    const DepreciationBooking::YearRange years = DepreciationBooking::yearRange(DM1->CNN);
+    bool isYear = false;
+    const int anio = Anio->text().trimmed().toInt(&isYear);
+    if (!isYear || !years.contains(anio)) {
+        ui::ShowAppMessage(DepreciationBooking::runYearMessage(years));
+        Anio->setFocus();
+        Anio->selectAll();
         return;
     }
     const QString descripcion = mmDescripcion->toPlainText();
@@ -164,15 +178,30 @@ void TFDeprec2::Guardar()
             QStringLiteral("Confirme que desea iniciar el proceso de depreciación por favor..."),
             ui::Buttons::OkCancel, ui::Icon::Question) != ui::Answer::Ok)
         return;
+    // The record stays pending: the booking writes it in its own transaction, so a refused booking
+    // keeps nothing of it and the user can try again with what was typed.
     ADJ->setValue(QStringLiteral("Fecha"), fecha);
-    ADJ->setValue(QStringLiteral("Anio"),
-                  Anio->text().isEmpty() ? QVariant() : QVariant(Anio->text().toInt()));
+    ADJ->setValue(QStringLiteral("Anio"), anio);
     ADJ->setValue(QStringLiteral("Descripcion"), descripcion);
-    ADJ->post();
-    CodAjunto = ADJ->integer(QStringLiteral("codigo"));
-    Descripcion = ADJ->text(QStringLiteral("Descripcion"));
+    run = {fecha, anio, descripcion};
+    CodAjunto = 0;
+    Descripcion = descripcion;
     showRecord();
     accept();
+}
+
+void TFDeprec2::booked(int codAdj)
+{
+    ensureDataset();
+    if (ADJ->isEditing())
+        ADJ->cancel();
+    ADJ->setParam(QStringLiteral("codigo"), codAdj);
+    if (ADJ->isOpen())
+        ADJ->requery();
+    else
+        ADJ->open();
+    CodAjunto = codAdj;
+    showRecord();
 }
 
 void TFDeprec2::Cancelar()

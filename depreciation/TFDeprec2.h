@@ -1,5 +1,7 @@
 #pragma once
 
+#include "depreciation/DepreciationBooking.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -10,6 +12,9 @@ class QPushButton;
 namespace velmora {
 
 class Dataset;
+namespace ui {
+class DateBox;
+}
 
 // The run dialog: the user records the date, year and description of a depreciation run before it
 // is booked, and confirms the booking.
@@ -23,14 +28,19 @@ public:
     // The one run dialog of the program, created on first use.
     static TFDeprec2* instance();
 
-    // After OK: the run's record and its description.
+    // After OK: what the user typed for the run, recorded together with the booking; after the
+    // booking (booked()), CodAjunto holds its record's codigo.
     int CodAjunto = 0;
     QString Descripcion;
+    DepreciationBooking::Run run;
+
+    // The booking recorded the typed run as `codAdj`: the dialog shows that record from now on.
+    void booked(int codAdj);
 
     Dataset* ADJ = nullptr;
 
     QLabel* lblNota = nullptr;
-    QLineEdit* Fecha = nullptr;
+    ui::DateBox* Fecha = nullptr;
     QLineEdit* Anio = nullptr;
     QPlainTextEdit* mmDescripcion = nullptr;
     QPushButton* btnAgregar = nullptr;

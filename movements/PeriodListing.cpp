@@ -9,9 +9,9 @@
 #include "printing/DatasetSource.h"
 #include "printing/ReportEngine.h"
 #include "printing/TPrevisualizar.h"
+#include "ui/DateBox.h"
 
 #include <QBoxLayout>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -32,10 +32,8 @@ PeriodPicker::PeriodPicker(Qt::Orientation orientation, QWidget* parent) : QWidg
 {
     setObjectName(QStringLiteral("PeriodPicker"));
     auto picker = [this](const char* name, const QDate& initial) {
-        auto* d = new QDateEdit(this);
+        auto* d = new ui::DateBox(this);
         d->setObjectName(QString::fromLatin1(name));
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(kShortFormat);
         d->setDate(initial);
         return d;
     };
@@ -54,8 +52,8 @@ PeriodPicker::PeriodPicker(Qt::Orientation orientation, QWidget* parent) : QWidg
         box->addSpacing(8);
     box->addWidget(al);
     box->addWidget(Al);
-    connect(Del, &QDateEdit::dateChanged, this, &PeriodPicker::periodChanged);
-    connect(Al, &QDateEdit::dateChanged, this, &PeriodPicker::periodChanged);
+    connect(Del, &ui::DateBox::dateChanged, this, &PeriodPicker::periodChanged);
+    connect(Al, &ui::DateBox::dateChanged, this, &PeriodPicker::periodChanged);
 }
 
 QDate PeriodPicker::from() const

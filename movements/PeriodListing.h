@@ -12,7 +12,6 @@
 
 #include <memory>
 
-class QDateEdit;
 class QPushButton;
 class QTableView;
 class QVBoxLayout;
@@ -20,6 +19,9 @@ class QVBoxLayout;
 namespace velmora {
 
 class Dataset;
+namespace ui {
+class DateBox;
+}
 namespace printing {
 class TPrevisualizar;
 class ReportDocument;
@@ -41,8 +43,8 @@ public:
     // Both dates at once: one periodChanged, not two.
     void setPeriod(const QDate& from, const QDate& to);
 
-    QDateEdit* Del = nullptr;
-    QDateEdit* Al = nullptr;
+    ui::DateBox* Del = nullptr;
+    ui::DateBox* Al = nullptr;
 
 Q_SIGNALS:
     // Either date changed.

@@ -15,7 +15,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -192,7 +191,6 @@ void TFBajas::buildForm()
     mmJUSTIFICACION->setTabChangesFocus(true);
     mmJUSTIFICACION->setFixedHeight(56);
     edCODTARJETA = edit("edCODTARJETA", true);
-    edCODTARJETA->setValidator(new QIntValidator(0, 2147483647, edCODTARJETA));
     lblTarjeta = new QLabel(this);
     lblTarjeta->setObjectName(QStringLiteral("lblTarjeta"));
     styleWarning(lblTarjeta);
@@ -244,11 +242,14 @@ void TFBajas::buildForm()
         g->setSelectionMode(QAbstractItemView::SingleSelection);
         g->verticalHeader()->setVisible(false);
         g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
+        // Titles in bold whenever a row is chosen would not fit the widths they were given.
+        g->horizontalHeader()->setHighlightSections(false);
         model = new ui::DatasetModel(ds, lineColumns(withCode), this);
         model->attach(g);
         for (int c = 0; c < model->columnCount(); ++c)
             if (model->column(c).width > 0)
                 g->setColumnWidth(c, model->column(c).width);
+        keepColumnsInView(g, QStringLiteral("CANTIDAD"));
         GridEditOptions options;
         options.beforeDelete = [](Dataset&) { throw RuleError(kNoDelete); };
         attachGridEditing(g, options);

@@ -251,6 +251,7 @@ void TFCambios::buildForm()
         for (int c = 0; c < model->columnCount(); ++c)
             if (model->column(c).width > 0)
                 g->setColumnWidth(c, model->column(c).width);
+        keepColumnsInView(g, QStringLiteral("CANTIDAD"));
         return g;
     };
     GT = grid("GT", QDT, false, GTModel);

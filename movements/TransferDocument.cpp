@@ -65,7 +65,7 @@ void TransferDocument::requireCard(qlonglong card)
 qlonglong TransferDocument::send(qlonglong codDetalle, qlonglong toCard, int quantity, const QDate& today)
 {
     if (quantity <= 0)
-        return 0;
+        throw RuleError(kZeroReturn);
     return split(codDetalle, toCard, quantity, today, true);
 }
 

@@ -17,7 +17,7 @@ public:
     static const QString kOneInProcess; // "&Agregar" while a document is in process
     static const QString kCardMissing;  // a move toward or from a card that is not there
     static const QString kTooMany;      // more units than the line holds
-    static const QString kZeroReturn;   // "<" with no units
+    static const QString kZeroReturn;   // a move of no units (or fewer)
     static const int kCodeSize = 25;    // characters of DTRESP.CODIGO
 
     // Classification, unit, line number and year: 0105/3-/812/2024.
@@ -30,8 +30,8 @@ public:
     void checkNoneInProcess();
 
     // ">": moves `quantity` units of a line to `toCard`, marked in transit. The whole line when the
-    // quantity is all of it, otherwise a new line on `toCard`. Returns the line now on `toCard`,
-    // 0 when the quantity is 0 or less (nothing moves).
+    // quantity is all of it, otherwise a new line on `toCard`. Returns the line now on `toCard`.
+    // A quantity of 0 or less is refused (kZeroReturn): nothing moves.
     qlonglong send(qlonglong codDetalle, qlonglong toCard, int quantity, const QDate& today);
     // "<": the same back to the delivering card. The whole line stays in transit; a part becomes a
     // normal new line there while the rest keeps its mark.

@@ -10,6 +10,7 @@ PACKAGES=(
   poppler-utils zbar-tools xvfb x11-apps imagemagick xdg-utils
   fonts-dejavu-core fonts-liberation2
   qt6-translations-l10n unrtf pandoc python3-openpyxl qpdf
+  mdbtools-dev sqlite3 lintian file
 )
 
 missing=()

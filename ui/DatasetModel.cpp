@@ -4,6 +4,7 @@
 #include "ui/AppMessage.h"
 
 #include <QAbstractItemView>
+#include <QFont>
 #include <QItemSelectionModel>
 
 namespace velmora::ui {
@@ -114,6 +115,18 @@ QVariant DatasetModel::cellData(const QModelIndex& index, int role) const
         m_colorHook(index.row(), index.column(), index.row() == m_ds->currentRow(), colors);
         const QColor& c = role == Qt::ForegroundRole ? colors.foreground : colors.background;
         return c.isValid() ? QVariant(c) : QVariant();
+    }
+    case Qt::FontRole: {
+        if (!m_colorHook)
+            return {};
+        CellColors colors;
+        m_colorHook(index.row(), index.column(), index.row() == m_ds->currentRow(), colors);
+        if (!colors.italic)
+            return {};
+        // Only the italic attribute is set, so the view's own font is kept otherwise.
+        QFont font;
+        font.setItalic(true);
+        return font;
     }
     default:
         return {};

@@ -27,6 +27,7 @@ struct CellColors
 {
     QColor foreground;
     QColor background;
+    bool italic = false;
 };
 
 // A grid's view of a Dataset: rows are read on demand from the dataset (virtual, any size), and the

@@ -3,9 +3,8 @@
 #include "data/Database.h"
 #include "data/Dates.h"
 #include "ui/AppMessage.h"
+#include "ui/BoxRefusal.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -14,7 +13,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QTimer>
 
 namespace velmora::ui {
 
@@ -66,7 +64,7 @@ FieldBinding::FieldBinding(QWidget* control, Dataset* dataset, const QString& fi
     connect(m_ds, &Dataset::stateChanged, this, refreshAll);
     connect(m_ds, &Dataset::rowChanged, this, [this](int row) {
         // A refused text stays in its box while other boxes of the row change.
-        if (row == m_ds->currentRow() && !m_userTyping && m_refusal.isEmpty())
+        if (row == m_ds->currentRow() && !m_userTyping && refusal().isEmpty())
             refresh();
     });
 
@@ -76,6 +74,8 @@ FieldBinding::FieldBinding(QWidget* control, Dataset* dataset, const QString& fi
         auto* edit = static_cast<QLineEdit*>(control);
         if (kind == Kind::Date)
             edit->setInputMask(QStringLiteral("99/99/99;_"));
+        // Installed after this binding's filter, so it sees Tab and Enter first.
+        m_refusal = new BoxRefusal(edit);
         connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString& text) {
             const Field& f = m_ds->field(m_field);
             if (f.upperCase && text != text.toUpper()) {
@@ -88,7 +88,7 @@ FieldBinding::FieldBinding(QWidget* control, Dataset* dataset, const QString& fi
         // Leaving the box shows what was stored, in the field's format ("12,345.0000"); a refused
         // text stays as typed.
         connect(edit, &QLineEdit::editingFinished, this, [this] {
-            if (m_refusal.isEmpty())
+            if (refusal().isEmpty())
                 refresh();
         });
         // Whatever saves the row meets the refused text first.
@@ -205,52 +205,26 @@ void FieldBinding::storeText(const QString& text)
         }
     });
     m_userTyping = false;
-    m_refusal = refusal;
+    if (m_refusal)
+        m_refusal->set(refusal);
     if (!ok)
         refresh();
 }
 
+QString FieldBinding::refusal() const
+{
+    return m_refusal ? m_refusal->message() : QString();
+}
+
 bool FieldBinding::reportRefusal()
 {
-    m_reportQueued = false;
-    if (m_refusal.isEmpty())
-        return false;
-    ShowAppMessage(m_refusal, Buttons::Ok, Icon::Warning);
-    if (m_control && m_control->isVisible())
-        m_control->setFocus(Qt::OtherFocusReason);
-    return true;
+    return m_refusal && m_refusal->report();
 }
 
 bool FieldBinding::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_control)
         return false;
-    if (!m_refusal.isEmpty() && (m_kind == Kind::LineEdit || m_kind == Kind::Date)) {
-        if (event->type() == QEvent::KeyPress) {
-            // Tab or Enter out of a refused text: the message, and the focus stays.
-            const int k = static_cast<QKeyEvent*>(event)->key();
-            if (k == Qt::Key_Tab || k == Qt::Key_Backtab || k == Qt::Key_Return || k == Qt::Key_Enter) {
-                reportRefusal();
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            // Clicked into another box: said once the click is done. A button is left alone: a save
-            // meets the refusal in post(), and a cancel drops the text.
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            QWidget* next = QApplication::focusWidget();
-            if ((reason == Qt::MouseFocusReason || reason == Qt::OtherFocusReason ||
-                 reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) &&
-                next && !qobject_cast<QAbstractButton*>(next) && !m_reportQueued) {
-                m_reportQueued = true;
-                QTimer::singleShot(0, this, [this] {
-                    // A window closed meanwhile has dropped its text: nothing to say.
-                    if (m_reportQueued && m_control && m_control->isVisible())
-                        reportRefusal();
-                    m_reportQueued = false;
-                });
-            }
-        }
-    }
     if (event->type() == QEvent::KeyPress &&
         (m_kind == Kind::LineEdit || m_kind == Kind::Date || m_kind == Kind::Memo)) {
         auto* ke = static_cast<QKeyEvent*>(event);
@@ -312,8 +286,8 @@ void FieldBinding::refresh()
     case Kind::LineEdit:
     case Kind::Date: {
         auto* edit = static_cast<QLineEdit*>(m_control.data());
-        m_refusal.clear();
-        m_reportQueued = false;
+        if (m_refusal)
+            m_refusal->clear();
         QString t;
         try {
             t = hasRow ? editText(*m_ds, m_field) : QString();

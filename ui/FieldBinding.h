@@ -14,6 +14,8 @@ class QWidget;
 
 namespace velmora::ui {
 
+class BoxRefusal;
+
 // Ties one control to one field of a Dataset: the control shows the current row's value, and the
 // user's first keystroke puts the dataset in edit before anything changes, so a before-edit rule
 // (a permission test) can refuse it and leave the value as it was. Owned by the control.
@@ -39,8 +41,9 @@ public:
     // Re-reads the value into the control.
     void refresh();
     // What is wrong with the text typed in the box when it could not be stored; empty otherwise.
-    // Such a text stays in the box, and leaving the box or saving the row shows this message.
-    QString refusal() const { return m_refusal; }
+    // Such a text stays in the box, and leaving the box (see BoxRefusal) or saving the row shows
+    // this message.
+    QString refusal() const;
     // Shows the refusal through the message seam and puts the focus back in the box; false when
     // the box holds no refused text.
     bool reportRefusal();
@@ -60,8 +63,7 @@ private:
     Kind m_kind;
     bool m_updating = false;
     bool m_userTyping = false;
-    QString m_refusal;
-    bool m_reportQueued = false;
+    BoxRefusal* m_refusal = nullptr; // line edits and date boxes only
 };
 
 FieldBinding* bindEdit(QLineEdit* edit, Dataset* ds, const QString& field);

@@ -1,9 +1,12 @@
 #include "ui/Modal.h"
 
+#include "ui/MessageBox.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
@@ -12,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QSplitter>
 #include <QTreeView>
 
@@ -25,41 +29,8 @@ public:
     Answer message(QWidget* parent, const QString& caption, const QString& text, Buttons buttons,
                    Icon icon) override
     {
-        QMessageBox box(parent);
-        box.setWindowTitle(caption);
-        box.setText(text);
-        switch (icon) {
-        case Icon::None:
-            box.setIcon(QMessageBox::NoIcon);
-            break;
-        case Icon::Information:
-            box.setIcon(QMessageBox::Information);
-            break;
-        case Icon::Warning:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case Icon::Error:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case Icon::Question:
-            box.setIcon(QMessageBox::Question);
-            break;
-        }
-        switch (buttons) {
-        case Buttons::Ok:
-            box.setStandardButtons(QMessageBox::Ok);
-            break;
-        case Buttons::OkCancel:
-            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
-            break;
-        case Buttons::YesNo:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.button(QMessageBox::Yes)->setText(QStringLiteral("Sí"));
-            box.button(QMessageBox::No)->setText(QStringLiteral("No"));
-            break;
-        }
-        switch (box.exec()) {
+        const std::unique_ptr<QMessageBox> box = makeMessageBox(parent, caption, text, buttons, icon);
+        switch (box->exec()) {
         case QMessageBox::Ok:
             return Answer::Ok;
         case QMessageBox::Yes:
@@ -149,6 +120,62 @@ RealModalHandler realHandler;
 ModalHandler* current = &realHandler;
 
 } // namespace
+
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& caption, const QString& text,
+                                            Buttons buttons, Icon icon)
+{
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setWindowTitle(caption);
+    box->setText(text);
+    switch (icon) {
+    case Icon::None:
+        box->setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::Information:
+        box->setIcon(QMessageBox::Information);
+        break;
+    case Icon::Warning:
+        box->setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Error:
+        box->setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box->setIcon(QMessageBox::Question);
+        break;
+    }
+    switch (buttons) {
+    case Buttons::Ok:
+        box->setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::OkCancel:
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box->button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+        break;
+    case Buttons::YesNo:
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->button(QMessageBox::Yes)->setText(QStringLiteral("Sí"));
+        box->button(QMessageBox::No)->setText(QStringLiteral("No"));
+        break;
+    }
+    // The box sizes itself to its text and leaves the title bar little more than the caption's
+    // letters, so "[user] Sistema Velmora" is cut behind the window buttons of a short message. Its
+    // layout is widened to the caption, in bold as title bars draw it, plus the icon and the buttons
+    // of the title bar; never beyond the screen.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        QFont titleFont = QApplication::font();
+        titleFont.setBold(true);
+        constexpr int TitleBarControls = 130;
+        int wanted = QFontMetrics(titleFont).horizontalAdvance(caption) + TitleBarControls;
+        if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+            wanted = std::min(wanted, screen->availableGeometry().width() - 40);
+        const QMargins m = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(std::max(0, wanted - m.left() - m.right()), 0, QSizePolicy::Fixed,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return box;
+}
 
 std::unique_ptr<QFileDialog> makeFileDialog(QWidget* parent, const FileRequest& r, bool save)
 {

@@ -177,10 +177,12 @@ private Q_SLOTS:
     void login_data();
     void login();
     void loginShowsUserAndFile();
+    void olderFileNotUpgradedIsReportedAfterLogin();
     void emptyPasswordMatchesOnlyEmptyStored();
     void twoUsersWithOnePasswordTakeTheFirst();
     void refusedLoginThenReopen();
     void cancelledDialogsChangeNothing();
+    void passwordBoxShowsAnAtPerCharacter();
     void foreignFileKeepsProgramRunning();
     void refusedFileLeavesTheProgramAsItWas_data();
     void refusedFileLeavesTheProgramAsItWas();
@@ -279,6 +281,30 @@ void TestMainWindow::loginShowsUserAndFile()
     QCOMPARE(after.lastCaption, title);
 }
 
+void TestMainWindow::olderFileNotUpgradedIsReportedAfterLogin()
+{
+    TestDb db;
+    // A file of the first schema version in which one employee already has two cards.
+    db.db().exec(QStringLiteral("DROP INDEX TRESP_EMPLEADO"));
+    db.db().exec(QStringLiteral("CREATE INDEX TRESP_EMPLEADO ON TRESP (EMPLEADO)"));
+    db.db().setSchemaVersion(1);
+    db.insert(QStringLiteral("TRESP"), {{QStringLiteral("EMPLEADO"), QStringLiteral("00001")}});
+    db.insert(QStringLiteral("TRESP"), {{QStringLiteral("EMPLEADO"), QStringLiteral("00001")}});
+    Program p;
+    ScriptedModal script;
+    p.open(
+        script, db.path(), QStringLiteral("admin"),
+        QStringLiteral("Hay empleados con más de una tarjeta de responsabilidad: 00001 (tarjetas 1, 2). La "
+                       "ventana de la tarjeta muestra solo la de número menor de cada uno. Mientras no quede "
+                       "una sola tarjeta por empleado, el archivo no se actualiza a la regla de una tarjeta "
+                       "por empleado."));
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(script.lastIcon, ui::Icon::Warning);
+    QVERIFY(p.main->isLoggedIn());
+    QVERIFY(p.hasFullMenu());
+    QCOMPARE(db.db().schemaVersion(), 1);
+}
+
 void TestMainWindow::emptyPasswordMatchesOnlyEmptyStored()
 {
     TestDb db;
@@ -355,6 +381,30 @@ void TestMainWindow::cancelledDialogsChangeNothing()
     QVERIFY(p.dm->CNN.isOpen());
     QVERIFY(!p.main->isLoggedIn());
     QVERIFY(!p.hasFullMenu());
+}
+
+void TestMainWindow::passwordBoxShowsAnAtPerCharacter()
+{
+    TestDb db;
+    db.addUser(QStringLiteral("NU"), QStringLiteral("NÚÑEZ"), QStringLiteral("Ñu á 1"), true, {});
+    Program p;
+    ScriptedModal script;
+    QString shown;
+    script.expectOpenFile(QStringLiteral("Abrir base de datos de inventarios"), db.path());
+    script.expectDialog(QStringLiteral("TFCont"), [&shown](QDialog* d) {
+        auto* cont = static_cast<TFCont*>(d);
+        // Key by key, accents too (keyClicks knows only ASCII).
+        for (const QChar c : QStringLiteral("Ñu á 1"))
+            QTest::sendKeyEvent(QTest::Click, cont->edPassword, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        shown = cont->edPassword->displayText();
+        return int(QDialog::Accepted);
+    });
+    p.main->Abrirbasededatos1Click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(shown, QStringLiteral("@@@@@@"));
+    // What was typed, blanks and accents included, is what logs in.
+    QVERIFY(p.main->isLoggedIn());
+    QCOMPARE(p.main->FCont->Contrasenia, QStringLiteral("Ñu á 1"));
 }
 
 void TestMainWindow::foreignFileKeepsProgramRunning()

@@ -179,7 +179,7 @@ void TestUserWindow::maintenanceAccountsNeverListed()
     // The stored hash is never shown; a user with a password gets a hint that one is kept.
     DM1->Emp1->first();
     QVERIFY(w->edContrasenia->text().isEmpty());
-    QVERIFY(!w->edContrasenia->placeholderText().isEmpty());
+    QCOMPARE(w->edContrasenia->placeholderText(), QStringLiteral("********"));
 }
 
 void TestUserWindow::statusLineAndBlinking()
@@ -244,6 +244,8 @@ void TestUserWindow::newUserLogsInWithWhatWasTicked()
     QTest::keyClicks(w->edCodigo, QStringLiteral("JP"));
     QTest::keyClicks(w->edNombres, QStringLiteral("juan perez"));
     QTest::keyClicks(w->edContrasenia, QStringLiteral("Clave1"));
+    // One "*" per character typed, whatever bullet the style draws.
+    QCOMPARE(w->edContrasenia->displayText(), QStringLiteral("******"));
     w->btnGuardar->click();
     QCOMPARE(DM1->Emp1->state(), Dataset::State::Browse);
     Database& db = p.db.db();

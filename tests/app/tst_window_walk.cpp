@@ -12,6 +12,7 @@
 #include "printing/LabelEngine.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WindowInspector.h"
+#include "ui/MessageBox.h"
 #include "ui/Modal.h"
 
 #include <QAbstractButton>
@@ -27,16 +28,19 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -152,11 +156,20 @@ public:
         m_depth = outerDepth;
     }
 
-    ui::Answer message(QWidget*, const QString& caption, const QString& text, ui::Buttons buttons,
-                       ui::Icon) override
+    ui::Answer message(QWidget* parent, const QString& caption, const QString& text, ui::Buttons buttons,
+                       ui::Icon icon) override
     {
         checkText(caption, QStringLiteral("título de mensaje"));
         checkText(text, QStringLiteral("mensaje"));
+        // The box as the program shows it, looked at like any window (its title above all).
+        if (!m_boxesSeen.contains(text)) {
+            m_boxesSeen.insert(text);
+            const std::unique_ptr<QMessageBox> box = ui::makeMessageBox(parent, caption, text, buttons, icon);
+            box->show();
+            QApplication::processEvents();
+            look(box.get(), QStringLiteral("mensaje"));
+            box->hide();
+        }
         if (m_trace)
             qInfo().noquote() << m_where << QStringLiteral("mensaje:") << text;
         return buttons == ui::Buttons::YesNo      ? ui::Answer::No
@@ -334,6 +347,7 @@ private:
     QSet<QString> m_walked;      // dialogs whose buttons were pressed already
     QSet<QString> m_fileDialogs; // file dialogs looked at, by title
     QTemporaryDir m_files;       // what they list
+    QSet<QString> m_boxesSeen;   // message boxes looked at, by text
     int m_depth = 0;
     int m_modal = 0;
     int m_shotCount = 0;
@@ -355,6 +369,14 @@ QList<QAction*> commandsOf(QMenuBar* bar)
         if (a->menu())
             walk(a->menu());
     return out;
+}
+
+QList<int> allPermissions()
+{
+    QList<int> all;
+    for (int p = 2; p <= 40; ++p)
+        all << p;
+    return all;
 }
 
 } // namespace
@@ -393,7 +415,10 @@ void TestWindowWalk::initTestCase()
     DepreciationBooking(m_db->db())
         .book(DepreciationBooking::endOf(QDate(2025, 12, 31)), int(run),
               QStringLiteral("Cierre del año 2025"), QStringLiteral("00001"));
-    m_app = new LoggedInApp(*m_db);
+    // A clerk whose name fills the whole column: every message box carries it in its caption.
+    m_db->addUser(QStringLiteral("LARGO"), QStringLiteral("MARÍA DE LOS ÁNGELES GUADALUPE HERNÁNDEZ DE LEÓN"),
+                  QStringLiteral("largo1"), true, allPermissions());
+    m_app = new LoggedInApp(*m_db, QStringLiteral("largo1"));
     QVERIFY(m_app->loggedIn);
     m_app->dm->labelProjectFile = QStringLiteral(VELMORA_LABEL_PROJECT);
     // Without a printer, labels are kept as PDF files: here, not in the user's documents.
@@ -421,26 +446,71 @@ void TestWindowWalk::inspectorSeesWhatAUserSees()
     auto* outside = new QLabel(QStringLiteral("Total"), &bad);
     outside->setGeometry(370, 180, 60, 20);
     auto* grid = new QTableView(&bad);
-    QStandardItemModel model(1, 2);
-    model.setHorizontalHeaderLabels({QStringLiteral("Fecha de Ingreso"), QStringLiteral("Código")});
+    QStandardItemModel model(1, 4);
+    model.setHorizontalHeaderLabels({QStringLiteral("Fecha de Ingreso"), QStringLiteral("Código"),
+                                     QStringLiteral("Cantidad"), QStringLiteral("Seleccionar")});
     grid->setModel(&model);
     grid->setGeometry(5, 80, 300, 90);
     grid->horizontalHeader()->resizeSection(0, 40);
+    grid->horizontalHeader()->resizeSection(1, 300);
+    // Wide enough for the title in regular weight, not in the bold of a highlighted section.
+    grid->horizontalHeader()->setHighlightSections(true);
+    grid->horizontalHeader()->resizeSection(
+        3, grid->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Seleccionar")) +
+               2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid->horizontalHeader()));
+    // Titles that wrap need the header's height for their second line.
+    auto* wrapped = new QTableView(&bad);
+    QStandardItemModel wrappedModel(1, 1);
+    wrappedModel.setHorizontalHeaderLabels({QStringLiteral("Descripción artículo")});
+    wrapped->setModel(&wrappedModel);
+    wrapped->horizontalHeader()->setDefaultAlignment(
+        Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
+    wrapped->horizontalHeader()->setTextElideMode(Qt::ElideNone);
+    wrapped->horizontalHeader()->resizeSection(0, 90);
+    wrapped->setGeometry(310, 70, 85, 100);
+    auto* formats = new QListWidget(&bad);
+    formats->addItems({QStringLiteral("Formato 1"), QStringLiteral("Formato 2")});
+    formats->setGeometry(310, 5, 85, 60);
+    formats->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    bad.setWindowTitle(QStringLiteral("[MARÍA DE LOS ÁNGELES GUADALUPE HERNÁNDEZ DE LEÓN] Sistema Velmora"));
     bad.show();
     QApplication::processEvents();
     const QString found = test::inspectWindow(&bad, QStringLiteral("prueba")).join(u'\n');
     for (const char* expected :
          {"QLabel: texto cortado «Ingrese la descripción del activo»", "botón en inglés «&Cancel» (cancel)",
-          "se encima con QPushButton", "QLabel: sale de su marco", "columna cortada «Fecha de Ingreso»"})
+          "se encima con QPushButton", "QLabel: sale de su marco", "columna cortada «Fecha de Ingreso»",
+          "columna «Cantidad» fuera de la vista", "columna cortada «Descripción artículo»",
+          "columna cortada «Seleccionar»", "elemento marcado sin elegir «Formato 1»",
+          "título cortado «[MARÍA DE LOS ÁNGELES"})
         QVERIFY2(found.contains(QString::fromUtf8(expected)),
                  qPrintable(QString::fromUtf8(expected) + QStringLiteral(" in\n") + found));
     QVERIFY2(!found.contains(QStringLiteral("«Código»")), qPrintable(found));
 
     QWidget good;
+    good.setWindowTitle(QStringLiteral("Selección de formato"));
     auto* form = new QGridLayout(&good);
     form->addWidget(new QLabel(QStringLiteral("Ingrese la descripción del activo")), 0, 0);
     form->addWidget(new QPushButton(QStringLiteral("Cancelar")), 1, 0);
     form->addWidget(new QPushButton(QStringLiteral("Guardar")), 1, 1);
+    auto* chosen = new QListWidget;
+    chosen->addItems({QStringLiteral("Formato 1"), QStringLiteral("Formato 2")});
+    chosen->setCurrentRow(1);
+    form->addWidget(chosen, 2, 0, 1, 2);
+    auto* fitting = new QTableView;
+    QStandardItemModel lines(1, 2);
+    lines.setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Cantidad")});
+    fitting->setModel(&lines);
+    form->addWidget(fitting, 3, 0, 1, 2);
+    auto* twoLines = new QTableView;
+    QStandardItemModel twoLinesModel(1, 1);
+    twoLinesModel.setHorizontalHeaderLabels({QStringLiteral("Descripción artículo")});
+    twoLines->setModel(&twoLinesModel);
+    twoLines->horizontalHeader()->setDefaultAlignment(
+        Qt::Alignment::fromInt(Qt::AlignCenter | Qt::TextWordWrap));
+    twoLines->horizontalHeader()->setTextElideMode(Qt::ElideNone);
+    twoLines->horizontalHeader()->setMinimumHeight(2 * twoLines->fontMetrics().lineSpacing() + 10);
+    twoLines->horizontalHeader()->resizeSection(0, 90);
+    form->addWidget(twoLines, 4, 0, 1, 2);
     good.show();
     QApplication::processEvents();
     QCOMPARE(test::inspectWindow(&good, QStringLiteral("prueba")), QStringList());
@@ -525,8 +595,12 @@ void TestWindowWalk::tiledWindowsKeepTheirControls()
     QCOMPARE(main->childWindows().size(), 3);
     main->tileVertical();
     QApplication::processEvents();
+    // Three abreast, a window is narrower than a grid of lines needs: there the user scrolls to the
+    // quantity, which is no fault of the window.
     for (QWidget* w : main->childWindows())
-        m_walker->faults << test::inspectWindow(w, QStringLiteral("en mosaico: ") + w->windowTitle());
+        for (const QString& f : test::inspectWindow(w, QStringLiteral("en mosaico: ") + w->windowTitle()))
+            if (!f.contains(QStringLiteral("fuera de la vista")))
+                m_walker->faults << f;
     main->closeAll();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const QString& f : std::as_const(m_walker->faults))

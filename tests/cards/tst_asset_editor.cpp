@@ -3,11 +3,14 @@
 #include "cards/TFDia1.h"
 #include "cards/TFEdAc.h"
 #include "data/Dates.h"
+#include "data/Money.h"
 #include "tests/support/ScriptedModal.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -369,16 +372,31 @@ void TstAssetEditor::calendarPicksTheDate()
 
 void TstAssetEditor::quantityDialog_data()
 {
+    const QString number = numbers::notANumberMessage();
+    const QString notPositive = numbers::notPositiveMessage();
     QTest::addColumn<int>("proposed");
-    QTest::addColumn<QString>("typed"); // "<" is Backspace, "!" is Delete, "*" selects all
+    // "<" is Backspace, "!" is Delete, "*" selects all, "^" pastes what follows it
+    QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("refusal"); // OK refused: the dialog stays open with the text as typed
     QTest::addColumn<int>("cantidad");
-    QTest::newRow("letters are discarded") << 5 << "*1a2" << true << "12" << 12;
-    QTest::newRow("backspace is discarded") << 34 << "<<" << true << "34" << 34;
-    QTest::newRow("delete removes") << 34 << "*!" << false << "" << 0;
-    QTest::newRow("signs are discarded") << 8 << "*-3.5" << true << "35" << 35;
-    QTest::newRow("enter at once accepts") << 7 << "" << true << "7" << 7;
+    QTest::newRow("typed quantity") << 5 << "*2" << true << "2" << QString() << 2;
+    QTest::newRow("enter at once accepts") << 7 << "" << true << "7" << QString() << 7;
+    QTest::newRow("backspace removes") << 34 << "<" << true << "3" << QString() << 3;
+    QTest::newRow("delete then cancel") << 34 << "*!" << false << "" << QString() << 0;
+    // A minus sign was dropped, so "-5" took the whole line of 5.
+    QTest::newRow("negative") << 5 << "*-5" << true << "-5" << notPositive << 0;
+    QTest::newRow("zero") << 5 << "*0" << true << "0" << notPositive << 0;
+    QTest::newRow("empty") << 5 << "*!" << true << "" << notPositive << 0;
+    // Letters were dropped as typed and, pasted, answered with "demasiado grande".
+    QTest::newRow("letters typed") << 5 << "*1a2" << true << "1a2" << number << 0;
+    QTest::newRow("letters pasted") << 5 << "*^abc" << true << "abc" << number << 0;
+    QTest::newRow("negative pasted") << 5 << "*^-3" << true << "-3" << notPositive << 0;
+    QTest::newRow("decimals") << 8 << "*3.5" << true << "3.5" << numbers::notAnIntegerMessage() << 0;
+    QTest::newRow("beyond the integer range")
+        << 5 << "*99999999999" << true << "99999999999" << numbers::outOfRangeMessage() << 0;
+    QTest::newRow("refused text then cancel") << 5 << "*-5" << false << "-5" << QString() << 0;
 }
 
 void TstAssetEditor::quantityDialog()
@@ -387,13 +405,15 @@ void TstAssetEditor::quantityDialog()
     QFETCH(QString, typed);
     QFETCH(bool, ok);
     QFETCH(QString, shown);
+    QFETCH(QString, refusal);
     QFETCH(int, cantidad);
     TFDia1 dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Dialogo"));
     QCOMPARE(dialog.Label1->text(), QStringLiteral("Ingrese la cantidad por favor"));
     dialog.cantidad = proposed;
     ScriptedModal script;
-    QString initial, seen;
+    QString initial, seen, afterOk;
+    bool stayedOpen = false;
     script.expectDialog(QStringLiteral("TFDia1"), [&](QDialog*) {
         initial = dialog.Edit1->text();
         if (typed.isEmpty()) {
@@ -403,26 +423,41 @@ void TstAssetEditor::quantityDialog()
         }
         dialog.Edit1->setFocus();
         dialog.Edit1->end(false);
-        for (QChar c : typed) {
-            if (c == u'<')
+        for (int i = 0; i < typed.size(); ++i) {
+            const QChar c = typed.at(i);
+            if (c == u'<') {
                 QTest::keyClick(dialog.Edit1, Qt::Key_Backspace);
-            else if (c == u'!')
+            } else if (c == u'!') {
                 QTest::keyClick(dialog.Edit1, Qt::Key_Delete);
-            else if (c == u'*')
+            } else if (c == u'*') {
                 dialog.Edit1->selectAll();
-            else
+            } else if (c == u'^') {
+                QGuiApplication::clipboard()->setText(typed.mid(i + 1));
+                QTest::keyClick(dialog.Edit1, Qt::Key_V, Qt::ControlModifier);
+                break;
+            } else {
                 QTest::keyClicks(dialog.Edit1, QString(c));
+            }
         }
         seen = dialog.Edit1->text();
         (ok ? dialog.btnOK : dialog.btnCancelar)->click();
+        stayedOpen = dialog.isVisible();
+        afterOk = dialog.Edit1->text();
+        if (stayedOpen)
+            dialog.btnCancelar->click();
         return dialog.result();
     });
+    if (!refusal.isEmpty())
+        script.expectMessage(refusal);
     const int result = ui::execDialog(&dialog);
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
     QCOMPARE(initial, QString::number(proposed));
-    QCOMPARE(result, ok ? int(QDialog::Accepted) : int(QDialog::Rejected));
-    if (!typed.isEmpty())
+    QCOMPARE(result, ok && refusal.isEmpty() ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    if (!typed.isEmpty()) {
         QCOMPARE(seen, shown);
+        QCOMPARE(afterOk, shown); // never altered, not even when refused
+    }
+    QCOMPARE(stayedOpen, !refusal.isEmpty());
     QCOMPARE(dialog.cantidad, cantidad);
 }
 

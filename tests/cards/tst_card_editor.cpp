@@ -1,16 +1,15 @@
 #include "CardFixture.h"
 
+#include "app/VelmoraApplication.h"
 #include "cards/CardPrinting.h"
 #include "cards/TFEdAc.h"
 #include "cards/TFSFor.h"
 #include "tests/support/ScriptedModal.h"
-#include "app/VelmoraApplication.h"
 #include "ui/DatasetModel.h"
 #include "ui/ElidedLabel.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QTabBar>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -18,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTableView>
 
 #include <QScopeGuard>
@@ -81,6 +81,8 @@ private Q_SLOTS:
     void namesakesShareOneWindow();
     void printCardThroughFormatChooser_data();
     void printCardThroughFormatChooser();
+    void enterPrintsTheMarkedFormat_data();
+    void enterPrintsTheMarkedFormat();
     void labelsNeedPermiso7AndUseOwnCard();
     void closingDiscardsPendingHeader();
     void classificationsNeedPermiso8_data();
@@ -408,6 +410,47 @@ void TstCardEditor::printCardThroughFormatChooser()
     QCOMPARE(calls.cards, printed.isEmpty() ? QStringList() : QStringList{printed.arg(cardNo)});
 }
 
+void TstCardEditor::enterPrintsTheMarkedFormat_data()
+{
+    QTest::addColumn<QList<int>>("keys"); // pressed on the list before Enter; Qt::Key_Space with Ctrl
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("at once") << QList<int>{} << "0/%1";
+    QTest::newRow("down") << QList<int>{Qt::Key_Down} << "1/%1";
+    QTest::newRow("down and up") << QList<int>{Qt::Key_Down, Qt::Key_Up} << "0/%1";
+    QTest::newRow("mark taken off") << QList<int>{Qt::Key_Space} << "";
+}
+
+// What the list shows marked is what Enter prints; with nothing marked, OK cannot be pressed.
+void TstCardEditor::enterPrintsTheMarkedFormat()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, printed);
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    LoggedInApp app(db);
+    PrintCalls calls;
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    ScriptedModal script;
+    script.expectDialog(QStringLiteral("TFSFor"), [&](QDialog* d) {
+        auto* chooser = static_cast<TFSFor*>(d);
+        QListWidget* list = chooser->lbFormatos;
+        for (int key : keys)
+            QTest::keyClick(list, Qt::Key(key), key == Qt::Key_Space ? Qt::ControlModifier : Qt::NoModifier);
+        [&] {
+            const QList<QListWidgetItem*> marked = list->selectedItems();
+            QCOMPARE(chooser->btnOK->isEnabled(), !marked.isEmpty());
+            if (!marked.isEmpty())
+                QCOMPARE(marked.first(), list->currentItem());
+        }();
+        QTest::keyClick(list, Qt::Key_Return);
+        return chooser->result();
+    });
+    card->btnImprimirFicha->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(calls.cards, printed.isEmpty() ? QStringList() : QStringList{printed.arg(cardNo)});
+}
+
 void TstCardEditor::labelsNeedPermiso7AndUseOwnCard()
 {
     TestDb db;
@@ -627,8 +670,9 @@ void TstCardEditor::longNameAndTitlesStayWhole()
     seedCatalogues(db);
     const QString longName = QStringLiteral("MARÍA DE LOS ÁNGELES ") + QStringLiteral("X").repeated(60) +
                              QStringLiteral(" FIN DEL NOMBRE");
-    db.insert(QStringLiteral("EMPLEADOS"),
-              {{"CODEMPLEADO", QStringLiteral("00009")}, {"UNIDADOP", 1}, {"NOMBRE", longName}, {"PUESTO", 1}});
+    db.insert(
+        QStringLiteral("EMPLEADOS"),
+        {{"CODEMPLEADO", QStringLiteral("00009")}, {"UNIDADOP", 1}, {"NOMBRE", longName}, {"PUESTO", 1}});
     addCard(db, QStringLiteral("00009"));
     LoggedInApp app(db);
     TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00009"));
@@ -667,7 +711,7 @@ void TstCardEditor::longNameAndTitlesStayWhole()
                          qPrintable(grid->model()->headerData(c, Qt::Horizontal).toString()));
     // The side buttons keep a gap, and the frame holds its caption.
     QList<QWidget*> side{card->btnClasificaciones, card->btnArticulos, card->btnActualizar,
-                         card->btnImprimirFicha, card->btnOperar, card->btnImprimirTodas};
+                         card->btnImprimirFicha,   card->btnOperar,    card->btnImprimirTodas};
     for (int i = 1; i < side.size(); ++i)
         QVERIFY(side[i]->geometry().top() - side[i - 1]->geometry().bottom() >= 3);
     auto* frame = card->findChild<QGroupBox*>(QStringLiteral("gbImprimirSelec"));
@@ -710,7 +754,8 @@ void TstCardEditor::tilingThreeWindowsKeepsTheirSize()
             QVERIFY(cards[i]->subWindow()->x() >= cards[i - 1]->subWindow()->geometry().right());
     }
     // The header boxes keep room for their texts.
-    QVERIFY(cards[0]->edbEMPLEADO->width() >= cards[0]->edbEMPLEADO->fontMetrics().horizontalAdvance(QStringLiteral("ANA PÉREZ")));
+    QVERIFY(cards[0]->edbEMPLEADO->width() >=
+            cards[0]->edbEMPLEADO->fontMetrics().horizontalAdvance(QStringLiteral("ANA PÉREZ")));
 }
 
 QTEST_MAIN(TstCardEditor)

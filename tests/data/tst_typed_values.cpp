@@ -23,6 +23,7 @@ const QString kNumber =
     QStringLiteral("El valor no es un número válido. Use el punto para los decimales y la coma "
                    "solo para separar los miles, por ejemplo 1,234.56.");
 const QString kFourDecimals = QStringLiteral("El valor tiene demasiados decimales (como máximo 4).");
+const QString kNotPositive = QStringLiteral("La cantidad debe ser mayor que cero.");
 
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
@@ -36,6 +37,8 @@ class TstTypedValues : public QObject
 private Q_SLOTS:
     void setValueStoresExactlyOrRefuses_data();
     void setValueStoresExactlyOrRefuses();
+    void quantityIsAWholeNumberAboveZero_data();
+    void quantityIsAWholeNumberAboveZero();
     void moneyArithmeticIsCheckedAtItsLimits_data();
     void moneyArithmeticIsCheckedAtItsLimits();
     void storedMoneyRangeSumsWithoutOverflow();
@@ -163,6 +166,46 @@ void TstTypedValues::setValueStoresExactlyOrRefuses()
         ds.post();
         QCOMPARE(db.scalar(read).toString(), before.toString());
     }
+}
+
+void TstTypedValues::quantityIsAWholeNumberAboveZero_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("quantity"); // 0 when refused
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("plain") << "2" << 2 << QString();
+    QTest::newRow("spaces around") << " 12 " << 12 << QString();
+    QTest::newRow("grouped") << "1,000" << 1000 << QString();
+    QTest::newRow("largest") << "2147483647" << 2147483647 << QString();
+    // "-5" lost its sign and moved the whole line of 5.
+    QTest::newRow("negative") << "-5" << 0 << kNotPositive;
+    QTest::newRow("zero") << "0" << 0 << kNotPositive;
+    QTest::newRow("minus zero") << "-0" << 0 << kNotPositive;
+    QTest::newRow("empty") << "" << 0 << kNotPositive;
+    // Letters were answered with "demasiado grande".
+    QTest::newRow("letters") << "abc" << 0 << kNumber;
+    QTest::newRow("digits and letters") << "1a2" << 0 << kNumber;
+    QTest::newRow("sign after") << "5-" << 0 << kNumber;
+    QTest::newRow("decimals") << "2.5" << 0 << kInteger;
+    QTest::newRow("comma decimal") << "2,5" << 0 << kNumber;
+    QTest::newRow("beyond 32 bits") << "2147483648" << 0 << kRange;
+    QTest::newRow("eleven digits") << "99999999999" << 0 << kRange;
+}
+
+void TstTypedValues::quantityIsAWholeNumberAboveZero()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, quantity);
+    QFETCH(QString, refusal);
+    QString thrown;
+    int got = 0;
+    try {
+        got = numbers::parseQuantity(typed);
+    } catch (const ValueError& e) {
+        thrown = e.message();
+    }
+    QCOMPARE(thrown, refusal);
+    QCOMPARE(got, quantity);
 }
 
 void TstTypedValues::moneyArithmeticIsCheckedAtItsLimits_data()

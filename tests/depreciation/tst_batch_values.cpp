@@ -8,10 +8,10 @@
 #include "depreciation/Tfselclasif.h"
 #include "tests/support/ScriptedModal.h"
 #include "ui/DatasetModel.h"
+#include "ui/DateBox.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -278,6 +278,18 @@ void TstBatchValues::changeValueRefusals_data()
     QTest::newRow("excluded, lower case") << "codigo" << QStringList{};
     QTest::newRow("excluded name") << "SNAME" << QStringList{};
     QTest::newRow("cancelled") << "IMPORTE" << QStringList{"input:"};
+    // Told in the user's terms, before any value is asked for.
+    QTest::newRow("no such column")
+        << "precio"
+        << QStringList{
+               "message:La lista de activos no tiene ninguna columna \"precio\". Escriba en \"Cambiar "
+               "valor de seleccionados\" el nombre de una de sus columnas, o entre en la columna que "
+               "desea cambiar."};
+    QTest::newRow("empty box") << "  "
+                               << QStringList{
+                                      "message:Escriba en \"Cambiar valor de seleccionados\" el nombre "
+                                      "de la columna que desea cambiar, o entre en esa columna de la "
+                                      "lista."};
     QTest::newRow("letters for money")
         << "IMPORTE" << QStringList{"input:abc", "message:\"abc\" no es un valor válido para IMPORTE."};
     // Typed numbers follow the rule of every box: never misread, never rounded.

@@ -5,6 +5,7 @@
 
 #include <QSqlRecord>
 #include <QTest>
+#include <QThread>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -108,6 +109,11 @@ private Q_SLOTS:
     void repeatedEndDateBooksNothing();
     void failureMidBookingLeavesTheFileUnchanged();
     void secondWorkstationIsRefusedWhileTheFileIsLocked();
+    void twoWorkstationsBookingTheSamePeriod_data();
+    void twoWorkstationsBookingTheSamePeriod();
+    void runYearsThatCannotBeRightAreRefused_data();
+    void runYearsThatCannotBeRightAreRefused();
+    void previewMarksTheLinesTheBookingLeavesOut();
 };
 
 void TstDepreciationBooking::endDateIsTheDayAtTheFixedTime()
@@ -331,6 +337,171 @@ void TstDepreciationBooking::secondWorkstationIsRefusedWhileTheFileIsLocked()
     other.exec(QStringLiteral("ROLLBACK"));
     QCOMPARE(dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE")), lines);
     QCOMPARE(booking.book(kF, 1, QStringLiteral("después"), QStringLiteral("00001")).bookedLines, 7);
+}
+
+void TstDepreciationBooking::twoWorkstationsBookingTheSamePeriod_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("one after the other, both previewed first") << false;
+    QTest::newRow("at the same moment") << true;
+}
+
+void TstDepreciationBooking::twoWorkstationsBookingTheSamePeriod()
+{
+    QFETCH(bool, atOnce);
+    TestDb db;
+    Varied v(db);
+    const QStringList lines = dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE"));
+    const int ledgerBefore = db.db().scalar(QStringLiteral("select count(*) from DeprecAcum")).toInt();
+    const DepreciationBooking::Run runs[2] = {
+        {QDate(2015, 3, 16), 2015, QStringLiteral("Estación uno")},
+        {QDate(2015, 3, 16), 2015, QStringLiteral("Estación dos")},
+    };
+    int booked[2] = {-1, -1};
+    QString refused[2];
+    auto workstation = [&](int n) {
+        Database station;
+        station.open(db.path());
+        try {
+            booked[n] = DepreciationBooking(station).book(kF, runs[n], QStringLiteral("00001")).bookedLines;
+        } catch (const DbError& e) {
+            refused[n] = e.message();
+        }
+    };
+    if (atOnce) {
+        QThread* a = QThread::create(workstation, 0);
+        QThread* b = QThread::create(workstation, 1);
+        a->start();
+        b->start();
+        QVERIFY(a->wait(60000));
+        QVERIFY(b->wait(60000));
+        delete a;
+        delete b;
+    } else {
+        // Both previewed the same lines; the second books after the first has committed.
+        QVERIFY(!previewLines(db.db(), kF).isEmpty());
+        workstation(0);
+        workstation(1);
+    }
+    const int first = booked[0] >= 0 ? 0 : 1;
+    const int second = 1 - first;
+    QCOMPARE(booked[first], 7);
+    QCOMPARE(booked[second], -1);
+    QVERIFY2(refused[first].isEmpty(), qPrintable(refused[first]));
+    QVERIFY2(
+        refused[second].startsWith(QStringLiteral("No hay datos para depreciar ...\nDesde que se calculó")),
+        qPrintable(refused[second]));
+    QVERIFY(refused[second].endsWith(QStringLiteral("No se guardó nada.")));
+    // One run record, the first one's, and every line once in the ledger.
+    QCOMPARE(db.db().scalar(QStringLiteral("select count(*) from DeprecAdj")).toInt(), 1);
+    QCOMPARE(db.db().scalar(QStringLiteral("select Descripcion from DeprecAdj")).toString(),
+             runs[first].descripcion);
+    QCOMPARE(db.db().scalar(QStringLiteral("select count(*) from DeprecAcum")).toInt(), ledgerBefore + 7);
+    QCOMPARE(
+        db.db()
+            .scalar(QStringLiteral("select count(*) from (select Codigo from DeprecAcum where ANIO = 2015 "
+                                   "group by Codigo having count(*) > 1) d"))
+            .toInt(),
+        0);
+    QVERIFY(dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE")) != lines);
+}
+
+void TstDepreciationBooking::runYearsThatCannotBeRightAreRefused_data()
+{
+    const int next = QDate::currentDate().year() + 1;
+    QTest::addColumn<QVariant>("anio");
+    QTest::addColumn<QDate>("end");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("endRefused"); // the end date's year, not the run's, is the fault
+    const QDate end = kF.date();
+    QTest::newRow("0") << QVariant(0) << end << false << false;
+    QTest::newRow("1") << QVariant(1) << end << false << false;
+    QTest::newRow("1999") << QVariant(1999) << end << false << false;
+    QTest::newRow("year before the earliest entry") << QVariant(2013) << end << false << false;
+    QTest::newRow("2101") << QVariant(2101) << end << false << false;
+    QTest::newRow("9999") << QVariant(9999) << end << false << false;
+    QTest::newRow("two years ahead") << QVariant(next + 1) << end << false << false;
+    QTest::newRow("left empty") << QVariant() << end << false << false;
+    QTest::newRow("year of the earliest entry") << QVariant(2014) << end << true << false;
+    QTest::newRow("next year") << QVariant(next) << end << true << false;
+    QTest::newRow("end date in 1999") << QVariant(2015) << QDate(1999, 12, 31) << false << true;
+    QTest::newRow("end date in 2101") << QVariant(2015) << QDate(2101, 1, 1) << false << true;
+}
+
+void TstDepreciationBooking::runYearsThatCannotBeRightAreRefused()
+{
+    QFETCH(QVariant, anio);
+    QFETCH(QDate, end);
+    QFETCH(bool, accepted);
+    QFETCH(bool, endRefused);
+    TestDb db;
+    Varied v(db);
+    const DepreciationBooking::YearRange range = DepreciationBooking::yearRange(db.db());
+    QCOMPARE(range.first, 2014); // the earliest entry date on file
+    QCOMPARE(range.last, QDate::currentDate().year() + 1);
+    const QStringList lines = dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE"));
+    const QStringList ledger = dump(db.db(), QStringLiteral("DeprecAcum"), QStringLiteral("AutoNum"));
+    const QDateTime f = DepreciationBooking::endOf(end);
+    DepreciationBooking booking(db.db());
+    try {
+        const auto result =
+            booking.book(f, {QDate(2015, 3, 16), anio, QStringLiteral("Cierre")}, QStringLiteral("00001"));
+        QVERIFY(accepted);
+        QCOMPARE(db.db()
+                     .scalar(QStringLiteral("select Anio from DeprecAdj where codigo = :c"),
+                             {{QStringLiteral("c"), result.codAdj}})
+                     .toInt(),
+                 anio.toInt());
+        return;
+    } catch (const RuleError& e) {
+        QVERIFY2(!accepted, qPrintable(e.message()));
+        QCOMPARE(e.message(), endRefused ? DepreciationBooking::endDateMessage(range)
+                                         : DepreciationBooking::runYearMessage(range));
+        QVERIFY(e.message().contains(QStringLiteral("%1 y %2").arg(range.first).arg(range.last)));
+    }
+    QCOMPARE(db.db().scalar(QStringLiteral("select count(*) from DeprecAdj")).toInt(), 0);
+    QCOMPARE(dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE")), lines);
+    QCOMPARE(dump(db.db(), QStringLiteral("DeprecAcum"), QStringLiteral("AutoNum")), ledger);
+    QVERIFY(!db.db().inTransaction());
+    // The booking of an existing record checks the end date as well.
+    if (endRefused)
+        QVERIFY_THROWS_EXCEPTION(RuleError,
+                                 booking.book(f, 1, QStringLiteral("Cierre"), QStringLiteral("00001")));
+}
+
+void TstDepreciationBooking::previewMarksTheLinesTheBookingLeavesOut()
+{
+    TestDb db;
+    Varied v(db);
+    QHash<qlonglong, int> skip;
+    QSqlQuery q = db.db().exec(DepreciationBooking::previewSql(), DepreciationBooking::params(kF));
+    while (q.next())
+        skip.insert(q.value(QStringLiteral("CODDETALLE")).toLongLong(),
+                    q.value(QStringLiteral("NoAplica")).toInt());
+    QCOMPARE(skip.value(v.year), int(DepreciationBooking::Booked));
+    QCOMPARE(skip.value(v.nulls), int(DepreciationBooking::Booked)); // null accumulated counts as 0
+    QCOMPARE(skip.value(v.above), int(DepreciationBooking::NothingWouldRemain));
+    QCOMPARE(skip.value(v.equal), int(DepreciationBooking::NothingWouldRemain));
+    QCOMPARE(skip.value(v.negative), int(DepreciationBooking::ZeroAmount));
+    QSqlQuery counts = db.db().exec(DepreciationBooking::countsSql(), DepreciationBooking::params(kF));
+    QVERIFY(counts.next());
+    QCOMPARE(counts.value(0).toInt(), skip.size());
+    QCOMPARE(counts.value(1).toInt(), int(skip.values().count(DepreciationBooking::Booked)));
+    QCOMPARE(counts.value(2).toInt(), 2);
+    QCOMPARE(counts.value(3).toInt(), 1);
+
+    // The mark says exactly which previewed lines get a ledger row.
+    DepreciationBooking(db.db()).book(kF, 7, QStringLiteral("Cierre"), QStringLiteral("00001"));
+    for (auto it = skip.cbegin(); it != skip.cend(); ++it) {
+        const bool inLedger =
+            db.db()
+                .scalar(QStringLiteral("select count(*) from DeprecAcum where CodigoAdj = 7 "
+                                       "and Codigo = :c"),
+                        {{QStringLiteral("c"), it.key()}})
+                .toInt() == 1;
+        QVERIFY2(inLedger == (it.value() == DepreciationBooking::Booked),
+                 qPrintable(QString::number(it.key())));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDepreciationBooking)

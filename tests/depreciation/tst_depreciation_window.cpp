@@ -3,6 +3,7 @@
 #include "app/TFMain.h"
 #include "cards/TFTarjeta.h"
 #include "data/DM1.h"
+#include "depreciation/DepreciationBooking.h"
 #include "depreciation/TFDeprec.h"
 #include "depreciation/TFDeprec2.h"
 #include "printing/PageModel.h"
@@ -10,10 +11,10 @@
 #include "tests/printing/ReportTestUtil.h"
 #include "tests/support/ScriptedModal.h"
 #include "ui/DatasetModel.h"
+#include "ui/DateBox.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -85,6 +86,13 @@ private Q_SLOTS:
     void doubleClickOpensTheCardOnTheLine();
     void copyAndReportsTab();
     void yearReportPreviewsTheTypedYear();
+    void previewMutesTheLinesTheBookingLeavesOut();
+    void runYearIsCheckedInTheDialog_data();
+    void runYearIsCheckedInTheDialog();
+    void endDateYearIsCheckedBeforeComputing_data();
+    void endDateYearIsCheckedBeforeComputing();
+    void periodBookedMeanwhileByAnotherWorkstation();
+    void runDateIsRefusedWhereTyped();
 };
 
 void TstDepreciationWindow::previewShowsEveryColumnFormatAndColour()
@@ -409,6 +417,237 @@ void TstDepreciationWindow::yearReportPreviewsTheTypedYear()
         QCOMPARE(bandTexts(doc, printing::BandKind::Summary), QStringList{c.summary});
         preview->close();
     }
+}
+
+void TstDepreciationWindow::previewMutesTheLinesTheBookingLeavesOut()
+{
+    TestDb db;
+    Inventory inv(db);
+    // 50 left to depreciate against a straight 100: the booking leaves it out.
+    const qlonglong nearlyDone =
+        deprecLine(db, inv.card, QStringLiteral("010100000314"), {{"DeprecAcum", money(950)}});
+    // A negative rate gives 0.00 for the period.
+    const qlonglong negativeRate =
+        deprecLine(db, inv.card, QStringLiteral("010100000414"), {{"PORDEPREC", -10.0}});
+    LoggedInApp app(db);
+    TFDeprec* w = openWindow(app.main);
+    QCOMPARE(w->lblAplicacion->text(), QString());
+    recalcular(w, QDate(2015, 3, 15));
+    QCOMPARE(w->lblTotal->text(), QStringLiteral("Total activos depreciables:  4"));
+    QCOMPARE(
+        w->lblAplicacion->text(),
+        QStringLiteral("Se aplicará la depreciación a 1 de 4. No se aplicará a 3 (en gris y cursiva): 2 "
+                       "porque después de este período les quedaría 0.01 o menos por depreciar; 1 porque "
+                       "su depreciación del período es 0.00."));
+    QAbstractItemModel* model = w->G1->model();
+    auto rowOf = [&](qlonglong line) {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (w->Depr->valueAt(r, QStringLiteral("CODDETALLE")).toLongLong() == line)
+                return r;
+        return -1;
+    };
+    // Away from the current row, so the current row's colours do not hide the marks.
+    w->G1->setCurrentIndex(model->index(rowOf(inv.negative), 0));
+    const struct
+    {
+        const char* what;
+        qlonglong line;
+        bool muted;
+        QColor text;
+    } rows[] = {
+        {"booked", inv.year, false, QColor()},
+        {"nothing would remain", nearlyDone, true, QColor(128, 128, 128)},
+        {"amount 0.00", negativeRate, true, QColor(128, 128, 128)},
+    };
+    for (const auto& r : rows) {
+        const int row = rowOf(r.line);
+        QVERIFY2(row >= 0, r.what);
+        for (int c : {0, 8, 10}) {
+            const QModelIndex cell = model->index(row, c);
+            QCOMPARE(model->data(cell, Qt::FontRole).value<QFont>().italic(), r.muted);
+            if (c == 0)
+                QVERIFY2(model->data(cell, Qt::ForegroundRole).value<QColor>() == r.text, r.what);
+        }
+    }
+    // A negative value stays red, and is marked as left out all the same.
+    const QModelIndex negative = model->index(rowOf(inv.negative), 0);
+    w->G1->setCurrentIndex(model->index(rowOf(inv.year), 0));
+    QCOMPARE(model->data(negative, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QVERIFY(model->data(negative, Qt::FontRole).value<QFont>().italic());
+
+    // The booking writes exactly the line shown as booked.
+    ScriptedModal script;
+    script.expectDialog(QStringLiteral("TFDeprec2"), addRun(QStringLiteral("Marcas")));
+    script.expectMessage(
+        QStringLiteral("Confirme que desea iniciar el proceso de depreciación por favor..."));
+    script.expectMessage(QStringLiteral("Hecho..."));
+    w->btnAplicar->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(db.db().scalar(QStringLiteral("select count(*) from DeprecAcum")).toInt(), 1);
+    QCOMPARE(db.db().scalar(QStringLiteral("select Codigo from DeprecAcum")).toLongLong(), inv.year);
+    QCOMPARE(w->lblAplicacion->text(), QString());
+}
+
+void TstDepreciationWindow::runYearIsCheckedInTheDialog_data()
+{
+    QTest::addColumn<QString>("typed");
+    for (const char* y : {"0", "1", "1999", "2013", "2101", "9999", ""})
+        QTest::newRow(*y ? y : "empty") << QString::fromLatin1(y);
+}
+
+void TstDepreciationWindow::runYearIsCheckedInTheDialog()
+{
+    QFETCH(QString, typed);
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFDeprec* w = openWindow(app.main);
+    recalcular(w, QDate(2015, 3, 15));
+    const QStringList lines = dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE"));
+    const QString refused =
+        QStringLiteral(
+            "El año de la depreciación debe estar entre 2014 y %1: no puede ser anterior al ingreso "
+            "del activo más antiguo ni posterior al año siguiente al actual.")
+            .arg(QDate::currentDate().year() + 1);
+    bool openAfterRefusal = false;
+    ScriptedModal script;
+    script.expectDialog(QStringLiteral("TFDeprec2"), [&](QDialog* d) -> int {
+        auto* dlg = static_cast<TFDeprec2*>(d);
+        dlg->btnAgregar->click();
+        dlg->Anio->setText(typed);
+        dlg->mmDescripcion->setPlainText(QStringLiteral("Año equivocado"));
+        dlg->btnGuardar->click();
+        openAfterRefusal = dlg->isVisible() && dlg->result() != QDialog::Accepted;
+        dlg->btnCancelar->click();
+        return dlg->result();
+    });
+    script.expectMessage(refused);
+    w->btnAplicar->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY(openAfterRefusal);
+    QCOMPARE(count(db, QStringLiteral("DeprecAdj")), 0);
+    QCOMPARE(dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE")), lines);
+}
+
+void TstDepreciationWindow::endDateYearIsCheckedBeforeComputing_data()
+{
+    QTest::addColumn<QDate>("end");
+    QTest::addColumn<bool>("previewFirst"); // a good preview, then the date changed before Aplicar
+    QTest::newRow("1999 at Recalcular") << QDate(1999, 12, 31) << false;
+    QTest::newRow("2101 at Recalcular") << QDate(2101, 1, 1) << false;
+    QTest::newRow("9999 at Aplicar") << QDate(9999, 12, 31) << true;
+    QTest::newRow("two years ahead at Aplicar") << QDate(QDate::currentDate().year() + 2, 1, 1) << true;
+}
+
+void TstDepreciationWindow::endDateYearIsCheckedBeforeComputing()
+{
+    QFETCH(QDate, end);
+    QFETCH(bool, previewFirst);
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFDeprec* w = openWindow(app.main);
+    const QStringList lines = dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE"));
+    const QString refused =
+        QStringLiteral("La fecha final de la depreciación debe caer entre los años 2014 y %1: no puede ser "
+                       "anterior al ingreso del activo más antiguo ni posterior al año siguiente al actual.")
+            .arg(QDate::currentDate().year() + 1);
+    ScriptedModal script;
+    script.expectMessage(refused);
+    if (previewFirst) {
+        recalcular(w, QDate(2015, 3, 15));
+        w->dtFin->setDate(end);
+        w->btnAplicar->click(); // no run dialog
+    } else {
+        recalcular(w, end);
+        QVERIFY(!w->Depr->isOpen());
+        QCOMPARE(w->edTotal->text(), QString());
+        QCOMPARE(w->lblTotal->text(), QStringLiteral("Total activos depreciables:  0"));
+    }
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(count(db, QStringLiteral("DeprecAdj")), 0);
+    QCOMPARE(dump(db.db(), QStringLiteral("DTRESP"), QStringLiteral("CODDETALLE")), lines);
+}
+
+void TstDepreciationWindow::periodBookedMeanwhileByAnotherWorkstation()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFDeprec* w = openWindow(app.main);
+    recalcular(w, QDate(2015, 3, 15));
+    QCOMPARE(w->lblTotal->text(), QStringLiteral("Total activos depreciables:  2"));
+    // The other workstation books the same period after this one's preview.
+    {
+        Database other;
+        other.open(db.path());
+        DepreciationBooking(other).book(DepreciationBooking::endOf(QDate(2015, 3, 15)),
+                                        {QDate(2015, 3, 15), 2015, QStringLiteral("Otra estación")},
+                                        QStringLiteral("00002"));
+    }
+    const QStringList ledger = dump(db.db(), QStringLiteral("DeprecAcum"), QStringLiteral("AutoNum"));
+    ScriptedModal script;
+    script.expectDialog(QStringLiteral("TFDeprec2"), addRun(QStringLiteral("Esta estación")));
+    script.expectMessage(
+        QStringLiteral("Confirme que desea iniciar el proceso de depreciación por favor..."));
+    script.expectMessage(
+        QStringLiteral("No hay datos para depreciar ...\nDesde que se calculó la vista previa, otra "
+                       "estación de trabajo aplicó la depreciación hasta esta fecha o se "
+                       "cambiaron los activos. No se guardó nada."));
+    w->btnAplicar->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(count(db, QStringLiteral("DeprecAdj")), 1);
+    QCOMPARE(db.db().scalar(QStringLiteral("select Descripcion from DeprecAdj")).toString(),
+             QStringLiteral("Otra estación"));
+    QCOMPARE(dump(db.db(), QStringLiteral("DeprecAcum"), QStringLiteral("AutoNum")), ledger);
+    // The preview shows what is left now.
+    QCOMPARE(w->lblTotal->text(), QStringLiteral("Total activos depreciables:  0"));
+}
+
+// A run date that cannot be is refused in its box: no question is asked and no run is booked.
+void TstDepreciationWindow::runDateIsRefusedWhereTyped()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFDeprec* w = openWindow(app.main);
+    recalcular(w, QDate(2015, 3, 15));
+    const int runs = count(db, QStringLiteral("DeprecAdj"));
+    const QString bad = QStringLiteral("La fecha no es válida.");
+    const QString confirm =
+        QStringLiteral("Confirme que desea iniciar el proceso de depreciación por favor...");
+    ScriptedModal script;
+    QString kept;
+    bool focusKept = false, openAfterClick = false;
+    script.expectDialog(QStringLiteral("TFDeprec2"), [&](QDialog* d) -> int {
+        auto* dlg = static_cast<TFDeprec2*>(d);
+        dlg->activateWindow();
+        if (!QTest::qWaitForWindowActive(dlg))
+            return QDialog::Rejected;
+        dlg->btnAgregar->click();
+        dlg->mmDescripcion->setPlainText(QStringLiteral("Cierre"));
+        dlg->Fecha->setFocus();
+        dlg->Fecha->selectAll();
+        QTest::keyClicks(dlg->Fecha, QStringLiteral("01010001"));
+        QTest::keyClick(dlg->Fecha, Qt::Key_Tab);
+        focusKept = QApplication::focusWidget() == dlg->Fecha;
+        QTest::mouseClick(dlg->btnGuardar, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        openAfterClick = dlg->isVisible();
+        // A shortcut presses the button without leaving the box: the command asks the box first.
+        dlg->btnGuardar->click();
+        kept = dlg->Fecha->text();
+        dlg->btnCancelar->click();
+        return dlg->result();
+    });
+    script.expectMessage(bad).expectMessage(bad).expectMessage(bad);
+    w->btnAplicar->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY(!script.shown.contains(QStringLiteral("message: ") + confirm));
+    QVERIFY(focusKept);
+    QVERIFY(openAfterClick);
+    QCOMPARE(kept, QStringLiteral("01/01/0001"));
+    QCOMPARE(count(db, QStringLiteral("DeprecAdj")), runs);
 }
 
 QTEST_MAIN(TstDepreciationWindow)

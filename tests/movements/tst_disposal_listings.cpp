@@ -11,9 +11,9 @@
 #include "tests/printing/ReportTestUtil.h"
 #include "tests/support/ScriptedModal.h"
 #include "ui/DatasetModel.h"
+#include "ui/DateBox.h"
 
 #include <QApplication>
-#include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>

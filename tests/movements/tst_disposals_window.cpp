@@ -3,6 +3,7 @@
 #include "movements/DisposalDocument.h"
 #include "movements/TFBajas.h"
 #include "tests/support/ScriptedModal.h"
+#include "tests/support/WindowInspector.h"
 #include "ui/DatasetModel.h"
 
 #include <QApplication>
@@ -78,10 +79,12 @@ private Q_SLOTS:
     void menuNeedsPermiso6AndOpensOnce();
     void headerCommandsAndTheirMessages();
     void firstChoiceSavesTheNewDocument();
+    void quantityStaysInViewOnTheSmallestScreen();
     void gridCellsChooseAndRefuseDeletionAndInsertion();
     void changingTheCardUnchoosesEveryLine();
     void operateRetiresTheChosenLines();
     void operateFailingChangesNothing();
+    void operateWaitsForARefusedDate();
     void anotherWorkstationsOpenDocumentBlocksANewOne();
 };
 
@@ -256,6 +259,41 @@ void TstDisposalsWindow::firstChoiceSavesTheNewDocument()
     QCOMPARE(w->lblRegistros2->text(), QStringLiteral("0 Registros ..."));
     QCOMPARE(openDocuments(db), 1);
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+// At 1024 x 768 the two lists share the width: long descriptions and places give up room so that
+// each line's quantity is read without scrolling, and take it back on a wider screen.
+void TstDisposalsWindow::quantityStaysInViewOnTheSmallestScreen()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong card = addCard(db, QStringLiteral("00001"));
+    const QVariantMap longTexts{
+        {"DESCRIPCION", QStringLiteral("ESCRITORIO EJECUTIVO DE MADERA DE CAOBA CON TRES GAVETAS Y LLAVE")},
+        {"LOCALIZACION", QStringLiteral("OFICINA DE GERENCIA GENERAL, SEGUNDO NIVEL, ALA NORTE")}};
+    const qlonglong chosen = addCommittedLine(db, card, QStringLiteral("0105/3-/812/2024"), longTexts);
+    addCommittedLine(db, card, QStringLiteral("0105/3-/813/2024"), longTexts);
+    LoggedInApp app(db);
+    app.main->showNormal();
+    app.main->resize(1024, 768);
+    TFBajas* w = openDisposals();
+    QVERIFY(w);
+    w->btnAgregar->click();
+    typeOver(w->edCODTARJETA, QString::number(card));
+    QVERIFY(w->Dtar->locate(QStringLiteral("CODDETALLE"), chosen));
+    w->btnEnviar->click();
+    QCOMPARE(w->Dtar->rowCount(), 1);
+    QCOMPARE(w->QDBajas->rowCount(), 1);
+    QCoreApplication::processEvents();
+    QStringList faults;
+    for (const QString& f : inspectWindow(w, QStringLiteral("Bajas de activos fijos")))
+        if (f.contains(QStringLiteral("fuera de la vista")) || f.contains(QStringLiteral("columna cortada")))
+            faults << f;
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    const int narrow = w->G1->columnWidth(3);
+    app.main->resize(1900, 1000);
+    QCoreApplication::processEvents();
+    QVERIFY2(w->G1->columnWidth(3) > narrow, qPrintable(QString::number(narrow)));
 }
 
 void TstDisposalsWindow::gridCellsChooseAndRefuseDeletionAndInsertion()
@@ -447,6 +485,49 @@ void TstDisposalsWindow::anotherWorkstationsOpenDocumentBlocksANewOne()
                        QStringLiteral("SELECCIONADO"))
                  .toInt(),
              0);
+}
+
+// A date the box refused stops "Operar" before its question, not after the lines were confirmed.
+void TstDisposalsWindow::operateWaitsForARefusedDate()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong card = addCard(db, QStringLiteral("00001"));
+    const qlonglong line = addCommittedLine(db, card, QStringLiteral("A"));
+    LoggedInApp app(db);
+    TFBajas* w = openDisposals();
+    ScriptedModal script;
+    w->btnAgregar->click();
+    typeOver(w->edCODTARJETA, QString::number(card));
+    w->btnEnviar->click();
+    const int doc = w->documentNumber();
+    QVERIFY(doc > 0);
+    const QString day = disposalValue(db, doc, QStringLiteral("FECHA")).toString();
+    // Typed into the active window, as a user does: the focus moves for real.
+    QApplication::setActiveWindow(app.main);
+
+    script.expectMessage(QStringLiteral("La fecha no es válida."));
+    typeOver(w->edFECHA, QStringLiteral("310224"));
+    QTest::mouseClick(w->btnOperar, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(w->edFECHA->text(), QStringLiteral("31/02/24"));
+    QCOMPARE(QApplication::focusWidget(), w->edFECHA);
+    QCOMPARE(lineState(db, line), QStringLiteral("0/1/%1").arg(doc));
+    QCOMPARE(disposalValue(db, doc, QStringLiteral("OPERADO")).toInt(), 0);
+
+    // "&Cancelar" drops the text without a word; then "Operar" asks and retires.
+    QTest::mouseClick(w->btnCancelar, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY(!w->Qbajas->isEditing());
+    script.expectMessage(kConfirm, ui::Answer::Ok);
+    script.expectMessage(QStringLiteral("Hecho"));
+    QTest::mouseClick(w->btnOperar, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(lineState(db, line), QStringLiteral("1/0/%1").arg(doc));
+    QCOMPARE(disposalValue(db, doc, QStringLiteral("FECHA")).toString(), day);
 }
 
 QTEST_MAIN(TstDisposalsWindow)

@@ -74,8 +74,8 @@ void TstTransferDocument::send_data()
     QTest::newRow("1 of 1 moves the line") << 1 << 1 << QString() << -1 << 0;
     QTest::newRow("5 of 5 moves the line") << 5 << 5 << QString() << -1 << 0;
     QTest::newRow("2 of 5 splits") << 5 << 2 << QString() << 3 << 1;
-    QTest::newRow("0 moves nothing") << 5 << 0 << QString() << 5 << 0;
-    QTest::newRow("negative moves nothing") << 5 << -3 << QString() << 5 << 0;
+    QTest::newRow("0 is refused") << 5 << 0 << TransferDocument::kZeroReturn << 5 << 0;
+    QTest::newRow("negative is refused") << 5 << -3 << TransferDocument::kZeroReturn << 5 << 0;
     QTest::newRow("6 of 5 is refused") << 5 << 6 << TransferDocument::kTooMany << 5 << 0;
 }
 

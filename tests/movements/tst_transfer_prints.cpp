@@ -9,10 +9,10 @@
 #include "printing/TPrevisualizar.h"
 #include "tests/movements/TransferFixture.h"
 #include "tests/support/ScriptedModal.h"
+#include "ui/DateBox.h"
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDateEdit>
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -184,6 +184,24 @@ void TstTransferPrints::listingShowsOperatedDocumentsOfThePeriod()
     QCOMPARE(listed().size(), 3);
     w->btnActualizar->click();
     QCOMPARE(listed().mid(0, 3), QList<qlonglong>({todays, later, yesterday}));
+
+    // A day that cannot be is refused in the picker itself, before any list or print uses it.
+    {
+        const int shownBefore = listed().size();
+        ScriptedModal refusal;
+        refusal.expectMessage(QStringLiteral("La fecha no es válida."));
+        QApplication::setActiveWindow(TFMain::instance());
+        w->periodo->Del->setFocus();
+        w->periodo->Del->selectAll();
+        QTest::keyClicks(w->periodo->Del, QStringLiteral("01010001"));
+        QTest::keyClick(w->periodo->Del, Qt::Key_Tab);
+        QVERIFY2(refusal.verifyDone(), qPrintable(refusal.report()));
+        QCOMPARE(w->periodo->Del->text(), QStringLiteral("01/01/0001"));
+        QCOMPARE(QApplication::focusWidget(), w->periodo->Del);
+        QCOMPARE(w->periodo->from(), today.addDays(-2));
+        QCOMPARE(listed().size(), shownBefore);
+        w->periodo->Del->setDate(today.addDays(-2));
+    }
 
     // "Imprimir ficha" and a double-click print the current document; "Imprimir cambios" the period.
     ScriptedModal script;

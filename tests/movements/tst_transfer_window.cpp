@@ -2,15 +2,19 @@
 // a real inventory file.
 #include "cards/TFDia1.h"
 #include "cards/TRtarjetaResp.h"
+#include "data/Money.h"
 #include "movements/TFCambios.h"
 #include "movements/TransferDocument.h"
 #include "printing/PageModel.h"
 #include "tests/movements/TransferFixture.h"
 #include "tests/support/ScriptedModal.h"
+#include "tests/support/WindowInspector.h"
 #include "ui/AppMessage.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -47,11 +51,16 @@ struct Program
     }
 };
 
-// The quantity dialog as the user answers it: Enter at once (empty text), a typed quantity and OK,
-// or a typed quantity and "&Cancelar" (a leading "-").
-ScriptedModal::DialogScript answerQuantity(const QString& answer, QString* proposed = nullptr)
+const QString kCancel = QStringLiteral("cancel:");
+const QString kPaste = QStringLiteral("paste:");
+
+// The quantity dialog as the user answers it: Enter at once (empty text), a quantity typed (or
+// pasted, "paste:") and OK, or typed and "&Cancelar" ("cancel:"). OK refused with a message
+// leaves the dialog open: the user then cancels it. `kept` receives the box's text after OK.
+ScriptedModal::DialogScript answerQuantity(const QString& answer, QString* proposed = nullptr,
+                                           QString* kept = nullptr)
 {
-    return [answer, proposed](QDialog* d) {
+    return [answer, proposed, kept](QDialog* d) {
         auto* dialog = static_cast<TFDia1*>(d);
         if (proposed)
             *proposed = dialog->Edit1->text();
@@ -59,11 +68,22 @@ ScriptedModal::DialogScript answerQuantity(const QString& answer, QString* propo
             QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
             return dialog->result();
         }
-        const bool cancel = answer.startsWith(u'-');
+        const bool cancel = answer.startsWith(kCancel);
+        const bool paste = answer.startsWith(kPaste);
+        const QString text = cancel ? answer.mid(kCancel.size()) : paste ? answer.mid(kPaste.size()) : answer;
         dialog->Edit1->setFocus();
         dialog->Edit1->selectAll();
-        QTest::keyClicks(dialog->Edit1, cancel ? answer.mid(1) : answer);
+        if (paste) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(dialog->Edit1, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(dialog->Edit1, text);
+        }
         (cancel ? dialog->btnCancelar : dialog->btnOK)->click();
+        if (kept)
+            *kept = dialog->Edit1->text();
+        if (dialog->isVisible())
+            dialog->btnCancelar->click();
         return dialog->result();
     };
 }
@@ -120,11 +140,14 @@ private Q_SLOTS:
     void menuOpensOneWindowWithItsPermission_data();
     void menuOpensOneWindowWithItsPermission();
     void formShowsItsGridsAndHints();
+    void quantityStaysInViewOnTheSmallestScreen();
     void withoutDocumentOnlyAgregarActs();
     void agregarStartsADocumentAndCancelarDropsIt();
     void oneDocumentInProcessForEveryWorkstation();
     void equalCardsAreRefused();
     void sendWholeAndPartOfLines();
+    void sendRefusesWhatIsNoQuantity_data();
+    void sendRefusesWhatIsNoQuantity();
     void returnWholeAndPartOfLines_data();
     void returnWholeAndPartOfLines();
     void moveTowardAMissingCardIsRefused_data();
@@ -219,6 +242,41 @@ void TstTransferWindow::formShowsItsGridsAndHints()
     const QVariant row1 = w->GT->model()->index(1, 0).data(Qt::BackgroundRole);
     QVERIFY(row0.isValid() && row1.isValid());
     QVERIFY(row0 != row1);
+}
+
+// At 1024 x 768 the two lists share the width: long descriptions and places give up room so that
+// each line's quantity is read without scrolling, and take it back on a wider screen.
+void TstTransferWindow::quantityStaysInViewOnTheSmallestScreen()
+{
+    Program p;
+    const QVariantMap longTexts{
+        {"OPERADO", 1},
+        {"DESCRIPCION", QStringLiteral("ESCRITORIO EJECUTIVO DE MADERA DE CAOBA CON TRES GAVETAS Y LLAVE")},
+        {"LOCALIZACION", QStringLiteral("OFICINA DE GERENCIA GENERAL, SEGUNDO NIVEL, ALA NORTE")},
+        {"CODIGO", QStringLiteral("0105/3-/812/2024")}};
+    addLine(p.db, p.cards.giver, QStringLiteral("A"), longTexts);
+    QVariantMap inTransit = longTexts;
+    inTransit.insert(QStringLiteral("CAMBIO"), 1);
+    addLine(p.db, p.cards.taker, QStringLiteral("B"), inTransit);
+    p.start();
+    TFMain* main = TFMain::instance();
+    main->showNormal();
+    main->resize(1024, 768);
+    TFCambios* w = p.open();
+    QVERIFY(w);
+    startDocument(w, p.cards);
+    QCOMPARE(w->QDT->rowCount(), 1);
+    QCOMPARE(w->QDR->rowCount(), 1);
+    QCoreApplication::processEvents();
+    QStringList faults;
+    for (const QString& f : inspectWindow(w, kCaption))
+        if (f.contains(QStringLiteral("fuera de la vista")) || f.contains(QStringLiteral("columna cortada")))
+            faults << f;
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    const int narrow = w->GT->columnWidth(1);
+    main->resize(1900, 1000);
+    QCoreApplication::processEvents();
+    QVERIFY2(w->GT->columnWidth(1) > narrow, qPrintable(QString::number(narrow)));
 }
 
 void TstTransferWindow::withoutDocumentOnlyAgregarActs()
@@ -388,8 +446,8 @@ void TstTransferWindow::sendWholeAndPartOfLines()
     QCOMPARE(lineValue(p.db, five, QStringLiteral("IMPORTE")).toLongLong(), 750000LL);
     snapshot(QStringLiteral("transfer-window-split"));
 
-    // Enter at once takes the whole line; cancelling or a quantity too big moves nothing.
-    script.expectDialog(QStringLiteral("TFDia1"), answerQuantity(QStringLiteral("-1")));
+    // Enter at once takes the whole line; cancelling, a quantity too big or none moves nothing.
+    script.expectDialog(QStringLiteral("TFDia1"), answerQuantity(QStringLiteral("cancel:1")));
     QVERIFY(select(w->QDT, QStringLiteral("TRES")));
     w->btnEnviar->click();
     script.expectDialog(QStringLiteral("TFDia1"), answerQuantity(QStringLiteral("4")));
@@ -397,6 +455,7 @@ void TstTransferWindow::sendWholeAndPartOfLines()
     QVERIFY(select(w->QDT, QStringLiteral("TRES")));
     w->btnEnviar->click();
     script.expectDialog(QStringLiteral("TFDia1"), answerQuantity(QStringLiteral("0")));
+    script.expectMessage(numbers::notPositiveMessage());
     QVERIFY(select(w->QDT, QStringLiteral("TRES")));
     w->btnEnviar->click();
     QCOMPARE(codes(w->QDT), QStringList({"CINCO×3", "TRES×3"}));
@@ -429,10 +488,44 @@ void TstTransferWindow::sendWholeAndPartOfLines()
     }
 }
 
+void TstTransferWindow::sendRefusesWhatIsNoQuantity_data()
+{
+    QTest::addColumn<QString>("answer"); // see answerQuantity()
+    QTest::addColumn<QString>("message");
+    // "-5" lost its sign and moved the whole line of 5.
+    QTest::newRow("negative typed") << "-5" << numbers::notPositiveMessage();
+    QTest::newRow("negative pasted") << "paste:-5" << numbers::notPositiveMessage();
+    QTest::newRow("zero") << "0" << numbers::notPositiveMessage();
+    // Letters were answered with "demasiado grande".
+    QTest::newRow("letters pasted") << "paste:abc" << numbers::notANumberMessage();
+    QTest::newRow("letters typed") << "abc" << numbers::notANumberMessage();
+    QTest::newRow("decimals") << "2.5" << numbers::notAnIntegerMessage();
+}
+
+void TstTransferWindow::sendRefusesWhatIsNoQuantity()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, message);
+    Program p;
+    addLine(p.db, p.cards.giver, QStringLiteral("A"), {{"OPERADO", 1}, {"CANTIDAD", 5}});
+    p.start();
+    TFCambios* w = p.open();
+    ScriptedModal script;
+    startDocument(w, p.cards);
+    QString kept;
+    script.expectDialog(QStringLiteral("TFDia1"), answerQuantity(answer, nullptr, &kept));
+    script.expectMessage(message);
+    w->btnEnviar->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(kept, answer.startsWith(kPaste) ? answer.mid(kPaste.size()) : answer);
+    QCOMPARE(codes(w->QDT), QStringList({"A×5"}));
+    QVERIFY(codes(w->QDR).isEmpty());
+}
+
 void TstTransferWindow::returnWholeAndPartOfLines_data()
 {
     QTest::addColumn<int>("have");
-    QTest::addColumn<QString>("answer"); // empty: no dialog expected; "-": cancelled
+    QTest::addColumn<QString>("answer"); // empty: no dialog expected; see answerQuantity()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QStringList>("right");
@@ -442,11 +535,14 @@ void TstTransferWindow::returnWholeAndPartOfLines_data()
                             << QStringList{"EN-TRANSITO×3"};
     QTest::newRow("5 of 5 goes back whole")
         << 5 << "5" << QString() << QStringList{"EN-TRANSITO×5"} << QStringList{};
-    QTest::newRow("0 is refused") << 5 << "0" << TransferDocument::kZeroReturn << QStringList{}
+    QTest::newRow("0 is refused") << 5 << "0" << numbers::notPositiveMessage() << QStringList{}
                                   << QStringList{"EN-TRANSITO×5"};
+    QTest::newRow("-2 is refused") << 5 << "-2" << numbers::notPositiveMessage() << QStringList{}
+                                   << QStringList{"EN-TRANSITO×5"};
     QTest::newRow("6 of 5 is refused")
         << 5 << "6" << TransferDocument::kTooMany << QStringList{} << QStringList{"EN-TRANSITO×5"};
-    QTest::newRow("cancelled") << 5 << "-2" << QString() << QStringList{} << QStringList{"EN-TRANSITO×5"};
+    QTest::newRow("cancelled") << 5 << "cancel:2" << QString() << QStringList{}
+                               << QStringList{"EN-TRANSITO×5"};
 }
 
 void TstTransferWindow::returnWholeAndPartOfLines()
@@ -669,7 +765,7 @@ void TstTransferWindow::quantityBeyondTheIntegerRangeIsRefused()
         dialog->btnCancelar->click();
         return dialog->result();
     });
-    script.expectMessage(QStringLiteral("La cantidad ingresada es demasiado grande."));
+    script.expectMessage(numbers::outOfRangeMessage());
     w->btnEnviar->click();
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
     QVERIFY(stayedOpen);

@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
@@ -77,6 +79,9 @@ const QSet<QString>& englishWordSet()
     return words;
 }
 
+// Titles of the quantity column of a grid of asset lines.
+const QStringList kQuantityTitles{QStringLiteral("Cantidad"), QStringLiteral("Cant.")};
+
 QString plainOf(const QString& text)
 {
     if (Qt::mightBeRichText(text))
@@ -132,6 +137,7 @@ public:
     QStringList run()
     {
         checkWords(m_top->windowTitle(), QStringLiteral("título"));
+        inspectTitle();
         QList<QWidget*> widgets = m_top->findChildren<QWidget*>();
         widgets.prepend(m_top);
         for (QWidget* w : std::as_const(widgets)) {
@@ -162,6 +168,24 @@ private:
                             (w ? describe(w) + QStringLiteral(": ") : QString()) + what +
                             QStringLiteral(" en inglés «") + text + QStringLiteral("» (") +
                             found.join(QStringLiteral(", ")) + u')';
+    }
+
+    // A window's caption is drawn in its title bar, in bold on most desktops, beside the window's icon
+    // and its buttons; a window narrower than that shows the caption cut.
+    void inspectTitle()
+    {
+        const QString title = m_top->windowTitle();
+        if (!m_top->isWindow() || title.isEmpty() || m_top->isMaximized() || m_top->isFullScreen())
+            return;
+        QFont font = QApplication::font();
+        font.setBold(true);
+        constexpr int IconAndButtons = 90;
+        const int need = QFontMetrics(font).horizontalAdvance(title) + IconAndButtons;
+        if (need > m_top->width())
+            fault(m_top, QStringLiteral("título cortado «%1» (necesita %2 px, tiene %3)")
+                             .arg(title)
+                             .arg(need)
+                             .arg(m_top->width()));
     }
 
     void inspectTexts(QWidget* w)
@@ -274,16 +298,54 @@ private:
             }
             return;
         }
+        if (auto* list = qobject_cast<QListView*>(w)) {
+            // The current item is drawn marked: a list that does not count it as chosen acts on
+            // nothing when the user confirms what is marked.
+            const QModelIndex current = list->currentIndex();
+            if (list->selectionMode() != QAbstractItemView::NoSelection && current.isValid() &&
+                list->selectionModel() && !list->selectionModel()->isSelected(current))
+                fault(w, QStringLiteral("elemento marcado sin elegir «%1»").arg(current.data().toString()));
+            return;
+        }
         if (auto* view = qobject_cast<QTableView*>(w)) {
             QHeaderView* h = view->horizontalHeader();
             if (!h || !h->isVisible() || !view->model())
                 return;
-            const QFontMetrics hfm(h->font());
+            // The quantity of a line is read with its code and description, without scrolling.
+            for (int c = 0; c < h->count(); ++c) {
+                const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+                if (h->isSectionHidden(c) || !kQuantityTitles.contains(title))
+                    continue;
+                const int end = h->sectionPosition(c) + h->sectionSize(c);
+                if (end > view->viewport()->width())
+                    fault(w,
+                          QStringLiteral("columna «%1» fuera de la vista (llega a %2 px, la vista mide %3)")
+                              .arg(title)
+                              .arg(end)
+                              .arg(view->viewport()->width()));
+            }
+            // Titles of the chosen row's sections are drawn in bold where the header highlights them.
+            QFont headerFont = h->font();
+            headerFont.setBold(headerFont.bold() || h->highlightSections());
+            const QFontMetrics hfm(headerFont);
             const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
             for (int c = 0; c < h->count(); ++c) {
                 if (h->isSectionHidden(c) || h->sectionSize(c) <= 0)
                     continue;
                 const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+                if (h->defaultAlignment() & Qt::TextWordWrap) {
+                    // Words go to the next line: each word must fit, and the lines the header's height.
+                    const QRect text = hfm.boundingRect(QRect(0, 0, h->sectionSize(c) - 2 * margin, 10000),
+                                                        int(Qt::AlignCenter | Qt::TextWordWrap), title);
+                    if (text.width() > h->sectionSize(c) - 2 * margin + 1 || text.height() > h->height())
+                        fault(w, QStringLiteral("columna cortada «%1» (necesita %2×%3 px, tiene %4×%5)")
+                                     .arg(title)
+                                     .arg(text.width() + 2 * margin)
+                                     .arg(text.height())
+                                     .arg(h->sectionSize(c))
+                                     .arg(h->height()));
+                    continue;
+                }
                 int need = 0;
                 for (const QString& line : title.split(u'\n'))
                     need = std::max(need, hfm.horizontalAdvance(line));

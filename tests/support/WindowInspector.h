@@ -12,7 +12,10 @@ namespace velmora::test {
 //  - English words in any text the program itself shows (captions, buttons, tool tips, column
 //    titles, tabs, menus), where a Spanish program would speak Spanish;
 //  - texts cut by their box (labels, buttons, check boxes, frame captions, tabs, column titles);
-//  - controls lying over one another, or reaching out of the frame they belong to.
+//  - controls lying over one another, or reaching out of the frame they belong to;
+//  - a window too narrow for the caption in its title bar;
+//  - a list whose marked (current) item is not the chosen one;
+//  - a grid of asset lines whose "Cantidad" column lies out of its view before any scrolling.
 // Each finding is one line: "<where>: <what>". Data shown in boxes and cells is not looked at.
 QStringList inspectWindow(QWidget* window, const QString& where);
 

@@ -4,9 +4,11 @@
 #include "tests/support/TestDb.h"
 #include "ui/AppMessage.h"
 #include "ui/DatasetModel.h"
+#include "ui/DateBox.h"
 #include "ui/FieldBinding.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,9 +48,14 @@ struct Form
         save = new QPushButton(QStringLiteral("Aceptar"), &dialog);
         layout->addWidget(save);
         QObject::connect(save, &QPushButton::clicked, &dialog, ui::guard([this] {
+                             ++commands;
                              ds.post();
                              dialog.accept();
                          }));
+        cancel = new QPushButton(QStringLiteral("Cancelar"), &dialog);
+        cancel->setObjectName(QStringLiteral("btnCancelar"));
+        layout->addWidget(cancel);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, ui::guard([this] { ds.cancel(); }));
         dialog.show();
         dialog.activateWindow();
         if (!QTest::qWaitForWindowActive(&dialog))
@@ -59,6 +66,8 @@ struct Form
     Dataset ds;
     QDialog dialog;
     QPushButton* save = nullptr;
+    QPushButton* cancel = nullptr;
+    int commands = 0; // presses of "Aceptar" that reached its command
 };
 
 void typeOver(QLineEdit* box, const QString& text)
@@ -101,6 +110,12 @@ private Q_SLOTS:
     void cancelDropsTheRefusedText();
     void otherBoxesDoNotOverwriteARefusedText();
     void gridCellsFollowTheSameRule();
+    void pastedTextIsReadLikeTypedText_data();
+    void pastedTextIsReadLikeTypedText();
+    void aCommandWaitsForARefusedText_data();
+    void aCommandWaitsForARefusedText();
+    void dateBoxRefusesWhatIsNoDate_data();
+    void dateBoxRefusesWhatIsNoDate();
 };
 
 void TstFieldBinding::typedValueIsStoredOrRefused_data()
@@ -317,6 +332,215 @@ void TstFieldBinding::gridCellsFollowTheSameRule()
     QCOMPARE(stored(file, QStringLiteral("COSTO")).toLongLong(), 50000LL);
     QCOMPARE(stored(file, QStringLiteral("CANTIDAD")).toInt(), 3);
     QCOMPARE(stored(file, QStringLiteral("PORDEPREC")).toDouble(), 12.125);
+}
+
+void TstFieldBinding::pastedTextIsReadLikeTypedText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QVariant>("result"); // invalid when refused
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("integer letters") << "CANTIDAD"
+                                     << "abc" << QVariant() << kNumber;
+    QTest::newRow("integer digits then letters") << "CANTIDAD"
+                                                 << "12abc" << QVariant() << kNumber;
+    QTest::newRow("integer decimals") << "CANTIDAD"
+                                      << "2.5" << QVariant() << kInteger;
+    QTest::newRow("integer") << "CANTIDAD"
+                             << "1,234" << QVariant(1234) << QString();
+    QTest::newRow("money letters") << "COSTO"
+                                   << "abc" << QVariant() << kNumber;
+    QTest::newRow("money other convention") << "COSTO"
+                                            << "1.234,56" << QVariant() << kNumber;
+    QTest::newRow("money") << "COSTO"
+                           << "1,234.56" << QVariant(qlonglong(12345600)) << QString();
+    QTest::newRow("rate letters") << "PORDEPREC"
+                                  << "abc" << QVariant() << kNumber;
+    QTest::newRow("rate") << "PORDEPREC"
+                          << "7.25" << QVariant(7.25) << QString();
+}
+
+// Ctrl+V goes through the same reading as typing: "abc" is not a number, whatever the box.
+void TstFieldBinding::pastedTextIsReadLikeTypedText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, pasted);
+    QFETCH(QVariant, result);
+    QFETCH(QString, refusal);
+    TestDb file;
+    seedLine(file);
+    const QVariant before = stored(file, field);
+    Form form(file);
+    QLineEdit* box = form.box(field);
+    ScriptedModal script;
+    if (!refusal.isEmpty())
+        script.expectMessage(refusal);
+    box->setFocus();
+    box->selectAll();
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(box->text(), pasted);
+    QTest::keyClick(box, Qt::Key_Tab);
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    if (refusal.isEmpty()) {
+        form.save->click();
+        QCOMPARE(stored(file, field).toString(), result.toString());
+    } else {
+        QCOMPARE(box->text(), pasted);
+        QCOMPARE(QApplication::focusWidget(), box);
+        QCOMPARE(stored(file, field).toString(), before.toString());
+    }
+}
+
+void TstFieldBinding::aCommandWaitsForARefusedText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("date") << "FECHAINGRESO"
+                          << "310207" << kBadDate;
+    QTest::newRow("quantity") << "CANTIDAD"
+                              << "abc" << kNumber;
+    QTest::newRow("amount") << "COSTO"
+                            << "12,5" << kNumber;
+}
+
+// A click on a command button is a way out of the box like any other: the box says why and keeps
+// the focus, and the command does not run (it used to, and met the refusal only when it saved,
+// after any question it asked first). "Cancelar" still drops the text without a word.
+void TstFieldBinding::aCommandWaitsForARefusedText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    TestDb file;
+    seedLine(file);
+    const QVariant before = stored(file, field);
+    Form form(file);
+    QLineEdit* box = form.box(field);
+    const QString shownBefore = box->text();
+    ScriptedModal script;
+    script.expectMessage(refusal);
+    typeOver(box, typed);
+    const QString shown = box->text();
+    QTest::mouseClick(form.save, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(form.commands, 0);
+    QVERIFY(form.dialog.isVisible());
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(QApplication::focusWidget(), box);
+
+    // The next click, the text mended, goes through.
+    QTest::mouseClick(form.cancel, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY(!form.ds.isEditing());
+    QCOMPARE(box->text(), shownBefore);
+    QTest::mouseClick(form.save, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(form.commands, 1);
+    QCOMPARE(stored(file, field).toString(), before.toString());
+}
+
+void TstFieldBinding::dateBoxRefusesWhatIsNoDate_data()
+{
+    QTest::addColumn<QString>("typed"); // digits into the "99/99/9900" mask; empty: the box cleared
+    QTest::addColumn<QString>("shown"); // the box's text after typing
+    QTest::addColumn<QDate>("date");    // invalid: refused
+    QTest::addColumn<QString>("left");  // the box's text once left
+    QTest::newRow("four-digit year") << "05032014"
+                                     << "05/03/2014" << QDate(2014, 3, 5) << "05/03/2014";
+    QTest::newRow("two-digit year") << "050314"
+                                    << "05/03/14" << QDate(2014, 3, 5) << "05/03/2014";
+    QTest::newRow("leap day") << "29022024"
+                              << "29/02/2024" << QDate(2024, 2, 29) << "29/02/2024";
+    QTest::newRow("first storable day") << "01010100"
+                                        << "01/01/0100" << QDate(100, 1, 1) << "01/01/0100";
+    QTest::newRow("last storable day") << "31129999"
+                                       << "31/12/9999" << QDate(9999, 12, 31) << "31/12/9999";
+    // Refused only after the run was confirmed.
+    QTest::newRow("year 1") << "01010001"
+                            << "01/01/0001" << QDate() << "01/01/0001";
+    QTest::newRow("year 99") << "31120099"
+                             << "31/12/0099" << QDate() << "31/12/0099";
+    QTest::newRow("31 February") << "31022024"
+                                 << "31/02/2024" << QDate() << "31/02/2024";
+    QTest::newRow("29 February not leap") << "29022023"
+                                          << "29/02/2023" << QDate() << "29/02/2023";
+    QTest::newRow("month 13") << "12132024"
+                              << "12/13/2024" << QDate() << "12/13/2024";
+    QTest::newRow("zeros") << "00000000"
+                           << "00/00/0000" << QDate() << "00/00/0000";
+    QTest::newRow("three-digit year") << "0101202"
+                                      << "01/01/202" << QDate() << "01/01/202";
+    QTest::newRow("emptied") << ""
+                             << "//" << QDate() << "//";
+}
+
+void TstFieldBinding::dateBoxRefusesWhatIsNoDate()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QDate, date);
+    QFETCH(QString, left);
+    const QDate before(2020, 6, 15);
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* box = new ui::DateBox(&dialog);
+    auto* other = new QLineEdit(&dialog);
+    auto* run = new QPushButton(QStringLiteral("Aplicar"), &dialog);
+    int runs = 0;
+    QDate ranWith;
+    QObject::connect(run, &QPushButton::clicked, &dialog, [&] {
+        ++runs;
+        ranWith = box->date();
+    });
+    for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(other), static_cast<QWidget*>(run)})
+        layout->addWidget(w);
+    box->setDate(before);
+    QCOMPARE(box->text(), QStringLiteral("15/06/2020"));
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QList<QDate> changes;
+    QObject::connect(box, &ui::DateBox::dateChanged, &dialog, [&](const QDate& d) { changes << d; });
+
+    ScriptedModal script;
+    const bool refused = !date.isValid();
+    if (refused)
+        script.expectMessage(kBadDate).expectMessage(kBadDate).expectMessage(kBadDate);
+    typeOver(box, typed);
+    QCOMPARE(box->text(), shown);
+    QCOMPARE(box->refusal(), refused ? kBadDate : QString());
+    QCOMPARE(box->date(), refused ? before : date);
+
+    // Tab, a click into another box or on a command: said each time, and the focus stays.
+    QTest::keyClick(box, Qt::Key_Tab);
+    if (refused) {
+        QCOMPARE(QApplication::focusWidget(), box);
+        QTest::mouseClick(other, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::focusWidget(), box);
+    }
+    QTest::mouseClick(run, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(box->text(), left);
+    QCOMPARE(runs, refused ? 0 : 1);
+    if (refused) {
+        QCOMPARE(QApplication::focusWidget(), box);
+        QVERIFY(changes.isEmpty());
+        // A command that reads the box asks it first.
+        script.expectMessage(kBadDate);
+        QVERIFY(box->reportRefusal());
+        QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    } else {
+        QCOMPARE(ranWith, date);
+        QCOMPARE(changes.value(changes.size() - 1), date);
+        QVERIFY(!box->reportRefusal());
+    }
 }
 
 QTEST_MAIN(TstFieldBinding)

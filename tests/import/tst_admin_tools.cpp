@@ -1,0 +1,242 @@
+// The administrator's tools as a script runs them: velmora-admin's subcommands and exit codes, and
+// the sqlite3 shell with the extension loaded.
+#include "data/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace velmora;
+
+namespace {
+
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+Run admin(const QStringList& args)
+{
+    return run(QStringLiteral(VELMORA_ADMIN_EXE), args);
+}
+
+QString fixture(const QString& name)
+{
+    return QStringLiteral(VELMORA_JET_FIXTURES "/") + name;
+}
+
+} // namespace
+
+class TstAdminTools : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void help();
+    void usageErrors_data();
+    void usageErrors();
+    void importThenCheck();
+    void checkFindsFaults();
+    void importRefusalsAndRejects_data();
+    void importRefusalsAndRejects();
+    void backupWhileAWorkstationWrites();
+    void backupNeverOverwrites();
+    void sqliteShellWithTheExtension();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_imported; // made once from the Velmora-shaped fixture
+};
+
+void TstAdminTools::initTestCase()
+{
+    m_imported = m_dir.filePath(QStringLiteral("importado.edx"));
+    const Run r =
+        admin({QStringLiteral("import-jet"), fixture(QStringLiteral("inventario-jet4.edx")), m_imported});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY(r.out.contains(QStringLiteral("Se guardaron todas las filas.")));
+    QVERIFY(r.out.contains(QStringLiteral("DTRESP                2996      2996")));
+    QVERIFY(r.err.contains(QStringLiteral("Leyendo DTRESP (9 de 14)…")));
+}
+
+void TstAdminTools::help()
+{
+    for (const QString& flag : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        const Run r = admin({flag});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.startsWith(QStringLiteral("Uso: velmora-admin ORDEN")));
+        for (const char* word :
+             {"check ARCHIVO", "backup ARCHIVO DESTINO", "import-jet VIEJO NUEVO", "Códigos de salida"})
+            QVERIFY2(r.out.contains(QString::fromUtf8(word)), word);
+    }
+}
+
+void TstAdminTools::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("unknown") << QStringList{QStringLiteral("copiar")};
+    QTest::newRow("check without file") << QStringList{QStringLiteral("check")};
+    QTest::newRow("backup without dest") << QStringList{QStringLiteral("backup"), QStringLiteral("a.edx")};
+    QTest::newRow("import with three") << QStringList{QStringLiteral("import-jet"), QStringLiteral("a"),
+                                                      QStringLiteral("b"), QStringLiteral("c")};
+}
+
+void TstAdminTools::usageErrors()
+{
+    QFETCH(QStringList, args);
+    const Run r = admin(args);
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.err.contains(QStringLiteral("velmora-admin --help")));
+}
+
+void TstAdminTools::importThenCheck()
+{
+    const Run r = admin({QStringLiteral("check"), m_imported});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY(r.out.contains(QStringLiteral("Integridad del motor: correcta")));
+    QVERIFY(r.out.contains(QStringLiteral("Versión del esquema: ")));
+    // The fixture's orphans are counted and kept.
+    QVERIFY(r.out.contains(QStringLiteral("DTRESP sin su clasificación (CLASIFICACIONES): 31")));
+    QVERIFY(r.out.contains(QStringLiteral("DeprecAcum sin su bien (DTRESP): 1")));
+    QVERIFY(r.out.contains(QStringLiteral("Resultado: correcto")));
+}
+
+void TstAdminTools::checkFindsFaults()
+{
+    const QString copy = m_dir.filePath(QStringLiteral("con-fallas.edx"));
+    QVERIFY(admin({QStringLiteral("backup"), m_imported, copy}).code == 0);
+    {
+        Database db;
+        db.open(copy);
+        // A line whose accumulated depreciation no longer matches its ledger, and an amount that
+        // is not quantity × cost.
+        db.exec(QStringLiteral("update DTRESP set DeprecAcum = DeprecAcum + 1 where CODDETALLE = "
+                               "(select min(Codigo) from DeprecAcum where Codigo in (select CODDETALLE from "
+                               "DTRESP where OPERADO = 1))"));
+        db.exec(QStringLiteral("update DTRESP set IMPORTE = IMPORTE + 100 where CODDETALLE = 2"));
+    }
+    const Run r = admin({QStringLiteral("check"), copy});
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.out.contains(QStringLiteral("no es la suma de su libro: 1")));
+    QVERIFY(r.out.contains(QStringLiteral("no es cantidad × costo: 1")));
+    QVERIFY(r.out.contains(QStringLiteral("Resultado: con fallas")));
+
+    QCOMPARE(admin({QStringLiteral("check"), fixture(QStringLiteral("testV1997.mdb"))}).code, 3);
+}
+
+void TstAdminTools::importRefusalsAndRejects_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("jet 3") << "testV1997.mdb" << 3 << "Jet 3";
+    QTest::newRow("another program") << "delColTestV2000.mdb" << 3 << "no es un inventario de Velmora";
+    QTest::newRow("rows left out") << "rechazos-jet4.edx" << 1 << "Filas que no se pudieron guardar (2)";
+}
+
+void TstAdminTools::importRefusalsAndRejects()
+{
+    QFETCH(QString, file);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    const QString target = m_dir.filePath(QStringLiteral("rechazo-%1.edx").arg(QTest::currentDataTag()));
+    const Run r = admin({QStringLiteral("import-jet"), fixture(file), target});
+    QCOMPARE(r.code, code);
+    QVERIFY2((r.out + r.err).contains(text), qPrintable(r.out + r.err));
+    QCOMPARE(QFileInfo::exists(target), code == 1);
+}
+
+void TstAdminTools::backupWhileAWorkstationWrites()
+{
+    Database station;
+    station.open(m_imported);
+    const int lines = station.scalar(QStringLiteral("select count(*) from DTRESP")).toInt();
+    // A workstation in the middle of a change: the copy holds the file as committed.
+    Transaction tx(station);
+    station.exec(
+        QStringLiteral("insert into DTRESP (CODTARJETA, DESCRIPCION) values (1, 'a medio guardar')"));
+    const QString copy = m_dir.filePath(QStringLiteral("respaldo.edx"));
+    const Run r = admin({QStringLiteral("backup"), m_imported, copy});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    tx.commit();
+    QCOMPARE(station.scalar(QStringLiteral("select count(*) from DTRESP")).toInt(), lines + 1);
+
+    Database restored;
+    restored.open(copy);
+    QCOMPARE(restored.scalar(QStringLiteral("select count(*) from DTRESP")).toInt(), lines);
+    QCOMPARE(restored.scalar(QStringLiteral("select sum(IMPORTE) from DTRESP")).toLongLong(),
+             Q_INT64_C(3043759301743));
+    QCOMPARE(admin({QStringLiteral("check"), copy}).code, 0);
+    QVERIFY(
+        QDir(m_dir.path()).entryList({QStringLiteral(".*copiando*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TstAdminTools::backupNeverOverwrites()
+{
+    const QString dest = m_dir.filePath(QStringLiteral("ocupado.edx"));
+    {
+        QFile f(dest);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("no tocar");
+    }
+    Run r = admin({QStringLiteral("backup"), m_imported, dest});
+    QCOMPARE(r.code, 3);
+    QVERIFY(r.err.contains(QStringLiteral("nunca escribe sobre un archivo existente")));
+    QFile f(dest);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("no tocar"));
+
+    r = admin({QStringLiteral("backup"), m_dir.filePath(QStringLiteral("no-existe.edx")),
+               m_dir.filePath(QStringLiteral("x.edx"))});
+    QCOMPARE(r.code, 3);
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("x.edx"))));
+}
+
+void TstAdminTools::sqliteShellWithTheExtension()
+{
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    QVERIFY2(!shell.isEmpty(), "the sqlite3 shell (Debian package sqlite3) is missing");
+    int lines = 0;
+    {
+        Database db;
+        db.open(m_imported);
+        lines = db.scalar(QStringLiteral("select count(*) from DTRESP")).toInt();
+    }
+    QString ext = QStringLiteral(VELMORA_SQLITE_EXT);
+    ext.chop(3); // ".so": the shell adds it, as the README's line reads
+    const Run r =
+        run(shell, {m_imported, QStringLiteral(".load ") + ext,
+                    QStringLiteral("select count(*) from DTRESP;"), QStringLiteral("pragma integrity_check;"),
+                    QStringLiteral("select count(*) from EMPLEADOS where NOMBRE like 'núñez pérez%';"),
+                    QStringLiteral("select CODIGO from CLASIFICACIONES where CODIGO = 'mob';"),
+                    QStringLiteral("select round(2.5), round(0.125, 2), roundm(1250);")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(r.out, QStringLiteral("%1\nok\n5\nMOB\n2.0|0.12|1200\n").arg(lines));
+
+    // Without it the shell cannot even check the file: the collation is ours.
+    const Run bare = run(shell, {m_imported, QStringLiteral("pragma integrity_check;")});
+    QVERIFY(bare.err.contains(QStringLiteral("UNOCASE")));
+}
+
+QTEST_GUILESS_MAIN(TstAdminTools)
+#include "tst_admin_tools.moc"

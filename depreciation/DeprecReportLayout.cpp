@@ -1,9 +1,9 @@
 #include "depreciation/DeprecReportLayout.h"
 
 #include "data/DM1.h"
+#include "data/Dates.h"
 #include "printing/CompanyBlock.h"
 #include "printing/CompanyData.h"
-#include "data/Dates.h"
 #include "printing/DatasetSource.h"
 #include "printing/ReportEngine.h"
 #include "printing/TPrevisualizar.h"
@@ -83,7 +83,7 @@ ReportDefinition deprecReportDefinition(const DeprecReportSpec& form)
 
     Band& d = r.detail;
     d.height = 4.8;
-    d.add(field(form.fields[0], QRectF(0, 0.4, nameWidth, 4)));
+    d.add(field(form.fields[0], QRectF(0, 0.4, nameWidth, 4)).wrap());
     for (int i = 1; i < form.fields.size(); ++i)
         d.add(field(form.fields[i], QRectF(xs[i - 1], 0.4, amountWidth, 4), ValueType::Money, kMask).right());
 

@@ -7,6 +7,7 @@
 #include <QBuffer>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <xlsxwriter.h>
 
@@ -35,75 +36,32 @@ void finish(QFile& file)
     file.close();
 }
 
-// A column of the tabular exports: the horizontal extent of a heading (or of a detail text when
-// the report has no column headings), mm from the paper's left edge.
+// A column of the tabular exports: one text item of the detail band, at its place on the paper
+// (mm from the left edge), with the heading printed over it.
 struct Column
 {
+    int item = 0;
     double left = 0;
     double right = 0;
+    double top = 0; // within the band
     QString heading;
 };
 
-// One line of a band as a spreadsheet row: the texts under each column, left to right.
+// One line of the report as a spreadsheet row. Cells hold the primitives printed in them, or a
+// text of their own (headings joined from their printed lines).
 struct TableRow
 {
     BandKind kind = BandKind::Detail;
     std::vector<std::vector<const Primitive*>> cells;
+    std::vector<QString> texts; // when not empty, the row's cells as texts
     bool heading = false;
     bool total = false;
+    bool preamble = false; // a title line or a parameter, above the headings
 };
 
-bool overlapsMostly(const Column& a, double left, double right)
+double overlapOf(double aLeft, double aRight, double bLeft, double bRight)
 {
-    const double overlap = std::min(a.right, right) - std::max(a.left, left);
-    return overlap > 0.5 * std::min(a.right - a.left, right - left);
-}
-
-// The columns: the first column-header band's texts, or the first detail band's.
-std::vector<Column> tableColumns(const ReportDocument& doc)
-{
-    const BandRecord* source = nullptr;
-    const Page* sourcePage = nullptr;
-    for (BandKind wanted : {BandKind::ColumnHeader, BandKind::Detail}) {
-        for (const Page& page : doc.pages) {
-            for (const BandRecord& band : page.bands)
-                if (band.kind == wanted && band.count > 0) {
-                    bool hasText = false;
-                    for (int i = band.first; i < band.first + band.count; ++i)
-                        hasText = hasText || page.primitives[size_t(i)].kind == Primitive::Text;
-                    if (hasText) {
-                        source = &band;
-                        sourcePage = &page;
-                        break;
-                    }
-                }
-            if (source)
-                break;
-        }
-        if (source)
-            break;
-    }
-    std::vector<Column> columns;
-    if (!source)
-        return columns;
-    const bool headings = source->kind == BandKind::ColumnHeader;
-    for (int i : textsInReadingOrder(*sourcePage, *source)) {
-        const Primitive& p = sourcePage->primitives[size_t(i)];
-        if (headings && p.text.trimmed().isEmpty())
-            continue;
-        // Headings stacked over one column (two-line headings) make one column.
-        auto same = std::find_if(columns.begin(), columns.end(),
-                                 [&](const Column& c) { return overlapsMostly(c, p.x, p.x + p.w); });
-        if (same != columns.end()) {
-            same->left = std::min(same->left, double(p.x));
-            same->right = std::max(same->right, double(p.x + p.w));
-            continue;
-        }
-        columns.push_back({p.x, p.x + p.w, flattenText(p.text)});
-    }
-    std::sort(columns.begin(), columns.end(),
-              [](const Column& a, const Column& b) { return a.left < b.left; });
-    return columns;
+    return std::min(aRight, bRight) - std::max(aLeft, bLeft);
 }
 
 // The point a reader lines a text up by: its left edge, centre or right edge.
@@ -134,66 +92,259 @@ size_t columnFor(const std::vector<Column>& columns, const Primitive& p)
     return best;
 }
 
-// Calls fn(row) for every line of the report a reader reads as a row of the table, in print
-// order: the column headings once, then title, group headers, details, group footers and the
-// summary. Page headers and footers repeat on every page and are left out.
-template <typename Fn>
-void forEachTableRow(const ReportDocument& doc, const std::vector<Column>& columns, Fn fn)
+// The column a heading stands over: the one its box covers most, else the nearest.
+int headingColumn(const std::vector<Column>& columns, const Primitive& p)
 {
-    bool headingsDone = false;
-    std::vector<int> idx;
+    int best = -1;
+    double bestOverlap = 0.5;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const double o = overlapOf(columns[c].left, columns[c].right, p.x, p.x + p.w);
+        if (o > bestOverlap) {
+            bestOverlap = o;
+            best = int(c);
+        }
+    }
+    return best >= 0 ? best : int(columnFor(columns, p));
+}
+
+// A heading printed over several lines read as one: "Revalua-" and "ciones" make "Revaluaciones",
+// "Depreciación" and "Aplicada" make "Depreciación Aplicada".
+void appendHeadingLine(QString& heading, QString line)
+{
+    line = line.trimmed();
+    if (line.isEmpty())
+        return;
+    if (heading.endsWith(QLatin1String("-.")))
+        heading.chop(2);
+    else if (heading.endsWith(u'-') && heading.size() > 1 && heading.at(heading.size() - 2).isLetter())
+        heading.chop(1);
+    else if (!heading.isEmpty())
+        heading += u' ';
+    heading += line;
+}
+
+bool isText(const Primitive& p)
+{
+    return p.kind == Primitive::Text && !p.pageNumbering && !p.text.trimmed().isEmpty();
+}
+
+// Text primitives of some bands grouped into printed lines (tops within 1 mm), top to bottom, each
+// line left to right.
+std::vector<std::vector<const Primitive*>> linesOf(const std::vector<const Primitive*>& texts)
+{
+    std::vector<const Primitive*> sorted = texts;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Primitive* a, const Primitive* b) { return a->y < b->y; });
+    std::vector<std::vector<const Primitive*>> lines;
+    float top = 0;
+    for (const Primitive* p : sorted) {
+        if (lines.empty() || p->y - top > 1.0f) {
+            lines.emplace_back();
+            top = p->y;
+        }
+        lines.back().push_back(p);
+    }
+    for (auto& line : lines)
+        std::stable_sort(line.begin(), line.end(),
+                         [](const Primitive* a, const Primitive* b) { return a->x < b->x; });
+    return lines;
+}
+
+// How the report reads as a table: its columns (the detail band's text items), the lines printed
+// above the first rows (title, company, parameters) and which of them are the column headings,
+// wherever the report keeps them (page header, title or column-header band).
+struct TableLayout
+{
+    std::vector<Column> columns;
+    std::vector<std::vector<const Primitive*>> preamble;
+    // Primitives of the headings, left out of the other rows.
+    std::vector<const Primitive*> headingTexts;
+};
+
+TableLayout tableLayout(const ReportDocument& doc)
+{
+    TableLayout t;
+    std::map<int, size_t> byItem;
+    for (const Page& page : doc.pages)
+        for (const BandRecord& band : page.bands) {
+            if (band.kind != BandKind::Detail)
+                continue;
+            for (int i = band.first; i < band.first + band.count; ++i) {
+                const Primitive& p = page.primitives[size_t(i)];
+                if (p.kind != Primitive::Text || p.item == Primitive::NoItem || byItem.count(p.item))
+                    continue;
+                byItem[p.item] = t.columns.size();
+                t.columns.push_back({p.item, p.x, double(p.x + p.w), p.y - band.top, {}});
+            }
+        }
+    std::stable_sort(t.columns.begin(), t.columns.end(), [](const Column& a, const Column& b) {
+        return std::abs(a.left - b.left) > 0.5 ? a.left < b.left : a.top < b.top;
+    });
+    if (doc.pages.empty())
+        return t;
+
+    // What the first page prints above its first group or detail band.
+    const Page& first = doc.pages.front();
+    std::vector<const Primitive*> above;
+    for (const BandRecord& band : first.bands) {
+        if (band.kind != BandKind::PageHeader && band.kind != BandKind::Title &&
+            band.kind != BandKind::ColumnHeader)
+            break;
+        for (int i = band.first; i < band.first + band.count; ++i)
+            if (isText(first.primitives[size_t(i)]))
+                above.push_back(&first.primitives[size_t(i)]);
+    }
+    auto lines = linesOf(above);
+
+    // A report without detail rows takes its columns from the lowest line of two or more texts.
+    if (t.columns.empty()) {
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (it->size() >= 2) {
+                for (const Primitive* p : *it)
+                    t.columns.push_back({int(t.columns.size()), p->x, double(p->x + p->w), 0, {}});
+                break;
+            }
+    }
+
+    // The headings: the lowest line whose texts stand over two or more columns, with the lines
+    // just above it that stand over columns already headed (the upper halves of two-line headings).
+    int headingLine = -1;
+    if (t.columns.size() >= 2) {
+        for (int l = int(lines.size()) - 1; l >= 0 && headingLine < 0; --l) {
+            std::vector<int> used;
+            for (const Primitive* p : lines[size_t(l)]) {
+                const double o = [&] {
+                    double best = 0;
+                    for (const Column& c : t.columns)
+                        best = std::max(best, overlapOf(c.left, c.right, p->x, p->x + p->w));
+                    return best;
+                }();
+                if (o > 0.5)
+                    used.push_back(headingColumn(t.columns, *p));
+            }
+            std::sort(used.begin(), used.end());
+            used.erase(std::unique(used.begin(), used.end()), used.end());
+            if (used.size() >= 2 && used.size() * 2 >= lines[size_t(l)].size())
+                headingLine = l;
+        }
+    }
+    int firstHeadingLine = headingLine;
+    if (headingLine >= 0) {
+        std::vector<bool> headed(t.columns.size(), false);
+        for (const Primitive* p : lines[size_t(headingLine)])
+            headed[size_t(headingColumn(t.columns, *p))] = true;
+        for (int l = headingLine - 1; l >= 0; --l) {
+            const auto& line = lines[size_t(l)];
+            const auto& below = lines[size_t(l + 1)];
+            const double step = text::lineHeight(doc.fonts[below.front()->font]) * 1.6;
+            bool fits = below.front()->y - line.front()->y <= step;
+            for (const Primitive* p : line)
+                fits = fits && headed[size_t(headingColumn(t.columns, *p))];
+            if (!fits)
+                break;
+            firstHeadingLine = l;
+        }
+        for (int l = firstHeadingLine; l <= headingLine; ++l)
+            for (const Primitive* p : lines[size_t(l)]) {
+                t.headingTexts.push_back(p);
+                QString& h = t.columns[size_t(headingColumn(t.columns, *p))].heading;
+                for (const QString& part : textLines(p->text))
+                    appendHeadingLine(h, part);
+            }
+    }
+    for (int l = 0; l < int(lines.size()); ++l)
+        if (l < firstHeadingLine || l > headingLine || headingLine < 0)
+            t.preamble.push_back(lines[size_t(l)]);
+    return t;
+}
+
+// Calls fn(row) for every line of the report a reader reads as a row of the table, in print
+// order: the title lines and parameters, the column headings once, then group headers, details,
+// group footers and the summary. Each detail band is one row, each of its text items in its own
+// column. Page headers and footers repeat on every page and are left out after the first.
+template <typename Fn> void forEachTableRow(const ReportDocument& doc, const TableLayout& layout, Fn fn)
+{
+    const std::vector<Column>& columns = layout.columns;
+    const size_t width = std::max<size_t>(columns.size(), 1);
     TableRow row;
+    for (const auto& line : layout.preamble) {
+        row = TableRow();
+        row.kind = BandKind::PageHeader;
+        row.preamble = true;
+        for (const Primitive* p : line)
+            row.cells.push_back({p});
+        fn(static_cast<const TableRow&>(row));
+    }
+    bool anyHeading = false;
+    row = TableRow();
+    row.heading = true;
+    row.kind = BandKind::ColumnHeader;
+    for (const Column& c : columns) {
+        row.texts.push_back(c.heading);
+        anyHeading = anyHeading || !c.heading.isEmpty();
+    }
+    row.cells.assign(columns.size(), {});
+    if (anyHeading)
+        fn(static_cast<const TableRow&>(row));
+
+    std::map<int, size_t> columnOfItem;
+    for (size_t c = 0; c < columns.size(); ++c)
+        columnOfItem[columns[c].item] = c;
+    auto isHeading = [&](const Primitive* p) {
+        return std::find(layout.headingTexts.begin(), layout.headingTexts.end(), p) !=
+               layout.headingTexts.end();
+    };
+
+    std::vector<const Primitive*> texts;
     for (const Page& page : doc.pages) {
         for (const BandRecord& band : page.bands) {
-            if (band.kind == BandKind::PageHeader || band.kind == BandKind::PageFooter)
+            if (band.kind == BandKind::PageHeader || band.kind == BandKind::PageFooter ||
+                band.kind == BandKind::ColumnHeader ||
+                (band.kind == BandKind::Title && &page == &doc.pages.front()))
                 continue;
-            if (band.kind == BandKind::ColumnHeader) {
-                if (headingsDone)
-                    continue;
-                headingsDone = true;
-            }
-            idx.clear();
-            for (int i = band.first; i < band.first + band.count; ++i)
-                if (page.primitives[size_t(i)].kind == Primitive::Text)
-                    idx.push_back(i);
-            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
-                const Primitive& pa = page.primitives[size_t(a)];
-                const Primitive& pb = page.primitives[size_t(b)];
-                return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
-            });
-            size_t k = 0;
-            while (k < idx.size()) {
-                // Texts whose tops lie within 1 mm read as one line.
-                const float top = page.primitives[size_t(idx[k])].y;
-                size_t end = k;
-                while (end < idx.size() && page.primitives[size_t(idx[end])].y - top <= 1.0f)
-                    ++end;
+            if (band.kind == BandKind::Detail) {
+                row = TableRow();
                 row.kind = band.kind;
-                row.heading = band.kind == BandKind::ColumnHeader;
-                row.total = false;
-                row.cells.assign(std::max<size_t>(columns.size(), 1), {});
+                row.cells.assign(width, {});
                 bool any = false;
-                std::vector<int> line(idx.begin() + long(k), idx.begin() + long(end));
-                std::sort(line.begin(), line.end(), [&](int a, int b) {
-                    return page.primitives[size_t(a)].x < page.primitives[size_t(b)].x;
-                });
-                size_t sequential = 0;
-                for (int i : line) {
+                for (int i = band.first; i < band.first + band.count; ++i) {
                     const Primitive& p = page.primitives[size_t(i)];
-                    const bool empty = p.text.trimmed().isEmpty();
-                    any = any || !empty;
-                    if (empty && band.kind != BandKind::Detail)
+                    if (p.kind != Primitive::Text || p.pageNumbering)
                         continue;
-                    size_t c = columns.empty() ? sequential++ : columnFor(columns, p);
-                    if (c >= row.cells.size())
-                        row.cells.resize(c + 1);
+                    const auto found = columnOfItem.find(p.item);
+                    const size_t c = found != columnOfItem.end() ? found->second : columnFor(columns, p);
                     row.cells[c].push_back(&p);
-                    if (p.numeric && (band.kind == BandKind::GroupFooter || band.kind == BandKind::Summary))
-                        row.total = true;
+                    any = any || !p.text.trimmed().isEmpty();
                 }
                 if (any)
                     fn(static_cast<const TableRow&>(row));
-                k = end;
+                continue;
+            }
+            texts.clear();
+            for (int i = band.first; i < band.first + band.count; ++i) {
+                const Primitive& p = page.primitives[size_t(i)];
+                if (isText(p) && !isHeading(&p))
+                    texts.push_back(&p);
+            }
+            for (const auto& line : linesOf(texts)) {
+                row = TableRow();
+                row.kind = band.kind;
+                row.cells.assign(width, {});
+                // Amounts stand under their column; other texts take it, or the next free one.
+                for (const Primitive* p : line) {
+                    size_t c = columns.empty() ? 0 : columnFor(columns, *p);
+                    if (!p->numeric && !p->date) {
+                        size_t free = c;
+                        while (free < row.cells.size() && !row.cells[free].empty())
+                            ++free;
+                        if (free < row.cells.size())
+                            c = free;
+                    }
+                    row.cells[c].push_back(p);
+                    if (p->numeric && (band.kind == BandKind::GroupFooter || band.kind == BandKind::Summary))
+                        row.total = true;
+                }
+                fn(static_cast<const TableRow&>(row));
             }
         }
     }
@@ -214,6 +365,14 @@ QString cellText(const std::vector<const Primitive*>& cell)
     return parts.join(u' ');
 }
 
+QString cellText(const TableRow& row, size_t c)
+{
+    if (c < row.texts.size())
+        return row.texts[c];
+    // A title line broken to fit the page reads as one line in a cell.
+    return row.preamble ? cellText(row.cells[c]).simplified() : cellText(row.cells[c]);
+}
+
 int decimalsOf(const QString& text)
 {
     const qsizetype dot = text.lastIndexOf(u'.');
@@ -225,27 +384,83 @@ int decimalsOf(const QString& text)
     return std::min(n, 6);
 }
 
+// Splits a mask into its sections (positive; negative; zero), leaving quoted ';' alone.
+QStringList maskSections(const QString& mask)
+{
+    QStringList sections{QString()};
+    QChar quote;
+    for (QChar c : mask) {
+        if (quote.isNull() && (c == u'\'' || c == u'"'))
+            quote = c;
+        else if (c == quote)
+            quote = QChar();
+        if (c == u';' && quote.isNull())
+            sections << QString();
+        else
+            sections.last() += c;
+    }
+    return sections;
+}
+
 // The report's mask as a spreadsheet number format: the number signs carry over as they are;
-// quoted literals take double quotes, minutes "nn" become "mm", month and day names Spanish.
+// quoted literals take double quotes, minutes "nn" become "mm", month and day names Spanish. A
+// percent sign is a literal (the report prints the stored number, spreadsheets would multiply it
+// by 100), and an empty negative section prints negatives with the positive one and a minus, as
+// the report does, instead of hiding them.
 QByteArray spreadsheetFormat(const QString& mask, bool date)
 {
+    QStringList sections = maskSections(mask);
+    if (!date && sections.size() >= 2 && sections[1].trimmed().isEmpty())
+        sections[1] = u'-' + sections[0];
     QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < mask.size(); ++i) {
-        const QChar c = mask.at(i);
-        if (c == u'\'' || c == u'"') {
-            out += u'"';
-            quoted = !quoted;
-        } else if (!quoted && date && (c == u'n' || c == u'N')) {
-            out += u'm';
-        } else {
-            out += c;
+    for (qsizetype s = 0; s < sections.size(); ++s) {
+        if (s > 0)
+            out += u';';
+        const QString& section = sections[s];
+        bool quoted = false;
+        for (qsizetype i = 0; i < section.size(); ++i) {
+            const QChar c = section.at(i);
+            if (c == u'\'' || c == u'"') {
+                out += u'"';
+                quoted = !quoted;
+            } else if (!quoted && date && (c == u'n' || c == u'N')) {
+                out += u'm';
+            } else if (!quoted && !date && c == u'%') {
+                out += QStringLiteral("\"%\"");
+            } else {
+                out += c;
+            }
         }
     }
     if (date && (mask.contains(QLatin1String("mmm"), Qt::CaseInsensitive) ||
                  mask.contains(QLatin1String("ddd"), Qt::CaseInsensitive)))
         out.prepend(QStringLiteral("[$-C0A]"));
     return out.toUtf8();
+}
+
+// A date of the report as ISO 8601, which every spreadsheet reads as that date in any locale.
+QString isoDate(double serial)
+{
+    const QDate day = QDate(1899, 12, 30).addDays(qint64(std::floor(serial)));
+    const double fraction = serial - std::floor(serial);
+    if (fraction < 1e-9)
+        return day.toString(Qt::ISODate);
+    const QTime time = QTime(0, 0).addSecs(int(std::lround(fraction * 86400)));
+    return day.toString(Qt::ISODate) + u' ' + time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+// A text a spreadsheet opening the CSV would turn into a number or a date (codes with leading
+// zeros such as "020100003122", "00014", "31/12/2024") is written as a text formula ="…", which
+// LibreOffice, Gnumeric and Excel show as the text itself.
+QString csvText(const QString& text)
+{
+    static const QRegularExpression numberLike(QStringLiteral("^[-+]?[0-9]+([.,][0-9]+)*$"));
+    static const QRegularExpression dateLike(
+        QStringLiteral("^[0-9]{1,4}[/.-][0-9]{1,2}([/.-][0-9]{1,4})?( [0-9]{1,2}:[0-9]{2}(:[0-9]{2})?)?$"));
+    const QString t = text.trimmed();
+    if (numberLike.match(t).hasMatch() || dateLike.match(t).hasMatch())
+        return QStringLiteral("=\"") + t + u'"';
+    return text;
 }
 
 QString sheetName(const QString& title)
@@ -291,18 +506,22 @@ void exportCsv(const ReportDocument& doc, const QString& path)
     openForWriting(file);
     // The byte-order mark tells spreadsheets the file is UTF-8, so accents read right.
     QByteArray chunk("\xEF\xBB\xBF");
-    const std::vector<Column> columns = tableColumns(doc);
-    forEachTableRow(doc, columns, [&](const TableRow& row) {
+    const TableLayout layout = tableLayout(doc);
+    forEachTableRow(doc, layout, [&](const TableRow& row) {
         QStringList fields;
-        for (const auto& cell : row.cells) {
-            const Primitive* value = singleValue(cell);
+        for (size_t c = 0; c < row.cells.size(); ++c) {
+            const Primitive* value = row.texts.empty() ? singleValue(row.cells[c]) : nullptr;
             if (value && value->numeric && std::isfinite(value->number)) {
                 // Plain numbers: no thousands separators, the decimals the report shows.
                 fields << QString::number(value->number, 'f', decimalsOf(value->text));
+            } else if (value && value->date && std::isfinite(value->number)) {
+                fields << isoDate(value->number);
             } else {
-                fields << csvField(cellText(cell));
+                fields << csvField(csvText(cellText(row, c)));
             }
         }
+        while (!fields.isEmpty() && fields.last().isEmpty() && row.preamble)
+            fields.removeLast();
         chunk += fields.join(u',').toUtf8();
         chunk += "\r\n";
         if (chunk.size() > (1 << 16)) {
@@ -324,7 +543,8 @@ void exportXlsx(const ReportDocument& doc, const QString& path)
         throw PrintError(QStringLiteral("No se pudo crear el archivo \"%1\".").arg(path));
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName(doc.title).toUtf8().constData());
 
-    // Formats by (bold, kind, mask): kind 0 text, 1 number, 2 date.
+    // Formats by (bold, kind, mask): kind 0 text in a column, 1 number, 2 date, 3 a title line
+    // (no wrapping: it reads across the columns).
     std::map<std::tuple<bool, int, int>, lxw_format*> formats;
     auto formatFor = [&](bool bold, int kind, int mask, const QString& printed) -> lxw_format* {
         if (kind == 1 && mask == 0)
@@ -334,7 +554,7 @@ void exportXlsx(const ReportDocument& doc, const QString& path)
         if (found != formats.end())
             return found->second;
         lxw_format* f = nullptr;
-        if (bold || kind != 0) {
+        if (bold || (kind != 0 && kind != 3)) {
             f = workbook_add_format(book);
             if (bold)
                 format_set_bold(f);
@@ -355,35 +575,36 @@ void exportXlsx(const ReportDocument& doc, const QString& path)
         return f;
     };
 
-    const std::vector<Column> columns = tableColumns(doc);
+    const TableLayout layout = tableLayout(doc);
+    const std::vector<Column>& columns = layout.columns;
     for (size_t c = 0; c < columns.size(); ++c)
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
                              std::max(8.0, (columns[c].right - columns[c].left) / 1.9), nullptr);
 
     lxw_row_t rowIndex = 0;
     lxw_error error = LXW_NO_ERROR;
-    forEachTableRow(doc, columns, [&](const TableRow& row) {
+    forEachTableRow(doc, layout, [&](const TableRow& row) {
         if (error != LXW_NO_ERROR || rowIndex >= LXW_ROW_MAX)
             return;
         const bool bold = row.heading || row.total;
         for (size_t c = 0; c < row.cells.size() && error == LXW_NO_ERROR; ++c) {
             const auto& cell = row.cells[c];
-            if (cell.empty())
+            if (cell.empty() && row.texts.empty())
                 continue;
             const lxw_col_t col = lxw_col_t(c);
-            const Primitive* value = singleValue(cell);
+            const Primitive* value = row.texts.empty() ? singleValue(cell) : nullptr;
             if (value && std::isfinite(value->number)) {
                 error =
                     worksheet_write_number(sheet, rowIndex, col, value->number,
                                            formatFor(bold, value->date ? 2 : 1, value->mask, value->text));
             } else {
-                const QString text = cellText(cell);
+                const QString text = cellText(row, c);
                 if (!text.isEmpty())
                     error = worksheet_write_string(
                         sheet, rowIndex, col, text.toUtf8().constData(),
                         formatFor(bold || (cell.size() == 1 && doc.fonts[cell.front()->font].bold &&
                                            row.kind != BandKind::Detail),
-                                  0, 0, QString()));
+                                  row.preamble ? 3 : 0, 0, QString()));
             }
         }
         ++rowIndex;
@@ -400,8 +621,13 @@ QByteArray rtfEscape(const QString& text)
 {
     QByteArray out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        // A word broken by the print's wrapping is one word again.
+        if (u == 0x00AD && i + 1 < text.size() && text.at(i + 1) == QChar::LineSeparator) {
+            ++i;
+            continue;
+        }
         if (u == u'\\' || u == u'{' || u == u'}') {
             out += '\\';
             out += char(u);
@@ -416,14 +642,10 @@ QByteArray rtfEscape(const QString& text)
         } else if (u < 0x80) {
             out += char(u);
         } else {
-            // Signed 16-bit code unit, then the Windows-1252 byte readers without Unicode show.
+            // Signed 16-bit code unit, then the Windows-1252 byte readers without Unicode show,
+            // always as one \'xx escape: a bare '?' is not skipped alike by every reader.
             out += "\\u" + QByteArray::number(qint16(u));
-            const char fallback = cp1252(u);
-            if (fallback == '?') {
-                out += '?';
-            } else {
-                out += "\\'" + QByteArray::number(uchar(fallback), 16).rightJustified(2, '0');
-            }
+            out += "\\'" + QByteArray::number(uchar(cp1252(u)), 16).rightJustified(2, '0');
         }
     }
     return out;

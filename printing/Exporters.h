@@ -35,7 +35,7 @@ void exportRtf(const ReportDocument& doc, const QString& path);
 // The CSV field as written: quoted when it holds a comma, a quote or a line break.
 QString csvField(const QString& text);
 // Text escaped for RTF: control characters of RTF escaped, hard line breaks as \line, non-ASCII
-// as \uN followed by its Windows-1252 byte (\'xx) or '?'.
+// as \uN followed by its Windows-1252 byte, or '?', as one \'xx escape.
 QByteArray rtfEscape(const QString& text);
 
 } // namespace velmora::printing

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cmath>
@@ -157,22 +156,6 @@ private:
     double m_sx, m_sy;
     QPointF m_origin;
 };
-
-QString uniquePdfPath(const QString& folder, const QString& reportName)
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
-    const QString base = QStringLiteral("Etiquetas %1 %2").arg(reportName, stamp);
-    QString path = QDir(folder).filePath(base + QStringLiteral(".pdf"));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = QDir(folder).filePath(QStringLiteral("%1 (%2).pdf").arg(base).arg(n));
-    return path;
-}
-
-QString& pdfFolderStorage()
-{
-    static QString folder;
-    return folder;
-}
 
 QString marksMessage(const LabelRun& run)
 {
@@ -492,7 +475,7 @@ void LabelEngine::output(QWidget* parent, const ReportDocument& doc, const QStri
     if (!QDir().mkpath(folder))
         throw PrintError(
             QStringLiteral("No se pudo crear la carpeta \"%1\" para guardar las etiquetas.").arg(folder));
-    const QString path = uniquePdfPath(folder, reportName);
+    const QString path = uniquePdfPath(folder, QStringLiteral("Etiquetas ") + reportName);
     writePdf(doc, path);
     m_lastPdf = path;
     const QFileInfo info(path);
@@ -505,15 +488,12 @@ void LabelEngine::output(QWidget* parent, const ReportDocument& doc, const QStri
 
 QString LabelEngine::pdfFolder()
 {
-    if (!pdfFolderStorage().isEmpty())
-        return pdfFolderStorage();
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return docs.isEmpty() ? QDir::homePath() : docs;
+    return printing::pdfFolder();
 }
 
 void LabelEngine::setPdfFolder(const QString& folder)
 {
-    pdfFolderStorage() = folder;
+    printing::setPdfFolder(folder);
 }
 
 LabelEngine& labelEngine()

@@ -42,6 +42,7 @@ std::vector<int> textsInReadingOrder(const Page& page, const BandRecord& band)
 QString flattenText(const QString& text)
 {
     QString t = text;
+    t.replace(QStringLiteral("\u00AD\u2028"), QString());
     t.replace(QChar::LineSeparator, u' ');
     t.replace(QChar::ParagraphSeparator, u'\n');
     return t;
@@ -55,6 +56,9 @@ QStringList textLines(const QString& text)
         const char16_t c = text.at(i).unicode();
         if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
             lines << text.mid(start, i - start);
+            // The soft hyphen of a broken word prints as a hyphen.
+            if (lines.last().endsWith(QChar(0x00AD)))
+                lines.last().back() = u'-';
             start = i + 1;
         }
     }

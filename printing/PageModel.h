@@ -26,6 +26,8 @@ struct Primitive
         Fill // a solid black rectangle: the bars and modules of a barcode
     };
 
+    static constexpr quint16 NoItem = 0xFFFF;
+
     Kind kind = Text;
     TextFlow flow = TextFlow::Clip;
     quint16 font = 0;      // index into ReportDocument::fonts
@@ -33,13 +35,17 @@ struct Primitive
     bool numeric = false;  // `number` holds the value printed as `text`
     bool date = false;     // `number` holds the date printed as `text`, in days since 1899-12-30
     quint16 mask = 0;      // index into ReportDocument::masks of the mask `text` was printed with
+    // Index of the band item that printed it, so exports know a column whatever its texts' places.
+    quint16 item = NoItem;
+    bool pageNumbering = false; // a page number or count, meaningless outside the paged print
     // Lines run from (x, y) to (x + w, y + h).
     float x = 0, y = 0, w = 0, h = 0;
     float penWidth = 0; // lines and frames, mm
     qint32 image = -1;  // index into ReportDocument::images
     double number = 0;
     // Wrapped text holds its lines separated by QChar::LineSeparator, or by
-    // QChar::ParagraphSeparator where the value itself broke the line.
+    // QChar::ParagraphSeparator where the value itself broke the line; a line that breaks a word
+    // ends with a soft hyphen (U+00AD) before its separator.
     QString text;
 
     QRectF rect() const { return QRectF(x, y, w, h); }
@@ -93,10 +99,10 @@ using DocumentPtr = std::shared_ptr<const ReportDocument>;
 
 // Primitive indices of a band's texts, ordered left to right, then top to bottom.
 std::vector<int> textsInReadingOrder(const Page& page, const BandRecord& band);
-// Replaces the soft line breaks of wrapped text with spaces and its hard ones with '\n', for
-// outputs that lay text out themselves.
+// Replaces the soft line breaks of wrapped text with spaces (broken words joined again) and its
+// hard ones with '\n', for outputs that lay text out themselves.
 QString flattenText(const QString& text);
-// The printed lines of a text, soft and hard breaks alike.
+// The printed lines of a text, soft and hard breaks alike; a broken word's line ends with '-'.
 QStringList textLines(const QString& text);
 // Days since 1899-12-30 (spreadsheets' date serial), with the time of day as a fraction.
 double dateSerial(const QDateTime& dateTime);

@@ -174,14 +174,14 @@ void drawPage(QPainter& painter, const ReportDocument& doc, int index, QPointF o
                     painter.drawText(QRectF(r.x(), r.y() + i * lh, r.width(), lh),
                                      h | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, lines.at(i));
             } else if (p.flow == TextFlow::Clip && !surelyFits(p.font, p.text, r.width()) &&
-                       painter.fontMetrics().horizontalAdvance(p.text) > r.width()) {
-                // Cut at the box's sides only: a low box still shows whole letters.
-                painter.save();
-                painter.setClipRect(QRectF(r.x(), r.y() - r.height(), r.width(), r.height() * 3),
-                                    Qt::IntersectClip);
-                painter.drawText(r, align | Qt::TextDontClip | Qt::TextSingleLine, p.text);
-                painter.restore();
-                currentFont = -1;
+                       text::width(p.text, doc.fonts[p.font]) > p.w) {
+                // A value cut at its box reads from its start and ends in an ellipsis, whole
+                // letters only, clear of the next column.
+                const QString cut = text::elide(p.text, doc.fonts[p.font], p.w - text::cutGapMm);
+                painter.drawText(r,
+                                 (align & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft | Qt::TextDontClip |
+                                     Qt::TextSingleLine,
+                                 cut);
             } else {
                 painter.drawText(r, align | Qt::TextDontClip | Qt::TextSingleLine, p.text);
             }

@@ -237,6 +237,7 @@ private:
     std::vector<Face> m_faces;
     std::vector<int> m_imageObjects;
     std::array<bool, 12> m_usedFonts{};
+    bool m_usedUnicode = false;       // the invisible text of letters outside Windows-1252
     std::array<int, 12> m_fontFace{}; // a face of each used font, for its widths
     double m_pageWidth = 0, m_pageHeight = 0;
     QByteArray m_out;
@@ -400,6 +401,7 @@ private:
             width += advance(f, b);
         }
         QTextLayout layout;
+        double layoutAscent = 0;
         if (!encodable) {
             layout.setText(s);
             layout.setFont(text::referenceFont(*f.fontSpec));
@@ -408,6 +410,7 @@ private:
             line.setLineWidth(1e7);
             layout.endLayout();
             width = line.naturalTextWidth() * text::mmPerPixel * PtPerMm;
+            layoutAscent = line.ascent() * text::mmPerPixel * PtPerMm;
         }
 
         double x = bx;
@@ -422,36 +425,56 @@ private:
             top = by + (bh - f.height) / 2;
         const double baseline = top + f.ascent;
 
-        const bool cut = clip && width > bw + 0.01;
-        if (cut) {
-            endText();
-            m_content += "q ";
-            rect(bx, by - bh, bw, bh * 3);
-            m_content += " W n\n";
+        if (clip && width > bw + 0.01) {
+            // A value cut at its box reads from its start and ends in an ellipsis, whole letters
+            // only, clear of the next column (as the preview draws it).
+            const QString cut = text::elide(s, *f.fontSpec, (bw - text::cutGapMm * PtPerMm) / PtPerMm);
+            textLine(fontIndex, cut, bx, by, bw, bh, (align & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft,
+                     false);
+            return;
         }
         if (encodable) {
             showText(f, fontIndex, x, baseline, bytes);
         } else {
-            // Letters the standard fonts lack are drawn as their outlines, with the text kept
-            // underneath, invisible, for searching and copying.
+            // Letters the standard fonts lack are drawn as their outlines on the line's baseline
+            // (a fallback font's taller ascent must not push them down), with the exact text
+            // kept underneath, invisible, for searching and copying.
             endText();
-            glyphOutlines(layout, x, top);
-            beginText();
-            m_content += "3 Tr\n";
-            showText(f, fontIndex, x, baseline, bytes);
-            m_content += "0 Tr\n";
+            glyphOutlines(layout, x, baseline - layoutAscent);
+            unicodeText(f, s, x, baseline, width);
         }
         if (f.underline) {
             endText();
             rect(x, baseline + f.underlinePos - f.underlineWidth / 2, width, f.underlineWidth);
             m_content += " f\n";
         }
-        if (cut) {
-            endText();
-            m_content += "Q\n";
-            m_font = -1;
-            m_lineWidth = -1;
-        }
+    }
+
+    // Invisible text in the composite font whose codes are UTF-16 code units (ToUnicode maps
+    // them back), stretched to the drawn width so a selection covers the letters.
+    void unicodeText(const Face& f, const QString& s, double x, double baseline, double width)
+    {
+        if (s.isEmpty())
+            return;
+        m_usedUnicode = true;
+        beginText();
+        m_content += "3 Tr /FU ";
+        appendNumber(m_content, f.size);
+        m_content += " Tf ";
+        appendNumber(m_content, std::clamp(100.0 * width / (double(s.size()) * f.size), 1.0, 1000.0));
+        m_content += " Tz 1 0 0 1 ";
+        appendNumber(m_content, x);
+        m_content += ' ';
+        appendNumber(m_content, y(baseline));
+        // Each byte as an octal escape: no stray digits or delimiters in the content stream.
+        m_content += " Tm (";
+        for (QChar c : s)
+            for (const uchar b : {uchar(c.unicode() >> 8), uchar(c.unicode() & 0xFF)}) {
+                m_content += '\\';
+                m_content += QByteArray::number(b, 8).rightJustified(3, '0');
+            }
+        m_content += ") Tj 100 Tz 0 Tr\n";
+        m_font = -1;
     }
 
     void glyphOutlines(const QTextLayout& layout, double x, double top)
@@ -630,6 +653,43 @@ private:
         return page;
     }
 
+    // A composite font with two-byte codes equal to UTF-16 code units, used only for invisible
+    // text: no glyphs are embedded, and ToUnicode gives every code its character back.
+    int writeUnicodeFont()
+    {
+        QByteArray cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                          "/CMapName /Velmora-UTF16 def /CMapType 2 def\n"
+                          "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
+        for (int block = 0; block < 256; block += 64) {
+            cmap += "64 beginbfrange\n";
+            for (int hi = block; hi < block + 64; ++hi) {
+                const QByteArray h = QByteArray::number(hi, 16).rightJustified(2, '0');
+                cmap += '<' + h + "00> <" + h + "FF> <" + h + "00>\n";
+            }
+            cmap += "endbfrange\n";
+        }
+        cmap += "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+        const int toUnicode = newObject();
+        writeStream(toUnicode, QByteArray(), cmap);
+        const int descriptor = newObject();
+        beginObject(descriptor);
+        m_out += "<< /Type /FontDescriptor /FontName /VelmoraText /Flags 32 /FontBBox [0 -200 1000 800] "
+                 "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>\nendobj\n";
+        const int cidFont = newObject();
+        beginObject(cidFont);
+        m_out += "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /VelmoraText /CIDSystemInfo << /Registry "
+                 "(Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor " +
+                 QByteArray::number(descriptor) + " 0 R /DW 1000 /CIDToGIDMap /Identity >>\nendobj\n";
+        const int font = newObject();
+        beginObject(font);
+        m_out +=
+            "<< /Type /Font /Subtype /Type0 /BaseFont /VelmoraText /Encoding /Identity-H /DescendantFonts [" +
+            QByteArray::number(cidFont) + " 0 R] /ToUnicode " + QByteArray::number(toUnicode) +
+            " 0 R >>\nendobj\n";
+        return font;
+    }
+
     void finish(const std::vector<int>& pages)
     {
         QByteArray fonts;
@@ -656,6 +716,8 @@ private:
             appendInt(fonts, number);
             fonts += " 0 R ";
         }
+        if (m_usedUnicode)
+            fonts += "/FU " + QByteArray::number(writeUnicodeFont()) + " 0 R ";
         QByteArray images;
         for (int number : m_imageObjects) {
             if (!number)

@@ -2,11 +2,17 @@
 
 #include "printing/PageRenderer.h"
 #include "printing/PrintError.h"
+#include "ui/AppMessage.h"
 #include "ui/Modal.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <memory>
 
@@ -73,19 +79,29 @@ public:
         // A printer prepared by the set-up dialog (it may hold a chosen output file) serves once.
         std::unique_ptr<QPrinter> printer = std::move(m_prepared);
         if (printer && !printer->outputFileName().isEmpty()) {
-            printPages(doc, *printer, job.first, job.last);
+            if (job.pages.empty())
+                printPages(doc, *printer, job.first, job.last);
+            else
+                printPages(jobPages(doc, job), *printer);
             return;
         }
         if (job.printer == pdfPrinterName()) {
-            ui::FileRequest request;
-            request.title = QStringLiteral("Imprimir a archivo PDF");
-            request.fileName = doc.title;
-            request.filter = QStringLiteral("Formato PDF (*.PDF)");
-            request.defaultSuffix = QStringLiteral("PDF");
-            const ui::FileAnswer answer = ui::saveFile(parent, request);
-            if (answer.path.isEmpty())
-                return;
-            writePdf(doc, answer.path, job.first, job.last);
+            // No printer: the job goes whole into one PDF file, and the user is told where.
+            const QString folder = pdfFolder();
+            if (!QDir().mkpath(folder))
+                throw PrintError(QStringLiteral("No se pudo crear la carpeta \"%1\" para guardar el reporte.")
+                                     .arg(folder));
+            QString base = doc.title.simplified();
+            base.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
+            const QString path = uniquePdfPath(folder, base.isEmpty() ? QStringLiteral("Reporte") : base);
+            const ReportDocument pages = jobPages(doc, job);
+            writePdf(pages, path);
+            const QFileInfo info(path);
+            ui::ShowAppMessage(
+                QStringLiteral("No hay una impresora instalada. El reporte se guardó en el archivo "
+                               "\"%1\" de la carpeta \"%2\".")
+                    .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath())),
+                ui::Buttons::Ok, ui::Icon::Information);
             return;
         }
         const QPrinterInfo info = QPrinterInfo::printerInfo(job.printer);
@@ -95,7 +111,10 @@ public:
             printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         printer->setDocName(doc.title);
         printer->setCopyCount(std::max(1, job.copies));
-        printPages(doc, *printer, job.first, job.last);
+        if (job.pages.empty())
+            printPages(doc, *printer, job.first, job.last);
+        else
+            printPages(jobPages(doc, job), *printer);
     }
 
 private:
@@ -125,6 +144,57 @@ void setPrintSink(PrintSink* sink)
 QString pdfPrinterName()
 {
     return QStringLiteral("Imprimir a archivo PDF");
+}
+
+QString& pdfFolderStorage()
+{
+    static QString folder;
+    return folder;
+}
+
+QString pdfFolder()
+{
+    if (!pdfFolderStorage().isEmpty())
+        return pdfFolderStorage();
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return docs.isEmpty() ? QDir::homePath() : docs;
+}
+
+void setPdfFolder(const QString& folder)
+{
+    pdfFolderStorage() = folder;
+}
+
+QString uniquePdfPath(const QString& folder, const QString& base)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    const QString name = base + u' ' + stamp;
+    QString path = QDir(folder).filePath(name + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(QStringLiteral("%1 (%2).pdf").arg(name).arg(n));
+    return path;
+}
+
+ReportDocument jobPages(const ReportDocument& doc, const PrintJob& job)
+{
+    ReportDocument out;
+    out.title = doc.title;
+    out.page = doc.page;
+    out.printTime = doc.printTime;
+    out.fonts = doc.fonts;
+    out.images = doc.images;
+    out.imageFiles = doc.imageFiles;
+    out.masks = doc.masks;
+    std::vector<int> pages = job.pages;
+    if (pages.empty()) {
+        const int last = job.last > 0 ? std::min(job.last, doc.pageCount()) : doc.pageCount();
+        for (int p = std::max(1, job.first); p <= last; ++p)
+            pages.push_back(p);
+    }
+    for (int p : pages)
+        if (p >= 1 && p <= doc.pageCount())
+            out.pages.push_back(doc.pages[size_t(p - 1)]);
+    return out;
 }
 
 QString currentPrinter()

@@ -5,17 +5,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class QWidget;
 
 namespace velmora::printing {
 
-// One print job: pages first..last, 1-based and inclusive (0 and 0: the whole report).
+// One print job: pages first..last, 1-based and inclusive (0 and 0: the whole report), or when
+// `pages` is not empty exactly those pages, in ascending order (odd or even pages).
 struct PrintJob
 {
     QString printer;
     int first = 0;
     int last = 0;
     int copies = 1;
+    std::vector<int> pages;
 };
 
 // Where print jobs go. The system sink drives real printers; tests install one that records the
@@ -38,9 +42,18 @@ PrintSink& printSink();
 // Installs a sink (not owned); nullptr restores the system one.
 void setPrintSink(PrintSink* sink);
 
-// The entry offered when the system has no printer: printing then writes a PDF file whose name
-// is asked through the modal seam.
+// The entry offered when the system has no printer: printing then writes a PDF file into
+// pdfFolder() and says where.
 QString pdfPrinterName();
+
+// Where PDF files go when there is no printer: the documents folder unless set (tests).
+QString pdfFolder();
+void setPdfFolder(const QString& folder);
+// A file name in `folder` not yet taken: "<base> <date and time>.pdf", numbered when needed.
+QString uniquePdfPath(const QString& folder, const QString& base);
+// The pages of a job (its range or its list) as a report of their own, for outputs that take
+// a whole report.
+ReportDocument jobPages(const ReportDocument& doc, const PrintJob& job);
 
 // The printer last chosen in a preview window; the program's other printouts use it too.
 QString currentPrinter();

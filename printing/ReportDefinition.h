@@ -151,7 +151,8 @@ struct Item
 
     LineDirection direction = LineDirection::Horizontal;
     double penWidth = 0.2;
-    // Vertical rules and frames that follow a band grown by wrapped text.
+    // Vertical rules and frames that follow a band grown by wrapped text; horizontal rules move
+    // down with its foot.
     bool stretchWithBand = false;
     // Wrapped text kept inside its box: lines below the box's foot are dropped, the band keeps
     // its height, and the items under the box are not printed over.

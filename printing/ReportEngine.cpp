@@ -16,6 +16,7 @@ namespace velmora::printing {
 namespace {
 
 constexpr double Epsilon = 0.001;
+constexpr QChar SoftHyphen(0x00AD);
 const QString DefaultMoneyMask = QStringLiteral("###,##0.00");
 
 struct Printed
@@ -496,12 +497,24 @@ private:
                     if (lines.size() > room)
                         lines.erase(lines.begin() + room, lines.end());
                 }
+                // A word broken inside ends its line with a soft hyphen, so outputs that lay the
+                // text out again join it back instead of splitting the word with a space.
+                const QString& value = texts[i].text;
                 QString joined;
+                qsizetype at = 0;
                 for (qsizetype l = 0; l < lines.size(); ++l) {
                     if (l > 0)
                         joined +=
                             m_hardBreaks[size_t(l - 1)] ? QChar::ParagraphSeparator : QChar::LineSeparator;
                     joined += lines.at(l);
+                    const qsizetype found = value.indexOf(lines.at(l), at);
+                    if (found < 0)
+                        continue;
+                    at = found + lines.at(l).size();
+                    if (l + 1 < lines.size() && !m_hardBreaks[size_t(l)] && at < value.size() &&
+                        !value.at(at).isSpace() && !lines.at(l).isEmpty() &&
+                        lines.at(l).back().isLetterOrNumber())
+                        joined += SoftHyphen;
                 }
                 texts[i].text = std::move(joined);
                 lineCounts[i] = int(lines.size());
@@ -536,6 +549,7 @@ private:
             case ItemKind::Aggregate:
             case ItemKind::LineNumber: {
                 Primitive& p = addText(pg, it, x, y);
+                p.item = quint16(std::min<size_t>(i, Primitive::NoItem - 1));
                 if (lineCounts[i] > 0)
                     p.h = float(std::max(it.rect.height(), lineCounts[i] * text::lineHeight(it.font)));
                 p.text = std::move(texts[i].text);
@@ -548,7 +562,10 @@ private:
             }
             case ItemKind::SystemData: {
                 Primitive& p = addText(pg, it, x, y);
+                p.item = quint16(std::min<size_t>(i, Primitive::NoItem - 1));
                 p.text = systemText(it, m_pageNumber, 0);
+                p.pageNumbering = it.system == SystemKind::PageNumber ||
+                                  it.system == SystemKind::PageOfPages || it.system == SystemKind::PageCount;
                 if (it.system == SystemKind::PageOfPages || it.system == SystemKind::PageCount)
                     m_pendingCounts.push_back(
                         {int(m_doc->pages.size() - 1), int(pg.primitives.size() - 1), it, m_pageNumber});
@@ -558,7 +575,9 @@ private:
                 addPicture(pg, rt, i, src, x, y);
                 break;
             case ItemKind::Line: {
-                Primitive& p = addShape(pg, Primitive::Line, it, x, y);
+                // A stretching rule across the band keeps to its foot.
+                Primitive& p = addShape(pg, Primitive::Line, it, x,
+                                        it.direction == LineDirection::Horizontal ? y + extra : y);
                 if (it.direction == LineDirection::Horizontal) {
                     p.h = 0;
                 } else {

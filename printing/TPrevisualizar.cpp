@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -679,12 +680,14 @@ void TPrevisualizar::exportReport()
     QStringList filters;
     for (const QString& f : ExportFilters)
         filters << f;
-    // The format of the last export comes first, and the proposed name carries its suffix.
+    // Every export proposes the report's title as a PDF, in the folder of the last export.
     ui::FileRequest request;
     request.title = QStringLiteral("Exportar reporte");
-    request.filterIndex = m_exportFormat;
-    request.defaultSuffix = ui::filterSuffix(filters.at(m_exportFormat));
-    request.fileName = ui::fileNameForFilter(m_exportFileName, filters.at(m_exportFormat), filters);
+    request.filterIndex = 0;
+    request.defaultSuffix = ui::filterSuffix(filters.at(0));
+    request.fileName = ui::fileNameForFilter(m_exportFileName, filters.at(0), filters);
+    if (!m_exportFolder.isEmpty())
+        request.fileName = QDir(m_exportFolder).filePath(request.fileName);
     request.filter = filters.join(QStringLiteral(";;"));
     const ui::FileAnswer answer = ui::saveFile(this, request);
     if (answer.path.isEmpty())
@@ -703,8 +706,7 @@ void TPrevisualizar::exportReport()
     }
     WaitCursor wait;
     printing::exportReport(*m_doc, ExportFormat(index), path);
-    m_exportFormat = index;
-    m_exportFileName = QFileInfo(path).completeBaseName();
+    m_exportFolder = QFileInfo(path).absolutePath();
 }
 
 void TPrevisualizar::copyPageToClipboard()
@@ -775,8 +777,18 @@ void TPrevisualizar::printEvery(int start)
 {
     if (!mayPrint())
         return;
+    // One job, so a printer or a PDF file gets them all at once, in order.
+    PrintJob job;
+    job.printer = selectedPrinter();
+    job.copies = m_copies;
     for (int page = start; page <= m_doc->pageCount(); page += 2)
-        printRange(page, page);
+        job.pages.push_back(page);
+    if (job.pages.empty())
+        return;
+    job.first = job.pages.front();
+    job.last = job.pages.back();
+    WaitCursor wait;
+    sink().print(this, *m_doc, job);
 }
 
 void TPrevisualizar::printEven()

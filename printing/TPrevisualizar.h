@@ -120,8 +120,8 @@ private:
     int m_copies = 1;
     QStringList m_printers;
     int m_printerIndex = 0;
-    QString m_exportFileName;
-    int m_exportFormat = 0; // index of the format last exported to
+    QString m_exportFileName; // the report's title, proposed by every export
+    QString m_exportFolder;   // where the last export went
 };
 
 } // namespace velmora::printing

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <memory>
@@ -83,6 +84,27 @@ double lineHeight(const FontSpec& fontSpec)
 double width(const QString& s, const FontSpec& fontSpec)
 {
     return entry(fontSpec).metrics->horizontalAdvance(s) * MmPerPixel;
+}
+
+QString elide(const QString& s, const FontSpec& fontSpec, double widthMm)
+{
+    const QFontMetricsF& m = *entry(fontSpec).metrics;
+    const double widthPx = widthMm / MmPerPixel;
+    if (m.horizontalAdvance(s) <= widthPx)
+        return s;
+    const QString ellipsis(QChar(0x2026));
+    // Whole characters only: a letter and its accents, or a surrogate pair, stay together.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    qsizetype keep = 0;
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+        if (m.horizontalAdvance(s.left(at) + ellipsis) > widthPx)
+            break;
+        keep = at;
+    }
+    QString out = s.left(keep);
+    while (!out.isEmpty() && out.back().isSpace())
+        out.chop(1);
+    return out + ellipsis;
 }
 
 QStringList wrap(const QString& s, const FontSpec& fontSpec, double widthMm,

@@ -19,6 +19,11 @@ QFont qfont(const FontSpec& fontSpec, double pointSize);
 // Distance between two lines of the font, mm.
 double lineHeight(const FontSpec& fontSpec);
 double width(const QString& text, const FontSpec& fontSpec);
+// The text as printed in a box of widthMm that cuts it: whole as it is when it fits, else cut at a
+// character boundary and ended with an ellipsis, within widthMm.
+QString elide(const QString& text, const FontSpec& fontSpec, double widthMm);
+// Room kept free at the right of a cut text, so it never touches the next column.
+constexpr double cutGapMm = 1.0;
 // The font and its metrics on the reference device, in that device's pixels; `mmPerPixel`
 // converts them. Writers that place text themselves use these to land where the painter would.
 const QFont& referenceFont(const FontSpec& fontSpec);

@@ -347,13 +347,16 @@ ReportDefinition TRInventarioOrd::definition(const CompanyData& company) const
     d.height = kLine;
     for (size_t i = 0; i < s.columns.size(); ++i) {
         const Column& c = s.columns[i];
-        d.add(field(QString::fromLatin1(c.field), QRectF(xs[i], 0, c.width, kLine), c.type,
-                    c.mask ? *c.mask : QString())
-                  .align(c.align));
+        Item& item = d.add(field(QString::fromLatin1(c.field), QRectF(xs[i], 0, c.width, kLine), c.type,
+                                 c.mask ? *c.mask : QString())
+                               .align(c.align));
+        // Long descriptions and places wrap inside their column; the row grows.
+        if (c.type == ValueType::Text)
+            item.wrap();
     }
     if (s.rules) {
         d.height = kLine + 0.6;
-        d.add(hline(0, kLine + 0.3, tableWidth, 0.1));
+        d.add(hline(0, kLine + 0.3, tableWidth, 0.1).stretch());
     }
 
     // Totals under their columns; amounts may run a little to the left of a narrow column.

@@ -79,7 +79,7 @@ ReportDefinition Trinvcat1::definition(const CompanyData& company) const
 
     Band& d = r.detail;
     d.height = 5.5;
-    d.add(field(QStringLiteral("CLASIFICACION"), QRectF(0, 0.5, 92, kLine)));
+    d.add(field(QStringLiteral("CLASIFICACION"), QRectF(0, 0.5, 92, kLine)).wrap());
     d.add(field(QStringLiteral("SumaDeIMPORTE"), QRectF(amountX[0], 0.5, amountW, kLine), ValueType::Money,
                 kMask)
               .right());
@@ -88,7 +88,7 @@ ReportDefinition Trinvcat1::definition(const CompanyData& company) const
               .right());
     d.add(field(QStringLiteral("imp2"), QRectF(amountX[2], 0.5, amountW, kLine), ValueType::Money, kMask)
               .right());
-    d.add(hline(0, 5, width, 0.1));
+    d.add(hline(0, 5, width, 0.1).stretch());
 
     Band& s = r.summary;
     s.height = 9;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -47,12 +48,16 @@ public:
     }
     void print(QWidget*, const ReportDocument&, const PrintJob& job) override { jobs << job; }
 
-    // "2-2 4-4": the page range of each job, in order.
+    // "3-3 1-5": the page range of each job, in order; "1,3,5" for a job of listed pages.
     QString ranges() const
     {
         QStringList out;
-        for (const PrintJob& j : jobs)
-            out << QStringLiteral("%1-%2").arg(j.first).arg(j.last);
+        for (const PrintJob& j : jobs) {
+            QStringList pages;
+            for (int p : j.pages)
+                pages << QString::number(p);
+            out << (pages.isEmpty() ? QStringLiteral("%1-%2").arg(j.first).arg(j.last) : pages.join(u','));
+        }
         return out.join(u' ');
     }
 };
@@ -114,8 +119,8 @@ private Q_SLOTS:
     void clickAlternatesWholePageAndWidth();
     void arrowsAndWheelScroll_data();
     void arrowsAndWheelScroll();
-    void oddAndEvenPagesPrintOneJobPerPage_data();
-    void oddAndEvenPagesPrintOneJobPerPage();
+    void oddAndEvenPagesPrintOneJob_data();
+    void oddAndEvenPagesPrintOneJob();
     void printAllAsksForTheRange_data();
     void printAllAsksForTheRange();
     void singlePageReportPrintsWithoutAsking();
@@ -124,12 +129,13 @@ private Q_SLOTS:
     void printerChoice();
     void exportWritesTheChosenFormat_data();
     void exportWritesTheChosenFormat();
-    void nextExportProposesTheLastFormat();
+    void nextExportProposesTheTitleAgain();
     void fileNameFollowsTheFilter_data();
     void fileNameFollowsTheFilter();
     void exportFailureShowsErrorAndWindowStays();
     void copyPagePutsPdfAndImageOnClipboard();
     void escapeClosesOnlyThatPreview();
+    void withoutPrinterPrintingWritesPdf_data();
     void withoutPrinterPrintingWritesPdf();
     void pointerOverThePageGivesItTheFocus();
     void keysStayWithTheWindowAfterTab_data();
@@ -327,20 +333,20 @@ void TestPrevisualizar::arrowsAndWheelScroll()
     QCOMPARE(area->verticalScrollBar()->value(), 100 + dy);
 }
 
-void TestPrevisualizar::oddAndEvenPagesPrintOneJobPerPage_data()
+void TestPrevisualizar::oddAndEvenPagesPrintOneJob_data()
 {
     QTest::addColumn<int>("pages");
     QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("jobs");
     QTest::newRow("even of 5") << 5 << "Imprimir pares"
-                               << "2-2 4-4";
+                               << "2,4";
     QTest::newRow("odd of 5") << 5 << "Imprimir impares"
-                              << "1-1 3-3 5-5";
+                              << "1,3,5";
     QTest::newRow("even of 1") << 1 << "Imprimir pares"
                                << "";
 }
 
-void TestPrevisualizar::oddAndEvenPagesPrintOneJobPerPage()
+void TestPrevisualizar::oddAndEvenPagesPrintOneJob()
 {
     QFETCH(int, pages);
     QFETCH(QString, hint);
@@ -501,7 +507,7 @@ void TestPrevisualizar::exportWritesTheChosenFormat()
     QVERIFY(f.readAll().startsWith(magic));
 }
 
-void TestPrevisualizar::nextExportProposesTheLastFormat()
+void TestPrevisualizar::nextExportProposesTheTitleAgain()
 {
     QTemporaryDir dir;
     test::ScriptedModal script;
@@ -510,13 +516,13 @@ void TestPrevisualizar::nextExportProposesTheLastFormat()
     TPrevisualizar* w = open(report(3, QStringLiteral("Reporte de bajas")));
     action(w, QStringLiteral("Exportar"))->trigger();
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("bajas.csv"))));
-    // The second export proposes the name just used, with the CSV suffix and filter.
     QCOMPARE(script.lastFileRequest.fileName, QStringLiteral("Reporte de bajas.PDF"));
+    // The second export proposes the report's title as a PDF again, in the folder just used.
     action(w, QStringLiteral("Exportar"))->trigger();
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
-    QCOMPARE(script.lastFileRequest.fileName, QStringLiteral("bajas.CSV"));
-    QCOMPARE(script.lastFileRequest.filterIndex, 1);
-    QCOMPARE(script.lastFileRequest.defaultSuffix, QStringLiteral("CSV"));
+    QCOMPARE(script.lastFileRequest.fileName, dir.filePath(QStringLiteral("Reporte de bajas.PDF")));
+    QCOMPARE(script.lastFileRequest.filterIndex, 0);
+    QCOMPARE(script.lastFileRequest.defaultSuffix, QStringLiteral("PDF"));
     // Chosen Excel while the name still said CSV: the file is an Excel one.
     QFile f(dir.filePath(QStringLiteral("bajas.xlsx")));
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -603,30 +609,59 @@ void TestPrevisualizar::escapeClosesOnlyThatPreview()
     QCOMPARE(closedToo.count(), 1);
 }
 
+void TestPrevisualizar::withoutPrinterPrintingWritesPdf_data()
+{
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("current page") << "Imprimir página actual" << QList<int>{5};
+    QTest::newRow("odd pages") << "Imprimir impares" << QList<int>{1, 3, 5};
+    QTest::newRow("even pages") << "Imprimir pares" << QList<int>{2, 4};
+}
+
+// Without a printer the job goes whole into one PDF file of the documents folder, named after
+// the report, and one message says where.
 void TestPrevisualizar::withoutPrinterPrintingWritesPdf()
 {
+    QFETCH(QString, hint);
+    QFETCH(QList<int>, pages);
     if (!QPrinterInfo::availablePrinterNames().isEmpty())
         QSKIP("this machine has printers installed");
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("impreso.pdf"));
+    setPdfFolder(dir.path());
     test::ScriptedModal script;
-    script.expectSaveFile(QStringLiteral("Imprimir a archivo PDF"), path);
-    auto* w = new TPrevisualizar(report(3));
+    script.expectMessage(
+        QStringLiteral("No hay una impresora instalada. El reporte se guardó en el archivo "), ui::Answer::Ok,
+        false);
+    auto* w = new TPrevisualizar(report(5, QStringLiteral("Reporte: de cambios")));
     m_windows << w;
     w->show();
     auto* button = w->findChild<QToolButton*>(QStringLiteral("printerButton"));
     QCOMPARE(button->text(), pdfPrinterName());
     QCOMPARE(button->menu()->actions().size(), 1);
     press(w, QStringLiteral("End"));
-    action(w, QStringLiteral("Imprimir página actual"))->trigger();
+    action(w, hint)->trigger();
+    setPdfFolder({});
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(script.lastIcon, ui::Icon::Information);
 
+    const QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.pdf")});
+    QCOMPARE(files.size(), 1);
+    QVERIFY2(files.first().startsWith(QStringLiteral("Reporte de cambios ")), qPrintable(files.first()));
+    QVERIFY(script.shown.last().contains(files.first()));
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {dir.filePath(files.first()), QStringLiteral("-")});
     QVERIFY(p.waitForFinished());
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY2(text.contains(QStringLiteral("contenido de la página 3")), qPrintable(text));
-    QCOMPARE(int(text.count(u'\f')), 1);
+    QCOMPARE(int(text.count(u'\f')), int(pages.size()));
+    qsizetype at = -1;
+    for (int page = 1; page <= 5; ++page) {
+        const qsizetype found = text.indexOf(QStringLiteral("contenido de la página %1").arg(page));
+        QCOMPARE(found >= 0, pages.contains(page));
+        if (found >= 0) {
+            QVERIFY(found > at);
+            at = found;
+        }
+    }
 }
 
 void TestPrevisualizar::pointerOverThePageGivesItTheFocus()

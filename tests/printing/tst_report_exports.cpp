@@ -208,26 +208,29 @@ void TestReportExports::csvReadsAsTheReport()
     for (int r = 0; r < rows.size(); ++r)
         QCOMPARE(rows.at(r).toVariant().toStringList(), records.at(r));
 
-    // Headings once, the unit's heading, its details, its subtotal, ..., the grand total.
+    // The title line of the first page (without its page number), the headings once, the unit's
+    // heading, its details, its subtotal, ..., the grand total. Dates in ISO form, which every
+    // spreadsheet reads as that day.
     const QStringList expectedStart[] = {
+        {"INVENTARIO ORDENADO POR UNIDAD OPERATIVA"},
         {"Código", "Descripción", "Importe", "Cant.", "Fecha de ingreso"},
         {"Unidad:", "CONTABILIDAD", "", "", ""},
-        {"A-0001", "Escritorio 1", "1972.50", "1", "02/03/2014"},
-        {"A-0002", "Archivero de Núñez {metal}", "2.00", "2", "03/03/2014"},
-        {"A-0003", Tricky, "3.00", "3", "04/03/2014"},
+        {"A-0001", "Escritorio 1", "1972.50", "1", "2014-03-02"},
+        {"A-0002", "Archivero de Núñez {metal}", "2.00", "2", "2014-03-03"},
+        {"A-0003", Tricky, "3.00", "3", "2014-03-04"},
     };
-    for (int r = 0; r < 5; ++r)
+    for (int r = 0; r < 6; ++r)
         QCOMPARE(records.at(r), expectedStart[r]);
     QCOMPARE(int(std::count_if(records.begin(), records.end(),
                                [](const QStringList& rec) { return rec.value(0) == u"Código"; })),
              1);
     const int footer = int(records.indexOf(QStringList({"", "Total de la unidad", "2791.50", "", ""})));
-    QVERIFY2(footer == 2 + 40, qPrintable(records.value(42).join(u'|')));
+    QVERIFY2(footer == 3 + 40, qPrintable(records.value(43).join(u'|')));
     QCOMPARE(records.at(footer + 1), QStringList({"Unidad:", "BODEGA AGRÍCOLA", "", "", ""}));
     QCOMPARE(records.at(footer + 2).value(0), QStringLiteral("A-0041"));
     QCOMPARE(records.at(records.size() - 2), QStringList({"", "Total de la unidad", "1665.00", "", ""}));
     QCOMPARE(records.last(), QStringList({"", "Monto total del inventario", "4456.50", "", ""}));
-    QCOMPARE(records.size(), 1 + 2 + 70 + 2 + 1);
+    QCOMPARE(records.size(), 1 + 1 + 2 + 70 + 2 + 1);
 }
 
 void TestReportExports::xlsxReadsAsTheReport()
@@ -257,8 +260,11 @@ void TestReportExports::xlsxReadsAsTheReport()
     // The title cut cleanly to a sheet name: 31 characters, no trailing blank.
     QCOMPARE(book.value(QStringLiteral("title")).toString(), QStringLiteral("Inventario de prueba por unidad"));
     const QJsonArray rows = book.value(QStringLiteral("rows")).toArray();
-    QCOMPARE(rows.size(), 1 + 2 + 70 + 2 + 1);
-    auto cell = [&](int r, int c) { return rows.at(r).toArray().at(c).toArray(); };
+    QCOMPARE(rows.size(), 1 + 1 + 2 + 70 + 2 + 1);
+    // Row 0 is the title line; the table starts under it.
+    QCOMPARE(rows.at(0).toArray().at(0).toArray().at(0).toString(),
+             QStringLiteral("INVENTARIO ORDENADO POR UNIDAD OPERATIVA"));
+    auto cell = [&](int r, int c) { return rows.at(r + 1).toArray().at(c).toArray(); };
 
     // Headings bold.
     QCOMPARE(cell(0, 0).at(0).toString(), QStringLiteral("Código"));
@@ -281,7 +287,7 @@ void TestReportExports::xlsxReadsAsTheReport()
     QCOMPARE(cell(42, 1).at(0).toString(), QStringLiteral("Total de la unidad"));
     QCOMPARE(cell(42, 2).at(0).toDouble(), 2791.5);
     QVERIFY(cell(42, 2).at(3).toBool());
-    const int last = int(rows.size()) - 1;
+    const int last = int(rows.size()) - 2;
     QCOMPARE(cell(last, 1).at(0).toString(), QStringLiteral("Monto total del inventario"));
     QCOMPARE(cell(last, 2).at(0).toDouble(), 4456.5);
     QVERIFY(cell(last, 2).at(3).toBool());

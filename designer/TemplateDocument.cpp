@@ -142,9 +142,12 @@ std::optional<TemplateDocument> TemplateDocument::fromBytes(const QByteArray& by
         if (token == QXmlStreamReader::StartElement && rootTag.isEmpty()) {
             rootTag = reader.name().toString();
             // The reader stands after the start tag; the user looks for its '<'.
-            const qsizetype at = doc.m_text.lastIndexOf(u'<', reader.characterOffset() - 1);
+            // A negative "from" makes lastIndexOf search from the end, so the start of the text
+            // is kept apart.
+            const qsizetype at =
+                std::max<qsizetype>(0, doc.m_text.lastIndexOf(u'<', reader.characterOffset() - 1));
             rootLine = doc.m_text.left(at).count(u'\n') + 1;
-            rootColumn = at - doc.m_text.lastIndexOf(u'\n', at - 1);
+            rootColumn = at - (at > 0 ? doc.m_text.lastIndexOf(u'\n', at - 1) : -1);
         }
     }
     if (reader.hasError()) {

@@ -345,6 +345,9 @@ private Q_SLOTS:
             << u"el atributo «Name» está repetido."_s;
         QTest::newRow("not a template") << QByteArray("<?xml version=\"1.0\"?>\n\n  <Informe Name=\"x\"/>\n")
                                         << 3 << 3 << u"(línea 3, columna 3) es «Informe»"_s;
+        QTest::newRow("foreign root at the very start")
+            << QByteArray("<Informe Name=\"x\">\n  <A/>\n</Informe>\n") << 1 << 1
+            << u"(línea 1, columna 1) es «Informe»"_s;
     }
     void badFilesReportLineAndColumn()
     {

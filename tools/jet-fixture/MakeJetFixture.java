@@ -91,15 +91,15 @@ public class MakeJetFixture {
         db.setDateTimeType(DateTimeType.LOCAL_DATE_TIME);
         Map<String, Table> tables = new LinkedHashMap<>();
         for (int i = 0; i < TABLES.length; i += 2) {
-            String spec = TABLES[i + 1];
-            if (spec == null) {
+            String columns = TABLES[i + 1];
+            if (columns == null) {
                 StringBuilder sb = new StringBuilder("CODEMPLEADO:T5 Nombres:T50 Direccion:M Telefonos:T50 "
                         + "Comision:F Modificable:B Contrasenia:T10 PROGRAMADOR:B ACTIVO:B");
                 for (int p = 2; p <= 40; ++p)
                     sb.append(" PERMISO").append(p).append(":B");
-                spec = sb.toString();
+                columns = sb.toString();
             }
-            tables.put(TABLES[i], create(db, TABLES[i], spec.split(" ")));
+            tables.put(TABLES[i], create(db, TABLES[i], columns.split(" ")));
         }
         if (rejects)
             fillRejects(tables);

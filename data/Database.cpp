@@ -2,9 +2,9 @@
 
 #include "data/Money.h"
 #include "data/Schema.h"
-#include "data/SqlFunctions.h"
 #include "data/ServerConnection.h"
 #include "data/SqlEngine.h"
+#include "data/SqlFunctions.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,6 +89,16 @@ QString busy()
                           "intente de nuevo.");
 }
 
+QString notOurs()
+{
+    return QStringLiteral("El archivo no es una base de datos de Velmora.");
+}
+
+QString damaged()
+{
+    return QStringLiteral("El archivo está dañado. Restaure una copia de respaldo.");
+}
+
 QString connectionLost()
 {
     return QStringLiteral("Se perdió la conexión con el servidor de la base de datos: la última operación "
@@ -141,18 +151,6 @@ QString connectMessage(const QSqlError& e, const ServerConnection& c)
                    "esté encendido y la red, e intente de nuevo.")
             .arg(where);
     return QStringLiteral("No se pudo abrir %1: %2").arg(where, e.databaseText().trimmed());
-}
-
-const QString& notOursMessage()
-{
-    static const QString m = QStringLiteral("El archivo no es una base de datos de Velmora.");
-    return m;
-}
-
-const QString& damagedMessage()
-{
-    static const QString m = QStringLiteral("El archivo está dañado. Restaure una copia de respaldo.");
-    return m;
 }
 
 // The user's words for a refusal of SQLite read outside Qt's driver (the file checks below).
@@ -244,7 +242,7 @@ void recognise(sqlite3* h)
             QStringLiteral("El archivo fue guardado por una versión más nueva de Velmora. Instale la "
                            "versión nueva del programa para abrirlo."));
     if (version < 1 || !allTables || !allColumns)
-        throw DbError(notOursMessage());
+        throw DbError(dberrors::notOurs());
 }
 
 // The file's first bytes: what is not an engine file is refused before the engine sees it, and one
@@ -263,9 +261,9 @@ void checkHeader(const QFileInfo& info)
     const qint64 size = f.size();
     static const QByteArray magic("SQLite format 3\0", 16);
     if (!header.startsWith(magic))
-        throw DbError(notOursMessage());
+        throw DbError(dberrors::notOurs());
     if (header.size() < 100)
-        throw DbError(damagedMessage());
+        throw DbError(dberrors::damaged());
     const auto byte = [&header](int i) { return quint32(quint8(header.at(i))); };
     const auto word = [&byte](int i) {
         return byte(i) << 24 | byte(i + 1) << 16 | byte(i + 2) << 8 | byte(i + 3);
@@ -273,11 +271,11 @@ void checkHeader(const QFileInfo& info)
     const quint32 rawPageSize = byte(16) << 8 | byte(17);
     const qint64 pageSize = rawPageSize == 1 ? 65536 : rawPageSize;
     if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || size < pageSize)
-        throw DbError(damagedMessage());
+        throw DbError(dberrors::damaged());
     // The page count is kept up to date only while the change counter matches its own copy.
     const bool countValid = word(24) == word(92) && word(28) > 0;
     if (countValid && size < qint64(word(28)) * pageSize)
-        throw DbError(damagedMessage());
+        throw DbError(dberrors::damaged());
 }
 
 // A read-only look at a file through the engine, closed when it goes.
@@ -324,7 +322,7 @@ void Database::check(const QString& path)
         throw DbError(QStringLiteral("No se encuentra el archivo %1.").arg(nativePath(info)));
     }
     if (!info.isFile())
-        throw DbError(notOursMessage());
+        throw DbError(dberrors::notOurs());
     checkHeader(info);
     // With a -wal beside it the engine opens the side files even to read (and sets the mode of empty
     // ones): they must be ours to write first.
@@ -539,7 +537,7 @@ void Database::checkSchema()
     if (!allTables)
         throw DbError(
             m_server ? QStringLiteral("La base de datos del servidor no es una base de datos de Velmora.")
-                     : QStringLiteral("El archivo no es una base de datos de Velmora."));
+                     : dberrors::notOurs());
 }
 
 void Database::close()

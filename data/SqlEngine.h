@@ -16,6 +16,12 @@ namespace velmora {
 class Database;
 class DbError;
 
+namespace dberrors {
+// Refusals of a whole file, said alike by the file checks before opening and by the SQLite engine.
+QString notOurs();
+QString damaged();
+} // namespace dberrors
+
 // What one engine spells its own way: the column types of the schema, the pieces of statements
 // only it has, its transactions, locks and refusals. Database holds one and asks it; nothing outside
 // data/ sees which one.

@@ -16,7 +16,6 @@ namespace velmora {
 
 namespace {
 
-
 QString sqlError(const QSqlError& e)
 {
     QString text = e.databaseText();
@@ -144,9 +143,9 @@ public:
             return QStringLiteral(
                 "El disco está lleno: no se guardó nada. Libere espacio e intente de nuevo.");
         case SQLITE_NOTADB:
-            return QStringLiteral("El archivo no es una base de datos de Velmora.");
+            return dberrors::notOurs();
         case SQLITE_CORRUPT:
-            return QStringLiteral("El archivo está dañado. Restaure una copia de respaldo.");
+            return dberrors::damaged();
         case SQLITE_IOERR:
         case SQLITE_CANTOPEN:
             return QStringLiteral("No se pudo leer o escribir el archivo. Revise el disco o la red e intente "

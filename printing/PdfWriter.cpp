@@ -1,10 +1,12 @@
 #include "printing/PdfWriter.h"
 
+#include "printing/FontFile.h"
 #include "printing/PrintError.h"
 #include "printing/TextMetrics.h"
 
 #include <QFontInfo>
 #include <QGlyphRun>
+#include <QHash>
 #include <QIODevice>
 #include <QPageSize>
 #include <QPainterPath>
@@ -15,6 +17,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace velmora::printing {
@@ -30,6 +34,9 @@ constexpr int CatalogObject = 1;
 constexpr int PagesObject = 2;
 constexpr int ResourcesObject = 3;
 constexpr int InfoObject = 4;
+
+// Tf resources of embedded fonts count from here; the standard fonts are 0 to 11.
+constexpr int EmbeddedResource = 100;
 
 // Windows-1252 bytes 0x80-0x9F; 0 where the code page leaves the byte unused.
 constexpr std::array<char16_t, 32> WinAnsiHigh = {
@@ -182,6 +189,66 @@ int jpegComponents(const QByteArray& jpeg)
     return 0;
 }
 
+// A character drawn alone by one glyph.
+struct SimpleGlyph
+{
+    static constexpr int Unknown = -2, Shaped = -1;
+    int font = Unknown; // index of the embedded font, or Unknown / Shaped
+    ushort cid = 0;
+    float advance = 0; // pt, as the preview measures it
+    float width = 0;   // the glyph's width as the font dictionary gives it
+    unsigned glyph = 0;
+};
+
+// Characters below this are looked up in a table rather than a hash.
+constexpr char16_t FastChars = 0x250;
+// A pair of letters the font joins or changes: the text is shaped whole.
+constexpr float JoinedPair = std::numeric_limits<float>::infinity();
+
+// Whether a character always looks the same whatever stands next to it (no mark, no joining
+// script, nothing invisible), so its glyph can be measured once.
+bool standsAlone(char16_t c)
+{
+    if (c == 0xAD || QChar::isSurrogate(c))
+        return false;
+    if (c < 0x300)
+        return true;
+    if (QChar::isMark(c))
+        return false;
+    if (c < 0x370)
+        return false;
+    if (c < 0x590)
+        return true;
+    if (c >= 0x2000 && c < 0x2E80)
+        return !(c >= 0x200B && c <= 0x200F) && !(c >= 0x2028 && c <= 0x202E) &&
+               !(c >= 0x2060 && c <= 0x206F);
+    return (c >= 0x2E80 && c < 0xA000) || (c >= 0xAC00 && c < 0xD7A4) || (c >= 0xF900 && c < 0xFB00) ||
+           (c >= 0xFF01 && c < 0xFFEF);
+}
+
+// A glyph placed on a line: x from the line's start and y above the baseline, in pt.
+struct PlacedGlyph
+{
+    int font;
+    ushort cid;
+    float x, dy;
+    float width;
+};
+
+// An embedded font of the document at one size: the glyphs used, numbered in order of first use,
+// each with the text it stands for and its advance as the preview measures it at that size (the
+// painter's advances are hinted per size). Sizes of one file share one subset of it.
+struct PdfFont
+{
+    std::shared_ptr<const FontFile> file;
+    QRawFont raw;
+    double size = 0;              // pt
+    std::vector<unsigned> glyphs; // by number - 1
+    std::vector<QString> texts;
+    std::vector<float> widths;
+    QHash<std::pair<unsigned, QString>, ushort> numbers;
+};
+
 struct Face
 {
     bool ready = false;
@@ -193,13 +260,24 @@ struct Face
     const FontSpec* fontSpec = nullptr;
     const QFontMetricsF* metrics = nullptr;
     std::array<float, 256> advance{}; // pt per Windows-1252 byte; negative until measured
+
+    // Embedded fonts: the glyph of each character the font shows on its own, and the kerning of
+    // each pair, measured once. A character or pair that only shaping the whole text draws right
+    // sends its texts to the shaper.
+    bool embedded = false;
+    QRawFont primary;
+    std::vector<SimpleGlyph> simple;     // by character below FastChars
+    QHash<char16_t, SimpleGlyph> others; // the rest
+    std::vector<float> pairs;            // kerning (pt) of pairs of Latin-1 letters; NaN until measured
+    QHash<quint32, float> otherPairs;
 };
 
 class Writer
 {
 public:
-    Writer(QIODevice& device, const ReportDocument& doc)
-        : m_device(device), m_doc(doc), m_faces(doc.fonts.size()), m_imageObjects(doc.images.size(), 0)
+    Writer(QIODevice& device, const ReportDocument& doc, PdfFonts fonts)
+        : m_device(device), m_doc(doc), m_fonts(fonts), m_faces(doc.fonts.size()),
+          m_imageObjects(doc.images.size(), 0)
     {
         const QSizeF mm = doc.pageSize();
         if (!(mm.width() >= 1 && mm.height() >= 1 && mm.width() <= MaxPageMm && mm.height() <= MaxPageMm))
@@ -234,7 +312,11 @@ public:
 private:
     QIODevice& m_device;
     const ReportDocument& m_doc;
+    PdfFonts m_fonts;
     std::vector<Face> m_faces;
+    std::vector<PdfFont> m_pdfFonts;
+    std::vector<std::pair<QRawFont, int>> m_rawFonts; // each font met, with its embedded font or -1
+    std::vector<PlacedGlyph> m_glyphs;                // the line being written
     std::vector<int> m_imageObjects;
     std::array<bool, 12> m_usedFonts{};
     bool m_usedUnicode = false;       // the invisible text of letters outside Windows-1252
@@ -247,7 +329,8 @@ private:
 
     // Per page drawing state.
     bool m_inText = false;
-    int m_font = -1;
+    int m_font = -1; // the resource of Tf: a standard font's base, EmbeddedResource + index, or -1
+    double m_fontSize = 0;
     double m_lineWidth = -1;
 
     void flushOut(bool force)
@@ -304,12 +387,317 @@ private:
             f.underlineWidth = f.metrics->lineWidth() * scale;
             f.advance.fill(-1);
             f.ready = true;
-            if (!m_usedFonts[size_t(f.base)]) {
-                m_usedFonts[size_t(f.base)] = true;
-                m_fontFace[size_t(f.base)] = index;
+            if (m_fonts == PdfFonts::Embedded) {
+                f.primary = QRawFont::fromFont(text::referenceFont(fontSpec));
+                f.embedded = pdfFont(f.primary) >= 0;
+                if (f.embedded)
+                    f.simple.resize(FastChars);
             }
         }
         return f;
+    }
+
+    // The embedded font drawing with `font`, or -1 when its file cannot be embedded.
+    int pdfFont(const QRawFont& font)
+    {
+        for (const auto& [known, index] : m_rawFonts)
+            if (known == font)
+                return index;
+        int index = -1;
+        if (std::shared_ptr<const FontFile> file = FontFile::of(font)) {
+            auto same = std::find_if(m_pdfFonts.begin(), m_pdfFonts.end(), [&](const PdfFont& p) {
+                return p.file == file && p.raw.pixelSize() == font.pixelSize();
+            });
+            if (same == m_pdfFonts.end()) {
+                PdfFont& p = m_pdfFonts.emplace_back();
+                p.file = file;
+                p.raw = font;
+                p.size = font.pixelSize() * text::mmPerPixel * PtPerMm;
+                same = m_pdfFonts.end() - 1;
+            }
+            index = int(same - m_pdfFonts.begin());
+        }
+        m_rawFonts.emplace_back(font, index);
+        return index;
+    }
+
+    // The number of a glyph standing for `text` in an embedded font (0 when the font is full).
+    ushort glyphNumber(int font, unsigned glyph, const QString& text)
+    {
+        PdfFont& p = m_pdfFonts[size_t(font)];
+        const auto key = std::make_pair(glyph, text);
+        if (auto it = p.numbers.constFind(key); it != p.numbers.cend())
+            return *it;
+        if (p.glyphs.size() >= 0xFFFF)
+            return 0;
+        p.glyphs.push_back(glyph);
+        p.texts.push_back(text);
+        // Rounded as the font dictionary writes it, so positions computed from it are exact.
+        const QList<QPointF> advance = p.raw.advancesForGlyphIndexes(QList<quint32>{glyph});
+        const double width = advance.isEmpty() || p.raw.pixelSize() <= 0
+                                 ? p.file->width(glyph)
+                                 : advance.front().x() * 1000 / p.raw.pixelSize();
+        p.widths.push_back(float(std::llround(width * 100) / 100.0));
+        const ushort number = ushort(p.glyphs.size());
+        p.numbers.insert(key, number);
+        return number;
+    }
+
+    static QTextLayout* layOut(QTextLayout& layout, const QString& s, const FontSpec& fontSpec)
+    {
+        layout.setText(s);
+        layout.setFont(text::referenceFont(fontSpec));
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1e7);
+        layout.endLayout();
+        return &layout;
+    }
+
+    SimpleGlyph& simpleGlyph(Face& f, char16_t c)
+    {
+        SimpleGlyph& g = c < FastChars ? f.simple[c] : f.others[c];
+        if (g.font != SimpleGlyph::Unknown)
+            return g;
+        g.font = SimpleGlyph::Shaped;
+        if (!standsAlone(c))
+            return g;
+        const QString s(QChar{c});
+        int font = -1;
+        unsigned glyph = 0;
+        const QList<quint32> ids = f.primary.glyphIndexesForString(s);
+        if (ids.size() == 1 && ids.front() != 0) {
+            font = pdfFont(f.primary);
+            glyph = ids.front();
+        } else {
+            // A letter the font lacks comes from the fallback font the painter picks.
+            QTextLayout layout;
+            const QList<QGlyphRun> runs = layOut(layout, s, *f.fontSpec)->glyphRuns();
+            if (runs.size() != 1 || runs.front().glyphIndexes().size() != 1)
+                return g;
+            font = pdfFont(runs.front().rawFont());
+            glyph = runs.front().glyphIndexes().front();
+        }
+        if (font < 0)
+            return g;
+        g.cid = glyphNumber(font, glyph, s);
+        if (g.cid == 0)
+            return g;
+        g.font = font;
+        g.glyph = glyph;
+        g.advance = float(f.metrics->horizontalAdvance(s) * text::mmPerPixel * PtPerMm);
+        g.width = m_pdfFonts[size_t(font)].widths[g.cid - 1];
+        return g;
+    }
+
+    // The kerning between two simple glyphs, or JoinedPair.
+    float kerning(Face& f, char16_t a, const SimpleGlyph& ga, char16_t b, const SimpleGlyph& gb)
+    {
+        float* slot;
+        if (a < 256 && b < 256) {
+            if (f.pairs.empty())
+                f.pairs.assign(256 * 256, std::numeric_limits<float>::quiet_NaN());
+            slot = &f.pairs[size_t(a) * 256 + b];
+        } else {
+            const quint32 key = (quint32(a) << 16) | b;
+            auto it = f.otherPairs.find(key);
+            if (it == f.otherPairs.end())
+                it = f.otherPairs.insert(key, std::numeric_limits<float>::quiet_NaN());
+            slot = &*it;
+        }
+        if (!std::isnan(*slot))
+            return *slot;
+        const QChar both[2] = {QChar{a}, QChar{b}};
+        const QString pair(both, 2);
+        const double scale = text::mmPerPixel * PtPerMm;
+        float k = float(f.metrics->horizontalAdvance(pair) * scale - ga.advance - gb.advance);
+        if (!QChar::isSpace(a) && !QChar::isSpace(b)) {
+            // Letters the font joins into one glyph or swaps for others are shaped whole.
+            QTextLayout layout;
+            std::vector<std::pair<double, unsigned>> glyphs;
+            for (const QGlyphRun& run : layOut(layout, pair, *f.fontSpec)->glyphRuns()) {
+                const QList<quint32> ids = run.glyphIndexes();
+                const QList<QPointF> at = run.positions();
+                for (qsizetype i = 0; i < ids.size() && i < at.size(); ++i)
+                    glyphs.emplace_back(at[i].x(), ids[i]);
+            }
+            std::sort(glyphs.begin(), glyphs.end());
+            if (glyphs.size() != 2 || glyphs[0].second != ga.glyph || glyphs[1].second != gb.glyph)
+                k = JoinedPair;
+        }
+        *slot = k;
+        return k;
+    }
+
+    // The glyphs of a text whose characters all stand alone, from what was measured before.
+    bool simpleGlyphs(Face& f, const QString& s, double& width)
+    {
+        m_glyphs.clear();
+        double x = 0;
+        char16_t previous = 0;
+        const SimpleGlyph* last = nullptr;
+        for (QChar ch : s) {
+            char16_t c = ch.unicode();
+            if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029)
+                c = ' ';
+            const SimpleGlyph& g = simpleGlyph(f, c);
+            if (g.font < 0)
+                return false;
+            if (last) {
+                const float k = kerning(f, previous, *last, c, g);
+                if (k == JoinedPair)
+                    return false;
+                x += k;
+            }
+            m_glyphs.push_back({g.font, g.cid, float(x), 0, g.width});
+            x += g.advance;
+            previous = c;
+            last = &g;
+        }
+        width = x;
+        return true;
+    }
+
+    // The glyphs of any text as the painter shapes it. `exact` tells whether each glyph stands for
+    // one character of the text in order; when not, the line carries its text besides.
+    bool shapedGlyphs(Face& f, const QString& text, double& width, bool& exact)
+    {
+        m_glyphs.clear();
+        QString s = text;
+        for (QChar& c : s)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator ||
+                c == QChar::ParagraphSeparator)
+                c = u' ';
+        const double scale = text::mmPerPixel * PtPerMm;
+        QTextLayout layout;
+        layOut(layout, s, *f.fontSpec);
+        const double ascent = layout.lineAt(0).ascent();
+        struct Shaped
+        {
+            double x, y;
+            int font;
+            unsigned glyph;
+            const QRawFont* raw;
+        };
+        std::vector<Shaped> shaped;
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        std::vector<QRawFont> raws;
+        raws.reserve(size_t(runs.size()));
+        for (const QGlyphRun& run : runs) {
+            raws.push_back(run.rawFont());
+            const int font = pdfFont(raws.back());
+            if (font < 0)
+                return false;
+            const QList<quint32> ids = run.glyphIndexes();
+            const QList<QPointF> at = run.positions();
+            for (qsizetype i = 0; i < ids.size() && i < at.size(); ++i)
+                shaped.push_back({at[i].x(), at[i].y(), font, ids[i], &raws.back()});
+        }
+        // Left to right, the order the characters are read in.
+        std::stable_sort(shaped.begin(), shaped.end(),
+                         [](const Shaped& a, const Shaped& b) { return a.x < b.x; });
+        const QList<uint> chars = s.toUcs4();
+        auto character = [&chars](size_t i) {
+            const char32_t c = chars[qsizetype(i)];
+            return QString::fromUcs4(&c, 1);
+        };
+        exact = qsizetype(shaped.size()) == chars.size();
+        for (size_t i = 0; exact && i < shaped.size(); ++i) {
+            const QList<quint32> ids = shaped[i].raw->glyphIndexesForString(character(i));
+            exact = ids.size() == 1 && ids.front() == shaped[i].glyph;
+        }
+        for (size_t i = 0; i < shaped.size(); ++i) {
+            const Shaped& g = shaped[i];
+            const ushort cid = glyphNumber(g.font, g.glyph, exact ? character(i) : QString());
+            m_glyphs.push_back({g.font, cid, float(g.x * scale), float((ascent - g.y) * scale),
+                                cid ? m_pdfFonts[size_t(g.font)].widths[cid - 1] : 0.f});
+        }
+        width = f.metrics->horizontalAdvance(s) * scale;
+        return true;
+    }
+
+    // The glyphs of m_glyphs from a line's start; `actualText`, when given, is what they read as.
+    void showGlyphs(double x0, double baseline, const QString* actualText)
+    {
+        beginText();
+        if (actualText) {
+            m_content += "/Span << /ActualText ";
+            m_content += textString(*actualText);
+            m_content += " >> BDC\n";
+        }
+        for (size_t i = 0; i < m_glyphs.size();) {
+            const PlacedGlyph& first = m_glyphs[i];
+            const double size = m_pdfFonts[size_t(first.font)].size;
+            if (m_font != EmbeddedResource + first.font || m_fontSize != size) {
+                m_content += "/E";
+                appendInt(m_content, first.font);
+                m_content += ' ';
+                appendNumber(m_content, size);
+                m_content += " Tf\n";
+                m_font = EmbeddedResource + first.font;
+                m_fontSize = size;
+            }
+            m_content += "1 0 0 1 ";
+            appendNumber(m_content, x0 + first.x);
+            m_content += ' ';
+            appendNumber(m_content, y(baseline) + first.dy);
+            // Codes as two bytes each in a literal string: half the size of hexadecimal before
+            // compression, and it compresses better.
+            m_content += " Tm [(";
+            // Where the reader's pen stands after each glyph, to move it only where the preview's
+            // position differs (kerning, rounding) by more than a thousandth of an em.
+            double pen = first.x;
+            size_t j = i;
+            for (; j < m_glyphs.size() && m_glyphs[j].font == first.font && m_glyphs[j].dy == first.dy; ++j) {
+                const PlacedGlyph& g = m_glyphs[j];
+                const double shift = std::round((pen - g.x) * 1000 / size * 100) / 100;
+                if (j > i && std::abs(shift) >= 1) {
+                    m_content += ") ";
+                    appendNumber(m_content, shift);
+                    m_content += " (";
+                    pen -= shift * size / 1000;
+                }
+                for (const char b : {char(g.cid >> 8), char(g.cid & 0xFF)}) {
+                    if (b == '(' || b == ')' || b == '\\')
+                        m_content += '\\';
+                    if (b == '\r')
+                        m_content += "\\r"; // a bare carriage return would be read as a line feed
+                    else
+                        m_content += b;
+                }
+                pen += g.width * size / 1000;
+            }
+            m_content += ")] TJ\n";
+            i = j;
+        }
+        if (actualText)
+            m_content += "EMC\n";
+    }
+
+    // Places a line of `width` pt in its box: the pen's start and the baseline.
+    std::pair<double, double> place(const Face& f, double width, double bx, double by, double bw, double bh,
+                                    int align) const
+    {
+        double x = bx;
+        if (align & Qt::AlignRight)
+            x = bx + bw - width;
+        else if (align & Qt::AlignHCenter)
+            x = bx + (bw - width) / 2;
+        double top = by;
+        if (align & Qt::AlignBottom)
+            top = by + bh - f.height;
+        else if (align & Qt::AlignVCenter)
+            top = by + (bh - f.height) / 2;
+        return {x, top + f.ascent};
+    }
+
+    void underline(const Face& f, double x, double baseline, double width)
+    {
+        if (f.underline) {
+            endText();
+            rect(x, baseline + f.underlinePos - f.underlineWidth / 2, width, f.underlineWidth);
+            m_content += " f\n";
+        }
     }
 
     float advance(Face& f, uchar b)
@@ -363,13 +751,18 @@ private:
     void showText(Face& f, int fontIndex, double x, double baseline, const QByteArray& bytes)
     {
         beginText();
-        if (m_font != fontIndex) {
+        if (!m_usedFonts[size_t(f.base)]) {
+            m_usedFonts[size_t(f.base)] = true;
+            m_fontFace[size_t(f.base)] = fontIndex;
+        }
+        if (m_font != f.base || m_fontSize != f.size) {
             m_content += "/F";
             appendInt(m_content, f.base);
             m_content += ' ';
             appendNumber(m_content, f.size);
             m_content += " Tf\n";
-            m_font = fontIndex;
+            m_font = f.base;
+            m_fontSize = f.size;
         }
         m_content += "1 0 0 1 ";
         appendNumber(m_content, x);
@@ -386,6 +779,23 @@ private:
                   bool clip)
     {
         Face& f = face(fontIndex);
+        if (f.embedded) {
+            double width = 0;
+            bool exact = true;
+            if (simpleGlyphs(f, s, width) || shapedGlyphs(f, s, width, exact)) {
+                if (clip && width > bw + 0.01) {
+                    const QString cut =
+                        text::elide(s, *f.fontSpec, (bw - text::cutGapMm * PtPerMm) / PtPerMm);
+                    textLine(fontIndex, cut, bx, by, bw, bh,
+                             (align & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft, false);
+                    return;
+                }
+                const auto [x, baseline] = place(f, width, bx, by, bw, bh, align);
+                showGlyphs(x, baseline, exact ? nullptr : &s);
+                underline(f, x, baseline, width);
+                return;
+            }
+        }
         QByteArray bytes;
         bytes.reserve(s.size());
         double width = 0;
@@ -413,18 +823,7 @@ private:
             layoutAscent = line.ascent() * text::mmPerPixel * PtPerMm;
         }
 
-        double x = bx;
-        if (align & Qt::AlignRight)
-            x = bx + bw - width;
-        else if (align & Qt::AlignHCenter)
-            x = bx + (bw - width) / 2;
-        double top = by;
-        if (align & Qt::AlignBottom)
-            top = by + bh - f.height;
-        else if (align & Qt::AlignVCenter)
-            top = by + (bh - f.height) / 2;
-        const double baseline = top + f.ascent;
-
+        const auto [x, baseline] = place(f, width, bx, by, bw, bh, align);
         if (clip && width > bw + 0.01) {
             // A value cut at its box reads from its start and ends in an ellipsis, whole letters
             // only, clear of the next column (as the preview draws it).
@@ -443,11 +842,7 @@ private:
             glyphOutlines(layout, x, baseline - layoutAscent);
             unicodeText(f, s, x, baseline, width);
         }
-        if (f.underline) {
-            endText();
-            rect(x, baseline + f.underlinePos - f.underlineWidth / 2, width, f.underlineWidth);
-            m_content += " f\n";
-        }
+        underline(f, x, baseline, width);
     }
 
     // Invisible text in the composite font whose codes are UTF-16 code units (ToUnicode maps
@@ -475,6 +870,7 @@ private:
             }
         m_content += ") Tj 100 Tz 0 Tr\n";
         m_font = -1;
+        m_fontSize = 0;
     }
 
     void glyphOutlines(const QTextLayout& layout, double x, double top)
@@ -588,6 +984,7 @@ private:
         m_content.resize(0);
         m_inText = false;
         m_font = -1;
+        m_fontSize = 0;
         m_lineWidth = -1;
         // Square ends and bevelled corners, the painter's pen.
         m_content += "2 J 2 j\n";
@@ -690,6 +1087,140 @@ private:
         return font;
     }
 
+    // The subset of a font file holding the glyphs of its sizes `fonts`, and its descriptor; then
+    // per size a composite font over it. Its codes are the numbers the glyphs got on first use; a
+    // map gives each code its glyph in the subset, and ToUnicode the text it stands for. Returns
+    // the object of each size's font.
+    std::vector<int> writeEmbeddedFile(const std::vector<size_t>& fonts)
+    {
+        const FontFile& fontFile = *m_pdfFonts[fonts.front()].file;
+        std::vector<unsigned> glyphs;
+        for (size_t i : fonts)
+            glyphs.insert(glyphs.end(), m_pdfFonts[i].glyphs.begin(), m_pdfFonts[i].glyphs.end());
+        std::sort(glyphs.begin(), glyphs.end());
+        glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+        std::vector<unsigned> subsetIds;
+        const QByteArray file = fontFile.subset(glyphs, &subsetIds);
+        if (file.isEmpty())
+            subsetIds = glyphs; // named but not embedded: a reader still finds the glyphs by number
+        // The subset's tag: six capitals that follow from the glyphs it holds.
+        quint32 hash = 2166136261u;
+        for (unsigned g : glyphs)
+            for (int i = 0; i < 4; ++i, g >>= 8)
+                hash = (hash ^ (g & 0xFF)) * 16777619u;
+        QByteArray name;
+        for (int i = 0; i < 6; ++i, hash /= 26)
+            name += char('A' + hash % 26);
+        name += '+' + fontFile.postScriptName();
+
+        int program = 0;
+        if (!file.isEmpty()) {
+            program = newObject();
+            QByteArray entries("/Filter /FlateDecode /Length1 ");
+            appendInt(entries, file.size());
+            writeStream(program, entries, deflate(file));
+        }
+        const FontFile::Descriptor d = fontFile.descriptor();
+        const int descriptor = newObject();
+        beginObject(descriptor);
+        m_out += "<< /Type /FontDescriptor /FontName /" + name + " /Flags ";
+        appendInt(m_out, 4 | (d.fixedPitch ? 1 : 0) | (d.serif ? 2 : 0) | (d.italic ? 64 : 0));
+        m_out += " /FontBBox [";
+        for (int i = 0; i < 4; ++i) {
+            appendInt(m_out, d.bbox[i]);
+            m_out += i < 3 ? " " : "]";
+        }
+        m_out += " /ItalicAngle ";
+        appendNumber(m_out, d.italicAngle);
+        m_out += " /Ascent ";
+        appendInt(m_out, d.ascent);
+        m_out += " /Descent ";
+        appendInt(m_out, d.descent);
+        m_out += " /CapHeight ";
+        appendInt(m_out, d.capHeight);
+        m_out += " /StemV 80";
+        if (program) {
+            m_out += " /FontFile2 ";
+            appendInt(m_out, program);
+            m_out += " 0 R";
+        }
+        m_out += " >>\nendobj\n";
+
+        std::vector<int> objects;
+        for (size_t i : fonts)
+            objects.push_back(writeEmbeddedFont(m_pdfFonts[i], name, descriptor, glyphs, subsetIds));
+        return objects;
+    }
+
+    int writeEmbeddedFont(const PdfFont& p, const QByteArray& name, int descriptor,
+                          const std::vector<unsigned>& glyphs, const std::vector<unsigned>& subsetIds)
+    {
+        QByteArray map(2 * qsizetype(p.glyphs.size() + 1), '\0');
+        for (size_t i = 0; i < p.glyphs.size(); ++i) {
+            const auto at = std::lower_bound(glyphs.begin(), glyphs.end(), p.glyphs[i]);
+            const unsigned id = subsetIds[size_t(at - glyphs.begin())];
+            map[qsizetype(2 * i + 2)] = char(id >> 8);
+            map[qsizetype(2 * i + 3)] = char(id & 0xFF);
+        }
+        const int glyphMap = newObject();
+        writeStream(glyphMap, "/Filter /FlateDecode", deflate(map));
+
+        QByteArray cmap = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                          "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                          "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
+        std::vector<size_t> mapped;
+        for (size_t i = 0; i < p.texts.size(); ++i)
+            if (!p.texts[i].isEmpty())
+                mapped.push_back(i);
+        for (size_t start = 0; start < mapped.size(); start += 100) {
+            const size_t end = std::min(mapped.size(), start + 100);
+            appendInt(cmap, qsizetype(end - start));
+            cmap += " beginbfchar\n";
+            for (size_t k = start; k < end; ++k) {
+                char code[8];
+                std::snprintf(code, sizeof code, "<%04X>", unsigned(mapped[k] + 1));
+                cmap += code;
+                cmap += " <";
+                for (QChar c : p.texts[mapped[k]]) {
+                    std::snprintf(code, sizeof code, "%04X", unsigned(c.unicode()));
+                    cmap += code;
+                }
+                cmap += ">\n";
+            }
+            cmap += "endbfchar\n";
+        }
+        cmap += "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+        const int toUnicode = newObject();
+        writeStream(toUnicode, "/Filter /FlateDecode", deflate(cmap));
+
+        const int cidFont = newObject();
+        beginObject(cidFont);
+        m_out +=
+            "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor ";
+        appendInt(m_out, descriptor);
+        m_out += " 0 R /DW 1000 /W [1 [";
+        for (size_t i = 0; i < p.widths.size(); ++i) {
+            m_out += i % 16 ? " " : "\n";
+            appendNumber(m_out, p.widths[i]);
+        }
+        m_out += "]] /CIDToGIDMap ";
+        appendInt(m_out, glyphMap);
+        m_out += " 0 R >>\nendobj\n";
+
+        const int font = newObject();
+        beginObject(font);
+        m_out +=
+            "<< /Type /Font /Subtype /Type0 /BaseFont /" + name + " /Encoding /Identity-H /DescendantFonts [";
+        appendInt(m_out, cidFont);
+        m_out += " 0 R] /ToUnicode ";
+        appendInt(m_out, toUnicode);
+        m_out += " 0 R >>\nendobj\n";
+        flushOut(false);
+        return font;
+    }
+
     void finish(const std::vector<int>& pages)
     {
         QByteArray fonts;
@@ -718,6 +1249,21 @@ private:
         }
         if (m_usedUnicode)
             fonts += "/FU " + QByteArray::number(writeUnicodeFont()) + " 0 R ";
+        std::vector<bool> written(m_pdfFonts.size(), false);
+        for (size_t i = 0; i < m_pdfFonts.size(); ++i) {
+            if (written[i] || m_pdfFonts[i].glyphs.empty())
+                continue;
+            std::vector<size_t> sizes;
+            for (size_t k = i; k < m_pdfFonts.size(); ++k)
+                if (m_pdfFonts[k].file == m_pdfFonts[i].file && !m_pdfFonts[k].glyphs.empty()) {
+                    sizes.push_back(k);
+                    written[k] = true;
+                }
+            const std::vector<int> objects = writeEmbeddedFile(sizes);
+            for (size_t k = 0; k < sizes.size(); ++k)
+                fonts += "/E" + QByteArray::number(qsizetype(sizes[k])) + ' ' +
+                         QByteArray::number(objects[k]) + " 0 R ";
+        }
         QByteArray images;
         for (int number : m_imageObjects) {
             if (!number)
@@ -780,9 +1326,9 @@ private:
 
 } // namespace
 
-void writePdfDocument(QIODevice& device, const ReportDocument& doc, int first, int last)
+void writePdfDocument(QIODevice& device, const ReportDocument& doc, int first, int last, PdfFonts fonts)
 {
-    Writer writer(device, doc);
+    Writer writer(device, doc, fonts);
     writer.write(first, last);
 }
 

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6printsupport6 libgl-dev
   libzint-dev libxlsxwriter-dev libsodium-dev
   poppler-utils zbar-tools xvfb x11-apps imagemagick xdg-utils
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei libharfbuzz-dev libfontconfig-dev
   qt6-translations-l10n unrtf pandoc python3-openpyxl qpdf
   mdbtools-dev sqlite3 lintian file
   postgresql-15 libqt6sql6-psql libpq-dev

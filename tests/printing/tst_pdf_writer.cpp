@@ -1,8 +1,11 @@
 // The PDF writer against the painter's drawing of the same pages: texts read back with pdftotext,
-// ink found where the painter puts it (pdftoppm), and the file's structure seen by pdfinfo.
+// ink found where the painter puts it (pdftoppm), the file's structure seen by pdfinfo, its fonts
+// by pdffonts and its syntax by qpdf.
 
 #include "printing/PageRenderer.h"
+#include "printing/PdfWriter.h"
 #include "printing/PrintError.h"
+#include "printing/TextMetrics.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -82,6 +85,10 @@ private Q_SLOTS:
     void outlandishNumbersStayFinite();
     void absurdPaperIsRefused_data();
     void absurdPaperIsRefused();
+    void everyLetterIsEmbeddedAndReadBack_data();
+    void everyLetterIsEmbeddedAndReadBack();
+    void widthsAreThePreviews_data();
+    void widthsAreThePreviews();
 
 private:
     QTemporaryDir m_dir;
@@ -242,10 +249,22 @@ void TestPdfWriter::fileStructureAndRanges()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     QCOMPARE(int(bytes.count("/Subtype /Image")), 1);
-    QVERIFY(bytes.contains("/BaseFont /Helvetica-Bold"));
-    QVERIFY(bytes.contains("/BaseFont /Times-Italic"));
-    QVERIFY(bytes.contains("/BaseFont /Courier "));
+    // The fonts the preview draws with are embedded; the standard fonts stand for them on request.
+    QVERIFY(bytes.contains("+LiberationSans-Bold "));
+    QVERIFY(bytes.contains("+LiberationSerif-Italic "));
+    QVERIFY(bytes.contains("+LiberationMono "));
+    QVERIFY(!bytes.contains("/BaseFont /Helvetica"));
     QCOMPARE(pdfData(*m_doc, 2, 3), bytes);
+    QByteArray standard;
+    {
+        QBuffer buffer(&standard);
+        buffer.open(QIODevice::WriteOnly);
+        writePdfDocument(buffer, *m_doc, 2, 3, PdfFonts::Standard);
+    }
+    QVERIFY(standard.contains("/BaseFont /Helvetica-Bold"));
+    QVERIFY(standard.contains("/BaseFont /Times-Italic"));
+    QVERIFY(standard.contains("/BaseFont /Courier "));
+    QVERIFY(!standard.contains("/FontFile2"));
 
     // Landscape paper turns the page; an empty document still makes a file that opens.
     ReportDocument empty;
@@ -328,7 +347,10 @@ void TestPdfWriter::outlandishNumbersStayFinite()
     const QByteArray content = qUncompress(sized + z);
     QVERIFY(!content.isEmpty());
     static const QRegularExpression number(QStringLiteral("-?[0-9]+(\\.[0-9]+)?"));
-    for (auto it = number.globalMatch(QString::fromLatin1(content)); it.hasNext();) {
+    // Hexadecimal strings hold glyph codes, not numbers.
+    const QString operands =
+        QString::fromLatin1(content).remove(QRegularExpression(QStringLiteral("<[0-9A-F]*>")));
+    for (auto it = number.globalMatch(operands); it.hasNext();) {
         const QString n = it.next().captured();
         QVERIFY2(std::abs(n.toDouble()) <= 1e9, qPrintable(n));
     }
@@ -368,6 +390,128 @@ void TestPdfWriter::absurdPaperIsRefused()
     const QString path = m_dir.filePath(QStringLiteral("grande.pdf"));
     writePdf(doc, path);
     QVERIFY(run(QStringLiteral("pdfinfo"), {path}).contains(QStringLiteral("14400 x 14400 pts")));
+}
+
+void TestPdfWriter::everyLetterIsEmbeddedAndReadBack_data()
+{
+    QTest::addColumn<int>("fonts");
+    QTest::addColumn<QString>("fontTypes"); // what pdffonts says of each font
+    QTest::newRow("embedded") << int(PdfFonts::Embedded)
+                              << QStringLiteral("CID TrueType Identity-H yes yes yes");
+    // The Windows-1252 letters in standard fonts, the rest drawn and kept as invisible text.
+    QTest::newRow("standard") << int(PdfFonts::Standard) << QString();
+}
+
+void TestPdfWriter::everyLetterIsEmbeddedAndReadBack()
+{
+    // A company and a description with letters of many scripts and symbols, in a header's bold,
+    // a cell cut at its box, a right-aligned amount and wrapped lines.
+    QFETCH(int, fonts);
+    QFETCH(QString, fontTypes);
+    const QString company = QStringLiteral("Cooperativa € Ω Ł 中文 ✓ Ñandú");
+    const QString description = QStringLiteral("Silla ergonómica Ω ŁÓDŹ 中文 ✓ “fina” — 1,972.50 €");
+    ReportDocument doc;
+    doc.title = company;
+    doc.page.paper = PaperSize::Letter;
+    doc.fonts.push_back(FontSpec{QStringLiteral("Arial"), 12, true, false, false});
+    doc.fonts.push_back(FontSpec{QStringLiteral("Arial"), 8, false, false, false});
+    doc.fonts.push_back(FontSpec{QStringLiteral("Times New Roman"), 9, false, true, true});
+    Page& page = doc.pages.emplace_back();
+    page.primitives.push_back(textAt(0, 10, 10, 190, 8, Qt::AlignHCenter | Qt::AlignTop, company));
+    page.primitives.push_back(textAt(1, 10, 30, 150, 5, Qt::AlignLeft | Qt::AlignVCenter, description));
+    page.primitives.push_back(textAt(1, 10, 40, 100, 5, Qt::AlignRight | Qt::AlignVCenter, description));
+    page.primitives.push_back(textAt(2, 10, 50, 150, 5, Qt::AlignLeft | Qt::AlignTop, description));
+    page.primitives.push_back(
+        textAt(1, 10, 60, 40, 5, Qt::AlignLeft | Qt::AlignTop,
+               QStringLiteral("Ω Łódź") + QChar::LineSeparator + QStringLiteral("✓ Sí €"), TextFlow::Wrap));
+    // Cut at its box: what shows reads back, up to the ellipsis.
+    page.primitives.push_back(textAt(1, 10, 70, 22, 5, Qt::AlignLeft | Qt::AlignTop, description));
+
+    const QString path = m_dir.filePath(QStringLiteral("letras-%1.pdf").arg(fonts));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        writePdfDocument(file, doc, 1, 1, PdfFonts(fonts));
+    }
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    QVERIFY(check.waitForFinished(60000));
+    QVERIFY2(check.exitCode() == 0, check.readAllStandardOutput().constData());
+
+    const QStringList lines =
+        run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& expected :
+         {company, description, description, description, QStringLiteral("Ω Łódź"), QStringLiteral("✓ Sí €")})
+        QVERIFY2(lines.contains(expected), qPrintable(expected + u'\n' + lines.join(u'\n')));
+    const QString cut = text::elide(description, doc.fonts[1], 22 - text::cutGapMm);
+    QVERIFY(cut.endsWith(QChar(0x2026)) && cut.size() > 4);
+    QVERIFY2(lines.contains(cut), qPrintable(cut + u'\n' + lines.join(u'\n')));
+
+    if (fontTypes.isEmpty())
+        return;
+    // Every font embedded as a subset, with its own map back to the text.
+    const QStringList table = run(QStringLiteral("pdffonts"), {path}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!table.isEmpty());
+    QStringList names;
+    for (const QString& row : table) {
+        const QStringList cells = row.simplified().split(u' ');
+        QVERIFY2(row.simplified().contains(fontTypes), qPrintable(row));
+        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+")).match(cells.at(0)).hasMatch(),
+                 qPrintable(row));
+        names << cells.at(0).mid(7);
+    }
+    // The painter's choices: the family asked for, and a fallback for the letters it lacks.
+    for (const char* name : {"LiberationSans-Bold", "LiberationSans", "LiberationSerif-Italic"})
+        QVERIFY2(names.contains(QLatin1String(name)), qPrintable(names.join(u' ')));
+    QVERIFY2(names.size() > 3, qPrintable(names.join(u' ')));
+}
+
+void TestPdfWriter::widthsAreThePreviews_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("kerned capitals") << QStringLiteral("Arial") << QStringLiteral("AVATAR “WAY” Tòpico Ł");
+    QTest::newRow("digits and money") << QStringLiteral("Arial") << QStringLiteral("1,972.50 € -0.75");
+    QTest::newRow("other scripts") << QStringLiteral("Arial") << QStringLiteral("Ω Ł 中文 ✓ ЖΣ");
+    QTest::newRow("serif") << QStringLiteral("Times New Roman") << QStringLiteral("Efficient office AWAY ﬁn");
+    QTest::newRow("combining accent") << QStringLiteral("Arial") << QStringLiteral("Me\u0301xico Pin\u0303a");
+}
+
+void TestPdfWriter::widthsAreThePreviews()
+{
+    // A text written at a left edge ends where the preview's measurement of it ends: the PDF's
+    // glyph widths and moves add up to the painter's advance, kerning included.
+    QFETCH(QString, family);
+    QFETCH(QString, text);
+    ReportDocument doc;
+    doc.page.paper = PaperSize::Letter;
+    doc.fonts.push_back(FontSpec{family, 10, false, false, false});
+    Page& page = doc.pages.emplace_back();
+    page.primitives.push_back(textAt(0, 20, 20, 180, 6, Qt::AlignLeft | Qt::AlignTop, text));
+    // The same text right-aligned to a box: it starts where the left one does plus the slack.
+    const double width = velmora::printing::text::width(text, doc.fonts[0]);
+    page.primitives.push_back(textAt(0, 20, 40, float(width + 30), 6, Qt::AlignRight | Qt::AlignTop, text));
+    const QString path = m_dir.filePath(QStringLiteral("anchos.pdf"));
+    writePdf(doc, path);
+    const QString html =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox-layout"), path, QStringLiteral("-")});
+    static const QRegularExpression line(
+        QStringLiteral("<line xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\""));
+    std::vector<std::pair<double, double>> found;
+    for (auto it = line.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        found.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    QCOMPARE(found.size(), size_t(2));
+    const double pt = 72 / 25.4;
+    // pdftotext gives the extent of the glyphs' advances; the first glyph starts at the box.
+    QVERIFY2(std::abs(found[0].first - 20 * pt) < 0.01, qPrintable(QString::number(found[0].first)));
+    QVERIFY2(std::abs((found[0].second - found[0].first) - width * pt) < 0.02,
+             qPrintable(QStringLiteral("PDF %1 pt, preview %2 pt")
+                            .arg(found[0].second - found[0].first)
+                            .arg(width * pt)));
+    QVERIFY2(std::abs(found[1].second - (20 + width + 30) * pt) < 0.02,
+             qPrintable(QString::number(found[1].second)));
 }
 
 QTEST_MAIN(TestPdfWriter)

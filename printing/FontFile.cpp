@@ -152,12 +152,16 @@ FontFile::Descriptor FontFile::descriptor() const
     const QByteArray head = table(m_handles->face, HB_TAG('h', 'e', 'a', 'd'));
     for (int i = 0; i < 4; ++i)
         d.bbox[i] = scaled(at<qint16>(head, 36 + 2 * i));
+    d.bold = at<quint16>(head, 44) & 1;
     d.italic = at<quint16>(head, 44) & 2;
     const QByteArray post = table(m_handles->face, HB_TAG('p', 'o', 's', 't'));
     d.italicAngle = at<qint32>(post, 4) / 65536.0;
     d.fixedPitch = at<quint32>(post, 12) != 0;
     // IBM family classes 1 to 5 and 7 are the serif ones.
-    const int familyClass = at<qint16>(table(m_handles->face, HB_TAG('O', 'S', '/', '2')), 30) >> 8;
+    const QByteArray os2 = table(m_handles->face, HB_TAG('O', 'S', '/', '2'));
+    if (os2.size() >= 6)
+        d.weight = at<quint16>(os2, 4);
+    const int familyClass = at<qint16>(os2, 30) >> 8;
     d.serif = (familyClass >= 1 && familyClass <= 5) || familyClass == 7;
     return d;
 }

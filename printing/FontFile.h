@@ -33,7 +33,8 @@ public:
         int ascent = 0, descent = 0, capHeight = 0; // thousandths of the size
         int bbox[4] = {0, 0, 0, 0};
         double italicAngle = 0;
-        bool fixedPitch = false, serif = false, italic = false;
+        bool fixedPitch = false, serif = false, italic = false, bold = false;
+        int weight = 400;
     };
     Descriptor descriptor() const;
 

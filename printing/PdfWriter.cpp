@@ -242,7 +242,8 @@ struct PdfFont
 {
     std::shared_ptr<const FontFile> file;
     QRawFont raw;
-    double size = 0;              // pt
+    double size = 0; // pt
+    FontFile::Descriptor descriptor;
     std::vector<unsigned> glyphs; // by number - 1
     std::vector<QString> texts;
     std::vector<float> widths;
@@ -413,6 +414,7 @@ private:
                 p.file = file;
                 p.raw = font;
                 p.size = font.pixelSize() * text::mmPerPixel * PtPerMm;
+                p.descriptor = file->descriptor();
                 same = m_pdfFonts.end() - 1;
             }
             index = int(same - m_pdfFonts.begin());
@@ -617,7 +619,7 @@ private:
     }
 
     // The glyphs of m_glyphs from a line's start; `actualText`, when given, is what they read as.
-    void showGlyphs(double x0, double baseline, const QString* actualText)
+    void showGlyphs(const Face& f, double x0, double baseline, const QString* actualText)
     {
         beginText();
         if (actualText) {
@@ -637,7 +639,16 @@ private:
                 m_font = EmbeddedResource + first.font;
                 m_fontSize = size;
             }
-            m_content += "1 0 0 1 ";
+            // A font without the bold or italic asked for is emboldened or slanted, as the
+            // painter's font engine does it: thickened by a 24th of the em, sheared by 0.21.
+            const FontFile::Descriptor& d = m_pdfFonts[size_t(first.font)].descriptor;
+            const bool emboldened = f.fontSpec->bold && !d.bold && d.weight < 700 && !d.fixedPitch;
+            const bool slanted = f.fontSpec->italic && !d.italic;
+            if (emboldened) {
+                setLineWidth(size / 24);
+                m_content += "2 Tr ";
+            }
+            m_content += slanted ? "1 0 0.21 1 " : "1 0 0 1 ";
             appendNumber(m_content, x0 + first.x);
             m_content += ' ';
             appendNumber(m_content, y(baseline) + first.dy);
@@ -668,6 +679,8 @@ private:
                 pen += g.width * size / 1000;
             }
             m_content += ")] TJ\n";
+            if (emboldened)
+                m_content += "0 Tr\n";
             i = j;
         }
         if (actualText)
@@ -791,7 +804,7 @@ private:
                     return;
                 }
                 const auto [x, baseline] = place(f, width, bx, by, bw, bh, align);
-                showGlyphs(x, baseline, exact ? nullptr : &s);
+                showGlyphs(f, x, baseline, exact ? nullptr : &s);
                 underline(f, x, baseline, width);
                 return;
             }

@@ -68,6 +68,40 @@ QRect ink(const QImage& img, const QRect& area)
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+int darkPixels(const QImage& img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qGray(img.pixel(x, y)) < 160;
+    return n;
+}
+
+// An area of page 1 (mm) as the painter draws it and as pdftoppm shows the PDF at `path`.
+std::pair<QImage, QImage> bothDrawings(const ReportDocument& doc, const QString& path, const QRectF& areaMm,
+                                       double dpi)
+{
+    const double px = dpi / 25.4;
+    const QRect area(qRound(areaMm.x() * px), qRound(areaMm.y() * px), qRound(areaMm.width() * px),
+                     qRound(areaMm.height() * px));
+    QImage painted(area.size(), QImage::Format_RGB32);
+    painted.setDotsPerMeterX(qRound(dpi / 0.0254));
+    painted.setDotsPerMeterY(qRound(dpi / 0.0254));
+    painted.fill(Qt::white);
+    {
+        QPainter painter(&painted);
+        drawPage(painter, doc, 0, -QPointF(area.topLeft()), px);
+    }
+    const QString png = path + QStringLiteral("-recorte");
+    QProcess::execute(QStringLiteral("pdftoppm"),
+                      {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-x"),
+                       QString::number(area.x()), QStringLiteral("-y"), QString::number(area.y()),
+                       QStringLiteral("-W"), QString::number(area.width()), QStringLiteral("-H"),
+                       QString::number(area.height()), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                       path, png});
+    return {painted, QImage(png + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32)};
+}
+
 } // namespace
 
 class TestPdfWriter : public QObject
@@ -89,6 +123,8 @@ private Q_SLOTS:
     void everyLetterIsEmbeddedAndReadBack();
     void widthsAreThePreviews_data();
     void widthsAreThePreviews();
+    void missingStylesAreMadeUpLikeThePainter_data();
+    void missingStylesAreMadeUpLikeThePainter();
 
 private:
     QTemporaryDir m_dir;
@@ -135,8 +171,8 @@ void TestPdfWriter::initTestCase()
             textAt(0, 20, 115, 60, 20, Qt::AlignLeft | Qt::AlignTop,
                    QStringLiteral("Primera línea") + QChar::LineSeparator + QStringLiteral("segunda línea"),
                    TextFlow::Wrap));
-        // Letters the standard fonts lack.
-        v.push_back(textAt(0, 120, 20, 40, 8, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("ΩΣЖ")));
+        // Letters the standard fonts lack, some in fonts the painter falls back on.
+        v.push_back(textAt(0, 120, 20, 40, 8, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("ΩΣЖ 中文 ✓")));
         v.push_back(shape(Primitive::Line, 120, 45, 60, 0, 0.5f));
         v.push_back(shape(Primitive::Rect, 120, 60, 50, 20));
         v.push_back(shape(Primitive::Fill, 120, 90, 3, 15));
@@ -190,25 +226,7 @@ void TestPdfWriter::inkLandsWhereThePainterPutsIt()
     // Fine enough that the painter's letters are not snapped to whole pixels, as on paper.
     const double dpi = 600;
     const double px = dpi / 25.4;
-    const QRect area(qRound(areaMm.x() * px), qRound(areaMm.y() * px), qRound(areaMm.width() * px),
-                     qRound(areaMm.height() * px));
-
-    QImage painted(area.size(), QImage::Format_RGB32);
-    painted.setDotsPerMeterX(qRound(dpi / 0.0254));
-    painted.setDotsPerMeterY(qRound(dpi / 0.0254));
-    painted.fill(Qt::white);
-    {
-        QPainter painter(&painted);
-        drawPage(painter, *m_doc, 0, -QPointF(area.topLeft()), px);
-    }
-    const QString png = m_dir.filePath(QStringLiteral("recorte"));
-    QProcess::execute(QStringLiteral("pdftoppm"),
-                      {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-x"),
-                       QString::number(area.x()), QStringLiteral("-y"), QString::number(area.y()),
-                       QStringLiteral("-W"), QString::number(area.width()), QStringLiteral("-H"),
-                       QString::number(area.height()), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                       m_pdf, png});
-    const QImage written = QImage(png + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    const auto [painted, written] = bothDrawings(*m_doc, m_pdf, areaMm, dpi);
     QCOMPARE(written.size(), painted.size());
 
     const QRect a = ink(painted, painted.rect());
@@ -512,6 +530,53 @@ void TestPdfWriter::widthsAreThePreviews()
                             .arg(width * pt)));
     QVERIFY2(std::abs(found[1].second - (20 + width + 30) * pt) < 0.02,
              qPrintable(QString::number(found[1].second)));
+}
+
+void TestPdfWriter::missingStylesAreMadeUpLikeThePainter_data()
+{
+    // The fallback font of these letters has neither bold nor italic: the painter thickens or
+    // slants its glyphs, and so must the PDF. (At a size the painter draws from its glyph cache:
+    // very large letters it draws as outlines, without thickening.)
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("regular") << false << false;
+    QTest::newRow("bold") << true << false;
+    QTest::newRow("italic") << false << true;
+    QTest::newRow("bold italic") << true << true;
+}
+
+void TestPdfWriter::missingStylesAreMadeUpLikeThePainter()
+{
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    ReportDocument doc;
+    doc.page.paper = PaperSize::Letter;
+    doc.fonts.push_back(FontSpec{QStringLiteral("Arial"), 10, bold, italic, false});
+    doc.pages.emplace_back().primitives.push_back(
+        textAt(0, 20, 20, 120, 12, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("中文中文")));
+    const QString path = m_dir.filePath(QStringLiteral("estilos.pdf"));
+    writePdf(doc, path);
+    const double dpi = 300;
+    const auto [painted, written] = bothDrawings(doc, path, QRectF(15, 15, 130, 22), dpi);
+    const QRect a = ink(painted, painted.rect());
+    const QRect b = ink(written, written.rect());
+    const int inkA = darkPixels(painted), inkB = darkPixels(written);
+    const QString both = QStringLiteral("painter (%1,%2)-(%3,%4) %5 px, writer (%6,%7)-(%8,%9) %10 px")
+                             .arg(a.left())
+                             .arg(a.top())
+                             .arg(a.right())
+                             .arg(a.bottom())
+                             .arg(inkA)
+                             .arg(b.left())
+                             .arg(b.top())
+                             .arg(b.right())
+                             .arg(b.bottom())
+                             .arg(inkB);
+    // A slant moves the tops to the right, thickening adds a quarter of the ink and more.
+    const double tolerance = 0.3 * dpi / 25.4;
+    QVERIFY2(std::abs(a.left() - b.left()) <= tolerance && std::abs(a.right() - b.right()) <= tolerance,
+             qPrintable(both));
+    QVERIFY2(std::abs(inkA - inkB) <= 0.12 * inkA, qPrintable(both));
 }
 
 QTEST_MAIN(TestPdfWriter)

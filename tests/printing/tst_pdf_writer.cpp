@@ -442,6 +442,9 @@ void TestPdfWriter::everyLetterIsEmbeddedAndReadBack()
     page.primitives.push_back(
         textAt(1, 10, 60, 40, 5, Qt::AlignLeft | Qt::AlignTop,
                QStringLiteral("Ω Łódź") + QChar::LineSeparator + QStringLiteral("✓ Sí €"), TextFlow::Wrap));
+    // Accents written as marks after their letters, shaped with them: read back as written.
+    const QString marks = QStringLiteral("Pin\u0303a de Me\u0301xico");
+    page.primitives.push_back(textAt(1, 110, 60, 60, 5, Qt::AlignLeft | Qt::AlignTop, marks));
     // Cut at its box: what shows reads back, up to the ellipsis.
     page.primitives.push_back(textAt(1, 10, 70, 22, 5, Qt::AlignLeft | Qt::AlignTop, description));
 
@@ -458,8 +461,8 @@ void TestPdfWriter::everyLetterIsEmbeddedAndReadBack()
 
     const QStringList lines =
         run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).split(u'\n', Qt::SkipEmptyParts);
-    for (const QString& expected :
-         {company, description, description, description, QStringLiteral("Ω Łódź"), QStringLiteral("✓ Sí €")})
+    for (const QString& expected : {company, description, description, description, QStringLiteral("Ω Łódź"),
+                                    QStringLiteral("✓ Sí €"), marks})
         QVERIFY2(lines.contains(expected), qPrintable(expected + u'\n' + lines.join(u'\n')));
     const QString cut = text::elide(description, doc.fonts[1], 22 - text::cutGapMm);
     QVERIFY(cut.endsWith(QChar(0x2026)) && cut.size() > 4);

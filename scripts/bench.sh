@@ -3,16 +3,17 @@
 # (arguments go to it: --rows N, --exports DIR, --min-pages-per-second P), then dataset loading on
 # a 100,000-line demo inventory, the inventory by operating unit on such a file (layout and PDF
 # speed, memory with the report in its preview), a depreciation run on it beside raw SQLite, and
-# the template designer on a 10,000-memo template.
+# the template designer on a 10,000-memo template; last the ways of writing the PDF compared.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
       -DVELMORA_BUILD_BENCH=ON -DVELMORA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target velmora_bench_report velmora_preview_demo velmora_bench_dataset \
-      velmora_bench_inventory velmora_bench_depreciation velmora_bench_designer
+      velmora_bench_inventory velmora_bench_depreciation velmora_bench_designer velmora_bench_pdf_fonts
 QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_report" "$@"
 QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_dataset" --lines 100000
 QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_inventory" --lines 100000
 QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_depreciation" --lines 100000 --runs 10
 QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_designer" --memos 10000
+QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_pdf_fonts" --rows 100000

@@ -527,6 +527,13 @@ void TestReportReaders::everyReportReadsRight()
     case ExportFormat::Pdf: {
         const ProcessResult check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
         QVERIFY2(check.ok, qPrintable(check.out + check.err));
+        // The fonts travel with the file, as subsets.
+        const ProcessResult fonts = run(QStringLiteral("pdffonts"), {path});
+        QVERIFY(fonts.ok);
+        const QStringList fontRows = fonts.out.split(u'\n', Qt::SkipEmptyParts).mid(2);
+        QVERIFY(!fontRows.isEmpty());
+        for (const QString& row : fontRows)
+            QVERIFY2(row.simplified().contains(QStringLiteral(" yes yes yes ")), qPrintable(fonts.out));
         const ProcessResult text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
         QVERIFY(text.ok);
         QCOMPARE(int(text.out.count(u'\f')), doc->pageCount());

@@ -445,7 +445,8 @@ private:
         return number;
     }
 
-    static QTextLayout* layOut(QTextLayout& layout, const QString& s, const FontSpec& fontSpec)
+    // `s` laid out on one line in the font on the reference device, as the painter shapes it.
+    static void layOut(QTextLayout& layout, const QString& s, const FontSpec& fontSpec)
     {
         layout.setText(s);
         layout.setFont(text::referenceFont(fontSpec));
@@ -453,7 +454,6 @@ private:
         QTextLine line = layout.createLine();
         line.setLineWidth(1e7);
         layout.endLayout();
-        return &layout;
     }
 
     SimpleGlyph& simpleGlyph(Face& f, char16_t c)
@@ -474,7 +474,8 @@ private:
         } else {
             // A letter the font lacks comes from the fallback font the painter picks.
             QTextLayout layout;
-            const QList<QGlyphRun> runs = layOut(layout, s, *f.fontSpec)->glyphRuns();
+            layOut(layout, s, *f.fontSpec);
+            const QList<QGlyphRun> runs = layout.glyphRuns();
             if (runs.size() != 1 || runs.front().glyphIndexes().size() != 1)
                 return g;
             font = pdfFont(runs.front().rawFont());
@@ -517,7 +518,8 @@ private:
             // Letters the font joins into one glyph or swaps for others are shaped whole.
             QTextLayout layout;
             std::vector<std::pair<double, unsigned>> glyphs;
-            for (const QGlyphRun& run : layOut(layout, pair, *f.fontSpec)->glyphRuns()) {
+            layOut(layout, pair, *f.fontSpec);
+            for (const QGlyphRun& run : layout.glyphRuns()) {
                 const QList<quint32> ids = run.glyphIndexes();
                 const QList<QPointF> at = run.positions();
                 for (qsizetype i = 0; i < ids.size() && i < at.size(); ++i)
@@ -537,16 +539,16 @@ private:
         m_glyphs.clear();
         double x = 0;
         char16_t previous = 0;
-        const SimpleGlyph* last = nullptr;
+        SimpleGlyph last; // a copy: measuring the next character may move the table's entries
         for (QChar ch : s) {
             char16_t c = ch.unicode();
             if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029)
                 c = ' ';
-            const SimpleGlyph& g = simpleGlyph(f, c);
+            const SimpleGlyph g = simpleGlyph(f, c);
             if (g.font < 0)
                 return false;
-            if (last) {
-                const float k = kerning(f, previous, *last, c, g);
+            if (previous) {
+                const float k = kerning(f, previous, last, c, g);
                 if (k == JoinedPair)
                     return false;
                 x += k;
@@ -554,7 +556,7 @@ private:
             m_glyphs.push_back({g.font, g.cid, float(x), 0, g.width});
             x += g.advance;
             previous = c;
-            last = &g;
+            last = g;
         }
         width = x;
         return true;

@@ -856,7 +856,7 @@ void applyRule(std::vector<RtfRow>& rows, size_t firstRow, const Primitive& line
             }
         }
         for (RtfCell& c : rows[best].cells)
-            if (overlapOf(c.left, c.right, x1, x2) > std::min(2.0, (c.right - c.left) / 2))
+            if (overlapOf(c.left, c.right, x1, x2) > (c.right - c.left) / 2)
                 setBorder(atTop ? c.top : c.bottom, line, line.y);
         return;
     }
@@ -867,15 +867,36 @@ void applyRule(std::vector<RtfRow>& rows, size_t firstRow, const Primitive& line
             if (row.cells.empty() ||
                 overlapOf(row.top, row.top + row.height, y1, y2) < std::min(1.0, row.height / 2))
                 continue;
-            if (std::abs(line.x - row.cells.front().left) < 1.5) {
+            // A rule at or beyond the row's ends is its outer border; others stand between cells.
+            if (line.x < row.cells.front().left + 1.5) {
                 setBorder(row.cells.front().leftSide, line, 0);
                 continue;
             }
+            if (line.x > row.cells.back().right - 1.5) {
+                setBorder(row.cells.back().rightSide, line, 0);
+                continue;
+            }
+            bool placed = false;
             for (RtfCell& c : row.cells)
                 if (std::abs(line.x - c.right) < 1.5) {
                     setBorder(c.rightSide, line, 0);
+                    placed = true;
                     break;
                 }
+            // A rule through an empty cell splits it there.
+            for (size_t k = 0; !placed && k < row.cells.size(); ++k) {
+                RtfCell& c = row.cells[k];
+                if (!c.texts.empty() || line.x <= c.left + 1.0 || line.x >= c.right - 1.0)
+                    continue;
+                RtfCell after = c;
+                after.left = line.x;
+                after.leftSide = {};
+                c.right = line.x;
+                c.rightSide = {};
+                setBorder(c.rightSide, line, 0);
+                row.cells.insert(row.cells.begin() + qsizetype(k) + 1, after);
+                placed = true;
+            }
         }
     }
 }
@@ -1032,6 +1053,9 @@ QByteArray paragraphsRtf(const RtfWriter& w, const std::vector<const Primitive*>
 {
     const ReportDocument& doc = w.doc;
     const double left = doc.page.margins.left();
+    // A paragraph's border runs across the page: only rules that do so become one (a short
+    // underline under a filled-in value has no paragraph of its own to follow).
+    const double width = doc.page.contentRect().width();
     const auto lines = linesOf(texts);
     QByteArray out;
     double cursor = top;
@@ -1082,7 +1106,8 @@ QByteArray paragraphsRtf(const RtfWriter& w, const std::vector<const Primitive*>
                twips(lineHeight) + "\\slmult0" + stops;
         // Rules printed under this line and above the next one.
         for (const Primitive* r : rules)
-            if (r->y >= lineTop + 0.5 && (r->y < nextTop || l + 1 == lines.size())) {
+            if (r->y >= lineTop + 0.5 && (r->y < nextTop || l + 1 == lines.size()) &&
+                std::abs(r->w) >= width / 2) {
                 out += "\\brdrb\\brdrs\\brdrw" +
                        QByteArray::number(std::clamp(qRound(r->penWidth * 1440.0 / 25.4), 2, 75)) + "\\brsp" +
                        twips(std::max(0.0, r->y - lineBottom));
@@ -1124,6 +1149,10 @@ void exportRtf(const ReportDocument& doc, const QString& path)
     double headingTop = std::numeric_limits<double>::max();
     for (const Primitive* p : layout.headingTexts)
         headingTop = std::min(headingTop, double(p->y));
+    // A rule just over the headings, under them or round them is drawn by the headings row.
+    auto reachesHeadings = [&](const Primitive& p) {
+        return std::max(p.y, p.y + p.h) > headingTop + 0.5 || (isHorizontal(p) && p.y >= headingTop - 1.5);
+    };
 
     QFile file(path);
     openForWriting(file);
@@ -1157,33 +1186,38 @@ void exportRtf(const ReportDocument& doc, const QString& path)
     };
 
     // The page header and footer the word processor repeats on the pages it lays out after the
-    // first (the first page's own are part of its text). The headings repeat as the table's
-    // header row, so the header stops above them.
-    if (!doc.pages.empty()) {
-        const Page& sample = doc.pages.size() > 1 ? doc.pages[1] : doc.pages.front();
-        for (BandKind kind : {BandKind::PageHeader, BandKind::PageFooter}) {
-            for (const BandRecord& band : sample.bands) {
-                if (band.kind != kind)
-                    continue;
-                std::vector<const Primitive*> texts, rules;
-                QByteArray images;
-                const bool headingsHere = kind == BandKind::PageHeader &&
-                                          headingTop < band.top + band.height && headingTop >= band.top;
-                bandParts(sample, band, texts, rules, images, headingsHere);
-                const double bottom = headingsHere ? headingTop : band.top + band.height;
-                out += kind == BandKind::PageHeader ? "{\\header" : "{\\footer";
-                out += paragraphsRtf(w, texts, rules, band.top, bottom, doc.pages.size() > 1 ? 2 : 1, images);
-                if (texts.empty() && images.isEmpty())
-                    out += "\\pard\\plain\\fs2\\par";
-                out += "}\n";
-                break;
-            }
+    // first; the first page's header is part of its text, its footer is the first-page footer.
+    // The headings repeat as the table's header row, so the header stops above them.
+    auto pageBand = [&](const char* destination, size_t pageIndex, BandKind kind) {
+        if (pageIndex >= doc.pages.size())
+            return;
+        const Page& page = doc.pages[pageIndex];
+        for (const BandRecord& band : page.bands) {
+            if (band.kind != kind)
+                continue;
+            std::vector<const Primitive*> texts, rules;
+            QByteArray images;
+            const bool headingsHere =
+                kind == BandKind::PageHeader && headingTop < band.top + band.height && headingTop >= band.top;
+            bandParts(page, band, texts, rules, images, headingsHere);
+            const double bottom = headingsHere ? headingTop : band.top + band.height;
+            out += QByteArray("{\\") + destination;
+            out += paragraphsRtf(w, texts, rules, band.top, bottom, int(pageIndex) + 1, images);
+            if (texts.empty() && images.isEmpty())
+                out += "\\pard\\plain\\fs2\\par";
+            out += "}\n";
+            return;
         }
-        out += "{\\headerf\\pard\\plain\\fs2\\par}{\\footerf\\pard\\plain\\fs2\\par}\n";
-    }
+    };
+    const size_t sample = doc.pages.size() > 1 ? 1 : 0;
+    pageBand("header", sample, BandKind::PageHeader);
+    pageBand("footer", sample, BandKind::PageFooter);
+    out += "{\\headerf\\pard\\plain\\fs2\\par}\n";
+    pageBand("footerf", 0, BandKind::PageFooter);
 
     std::vector<RtfRow> rows;
-    std::deque<Primitive> headingTexts;
+    // Texts made here for the rows (joined headings, a text's own lines), kept until written.
+    std::deque<Primitive> extraTexts;
     for (size_t pi = 0; pi < doc.pages.size(); ++pi) {
         const Page& page = doc.pages[pi];
         const int pageNumber = int(pi) + 1;
@@ -1209,7 +1243,7 @@ void exportRtf(const ReportDocument& doc, const QString& path)
                         (p.y < headingTop - 0.3 ? texts : below).push_back(&p);
                     } else if (p.kind == Primitive::Image) {
                         images += rtfPicture(doc, p, ++pictureId, pictures);
-                    } else if (isHorizontal(p) && p.y < headingTop - 0.3) {
+                    } else if (isHorizontal(p) && !reachesHeadings(p)) {
                         rules.push_back(&p);
                     }
                 }
@@ -1225,7 +1259,7 @@ void exportRtf(const ReportDocument& doc, const QString& path)
                     if (headed[size_t(c)])
                         continue;
                     headed[size_t(c)] = true;
-                    Primitive& h = headingTexts.emplace_back(*p);
+                    Primitive& h = extraTexts.emplace_back(*p);
                     h.text = layout.columns[size_t(c)].heading;
                     headingCells.push_back(&h);
                 }
@@ -1257,8 +1291,7 @@ void exportRtf(const ReportDocument& doc, const QString& path)
                     const BandRecord& band = page.bands[hb];
                     for (int i = band.first; i < band.first + band.count; ++i) {
                         const Primitive& p = page.primitives[size_t(i)];
-                        if ((p.kind == Primitive::Line || p.kind == Primitive::Rect) &&
-                            p.y >= headingTop - 0.3)
+                        if ((p.kind == Primitive::Line || p.kind == Primitive::Rect) && reachesHeadings(p))
                             applyRule(rows, 0, p);
                     }
                 }
@@ -1301,14 +1334,34 @@ void exportRtf(const ReportDocument& doc, const QString& path)
             } else {
                 const auto lines = linesOf(texts);
                 for (size_t l = 0; l < lines.size(); ++l) {
-                    RtfRow r = lineRow(w, lines[l], contentLeft, contentRight);
                     const double lineTop = lines[l].front()->y;
-                    r.top = l == 0 ? band.top : lineTop;
-                    r.padTop = std::max(0.0, lineTop - r.top);
                     const double next =
                         l + 1 < lines.size() ? double(lines[l + 1].front()->y) : band.top + band.height;
-                    r.height = next - r.top;
-                    rows.push_back(r);
+                    // A text alone on its line keeps its own line breaks as rows of their own (a cell
+                    // holds one paragraph); a break the print made to fit stays with the cell's wrapping.
+                    std::vector<std::vector<const Primitive*>> parts{lines[l]};
+                    std::vector<double> tops{lineTop};
+                    const Primitive& only = *lines[l].front();
+                    if (lines[l].size() == 1 && only.text.contains(QChar::ParagraphSeparator)) {
+                        parts.clear();
+                        tops.clear();
+                        const double lh = text::lineHeight(doc.fonts[only.font]);
+                        double top = lineTop;
+                        for (const QString& paragraph : only.text.split(QChar::ParagraphSeparator)) {
+                            Primitive& piece = extraTexts.emplace_back(only);
+                            piece.text = paragraph;
+                            parts.push_back({&piece});
+                            tops.push_back(top);
+                            top += lh * double(paragraph.count(QChar::LineSeparator) + 1);
+                        }
+                    }
+                    for (size_t k = 0; k < parts.size(); ++k) {
+                        RtfRow r = lineRow(w, parts[k], contentLeft, contentRight);
+                        r.top = l == 0 && k == 0 ? band.top : tops[k];
+                        r.padTop = std::max(0.0, tops[k] - r.top);
+                        r.height = (k + 1 < parts.size() ? tops[k + 1] : next) - r.top;
+                        rows.push_back(r);
+                    }
                 }
             }
             size_t ruleRow = firstRow;
@@ -1335,6 +1388,7 @@ void exportRtf(const ReportDocument& doc, const QString& path)
         for (const RtfRow& r : rows)
             out += rowRtf(w, r, pageNumber);
         rows.clear();
+        extraTexts.clear();
         if (out.size() > (1 << 16)) {
             file.write(out);
             out.clear();

@@ -11,7 +11,8 @@ using namespace velmora::printing;
 namespace {
 
 constexpr double kWidth = 259.4;
-const QString kMoneyMask = QStringLiteral("###,##0.00");
+// The amounts in the currency format of every other report.
+const QString kMoneyMask = currencyMask();
 
 struct Col
 {

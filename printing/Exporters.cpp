@@ -12,7 +12,9 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <map>
 
@@ -658,55 +660,472 @@ QByteArray twips(double mm)
     return QByteArray::number(qRound(mm * 1440.0 / 25.4));
 }
 
-// A drawing of the page at its place on the paper: lines, frames and pictures.
-QByteArray rtfShape(const ReportDocument& doc, const Primitive& p, int id,
-                    std::map<int, QByteArray>& pictures)
+// A picture of the page at its place on the paper (the logo of a header).
+QByteArray rtfPicture(const ReportDocument& doc, const Primitive& p, int id,
+                      std::map<int, QByteArray>& pictures)
 {
-    const double x1 = std::min(p.x, p.x + p.w), x2 = std::max(p.x, p.x + p.w);
-    const double y1 = std::min(p.y, p.y + p.h), y2 = std::max(p.y, p.y + p.h);
+    if (p.kind != Primitive::Image || p.image < 0 || size_t(p.image) >= doc.images.size())
+        return {};
     auto prop = [](const char* name, const QByteArray& value) {
         return QByteArray("{\\sp{\\sn ") + name + "}{\\sv " + value + "}}";
     };
-    QByteArray out =
-        "{\\shp{\\*\\shpinst\\shpleft" + twips(x1) + "\\shptop" + twips(y1) + "\\shpright" + twips(x2) +
-        "\\shpbottom" + twips(y2) +
-        "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt1"
-        "\\shpz" +
-        QByteArray::number(id) + "\\shplid" + QByteArray::number(1025 + id);
-    const QByteArray lineWidth = QByteArray::number(qRound(std::max(0.1f, p.penWidth) * 36000.0));
-    switch (p.kind) {
-    case Primitive::Line:
-        out += prop("shapeType", "20");
-        if ((p.w < 0) != (p.h < 0) && p.w != 0 && p.h != 0)
-            out += prop("fFlipV", "1");
-        out += prop("lineWidth", lineWidth) + prop("fLine", "1");
-        break;
-    case Primitive::Rect:
-        out +=
-            prop("shapeType", "1") + prop("fFilled", "0") + prop("lineWidth", lineWidth) + prop("fLine", "1");
-        break;
-    case Primitive::Image: {
-        if (p.image < 0 || size_t(p.image) >= doc.images.size())
-            return {};
-        QByteArray& hex = pictures[p.image];
-        const QImage& img = doc.images[size_t(p.image)];
-        if (hex.isEmpty()) {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            img.save(&buffer, "PNG");
-            hex = png.toHex();
+    QByteArray& hex = pictures[p.image];
+    const QImage& img = doc.images[size_t(p.image)];
+    if (hex.isEmpty()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        hex = png.toHex();
+    }
+    return "{\\shp{\\*\\shpinst\\shpleft" + twips(p.x) + "\\shptop" + twips(p.y) + "\\shpright" +
+           twips(p.x + p.w) + "\\shpbottom" + twips(p.y + p.h) +
+           "\\shpfhdr0\\shpbxpage\\shpbxignore\\shpbypage\\shpbyignore\\shpwr3\\shpwrk0\\shpfblwtxt0"
+           "\\shpz" +
+           QByteArray::number(id) + "\\shplid" + QByteArray::number(1025 + id) + prop("shapeType", "75") +
+           prop("fLine", "0") +
+           prop("pib", "{\\pict\\pngblip\\picw" + QByteArray::number(img.width()) + "\\pich" +
+                           QByteArray::number(img.height()) + "\\picwgoal" + twips(p.w) + "\\pichgoal" +
+                           twips(p.h) + "\n" + hex + "}") +
+           "}}";
+}
+
+// How the RTF document reads the page model: fonts by family, page numbers as fields.
+struct RtfWriter
+{
+    const ReportDocument& doc;
+    std::vector<QString> families;
+
+    explicit RtfWriter(const ReportDocument& d) : doc(d)
+    {
+        for (const FontSpec& f : doc.fonts)
+            if (std::find(families.begin(), families.end(), f.family) == families.end())
+                families.push_back(f.family);
+        if (families.empty())
+            families.push_back(QStringLiteral("Arial"));
+    }
+
+    QByteArray fontTable() const
+    {
+        QByteArray out = "{\\fonttbl";
+        for (size_t i = 0; i < families.size(); ++i)
+            out += "{\\f" + QByteArray::number(qsizetype(i)) + "\\fswiss " + rtfEscape(families[i]) + ";}";
+        return out + "}";
+    }
+
+    QByteArray fontOf(const FontSpec& f) const
+    {
+        const auto found = std::find(families.begin(), families.end(), f.family);
+        QByteArray out = "\\f" + QByteArray::number(qsizetype(found - families.begin())) + "\\fs" +
+                         QByteArray::number(qRound(f.pointSize * 2));
+        if (f.bold)
+            out += "\\b";
+        if (f.italic)
+            out += "\\i";
+        if (f.underline)
+            out += "\\ul";
+        return out;
+    }
+
+    // One printed text as a group with its font. A page number or count becomes a field, so the
+    // word processor numbers the pages it lays out.
+    QByteArray text(const Primitive& p, int pageNumber, bool inCell = false) const
+    {
+        if (inCell && (p.text.contains(QChar::ParagraphSeparator) || p.text.contains(u'\n'))) {
+            // A cell keeps to one paragraph of running text, which every reader takes as a cell.
+            Primitive flat = p;
+            flat.text.replace(QChar::ParagraphSeparator, u' ').replace(u'\n', u' ');
+            return text(flat, pageNumber);
         }
-        out += prop("shapeType", "75") + prop("fLine", "0") +
-               prop("pib", "{\\pict\\pngblip\\picw" + QByteArray::number(img.width()) + "\\pich" +
-                               QByteArray::number(img.height()) + "\\picwgoal" + twips(x2 - x1) +
-                               "\\pichgoal" + twips(y2 - y1) + "\n" + hex + "}");
-        break;
+        QByteArray body;
+        if (p.pageNumbering) {
+            static const QRegularExpression number(QStringLiteral("\\d+"));
+            qsizetype from = 0;
+            bool pageDone = false;
+            for (auto it = number.globalMatch(p.text); it.hasNext();) {
+                const auto m = it.next();
+                const int value = m.captured().toInt();
+                const char* field = nullptr;
+                if (!pageDone && value == pageNumber) {
+                    field = "PAGE";
+                    pageDone = true;
+                } else if (value == doc.pageCount()) {
+                    field = "NUMPAGES";
+                }
+                if (!field)
+                    continue;
+                body += rtfEscape(p.text.mid(from, m.capturedStart() - from));
+                body += QByteArray("{\\field{\\*\\fldinst ") + field + "}{\\fldrslt " +
+                        m.captured().toLatin1() + "}}";
+                from = m.capturedEnd();
+            }
+            body += rtfEscape(p.text.mid(from));
+        } else {
+            body = rtfEscape(p.text);
+        }
+        return "{" + fontOf(doc.fonts[p.font]) + ' ' + body + '}';
     }
-    case Primitive::Text:
+};
+
+QByteArray alignmentOf(const Primitive* p)
+{
+    if (!p)
+        return "\\ql";
+    const int h = p->alignment & Qt::AlignHorizontal_Mask;
+    return (h & Qt::AlignRight) ? "\\qr" : (h & Qt::AlignHCenter) ? "\\qc" : "\\ql";
+}
+
+bool isHorizontal(const Primitive& p)
+{
+    return p.kind == Primitive::Line && std::abs(p.h) < 0.01f;
+}
+
+bool isVertical(const Primitive& p)
+{
+    return p.kind == Primitive::Line && std::abs(p.w) < 0.01f && std::abs(p.h) >= 0.01f;
+}
+
+// A rule of the print as the border of a table cell.
+struct Border
+{
+    bool on = false;
+    bool twice = false; // two rules close together: the double rule under totals
+    float y = 0;        // where the (first) rule was printed, to recognise the second
+    float pen = 0.2f;
+};
+
+struct RtfCell
+{
+    double left = 0, right = 0; // mm from the paper's left edge
+    std::vector<const Primitive*> texts;
+    Border top, bottom, leftSide, rightSide;
+    double padRight = 0; // the room the print leaves after the text's box, up to the next column
+};
+
+// A table row: a detail band cut into its columns, or a line of another band with a cell per text.
+struct RtfRow
+{
+    double top = 0, height = 0; // mm from the page's top; the row is at least that tall
+    double padTop = 0;
+    std::vector<RtfCell> cells;
+    bool header = false; // the headings, repeated on every page
+};
+
+void setBorder(Border& b, const Primitive& line, float y)
+{
+    if (b.on && std::abs(b.y - y) > 0.05f && std::abs(b.y - y) < 1.2f)
+        b.twice = true;
+    else if (!b.on)
+        b.y = y;
+    b.on = true;
+    b.pen = std::max(b.pen, line.penWidth);
+}
+
+// Draws a rule of the print on the rows of its band: a horizontal one as the top or bottom border
+// of the row whose edge it is nearest, a vertical one as the side of the cells it runs between.
+void applyRule(std::vector<RtfRow>& rows, size_t firstRow, const Primitive& line)
+{
+    if (firstRow >= rows.size())
+        return;
+    if (line.kind == Primitive::Rect) {
+        const float x1 = std::min(line.x, line.x + line.w), x2 = std::max(line.x, line.x + line.w);
+        const float y1 = std::min(line.y, line.y + line.h), y2 = std::max(line.y, line.y + line.h);
+        for (auto [x, y, w, h] : {std::array<float, 4>{x1, y1, x2 - x1, 0},
+                                  {x1, y2, x2 - x1, 0},
+                                  {x1, y1, 0, y2 - y1},
+                                  {x2, y1, 0, y2 - y1}}) {
+            Primitive edge = line;
+            edge.kind = Primitive::Line;
+            edge.x = x, edge.y = y, edge.w = w, edge.h = h;
+            applyRule(rows, firstRow, edge);
+        }
+        return;
+    }
+    if (isHorizontal(line)) {
+        const double x1 = std::min(line.x, line.x + line.w), x2 = std::max(line.x, line.x + line.w);
+        size_t best = firstRow;
+        double bestDistance = std::numeric_limits<double>::max();
+        bool atTop = false;
+        for (size_t r = firstRow; r < rows.size(); ++r) {
+            const double dTop = std::abs(line.y - rows[r].top);
+            const double dBottom = std::abs(line.y - (rows[r].top + rows[r].height));
+            if (std::min(dTop, dBottom) < bestDistance) {
+                bestDistance = std::min(dTop, dBottom);
+                best = r;
+                atTop = dTop < dBottom;
+            }
+        }
+        for (RtfCell& c : rows[best].cells)
+            if (overlapOf(c.left, c.right, x1, x2) > (c.right - c.left) / 2)
+                setBorder(atTop ? c.top : c.bottom, line, line.y);
+        return;
+    }
+    if (isVertical(line)) {
+        const double y1 = std::min(line.y, line.y + line.h), y2 = std::max(line.y, line.y + line.h);
+        for (size_t r = firstRow; r < rows.size(); ++r) {
+            RtfRow& row = rows[r];
+            if (row.cells.empty() ||
+                overlapOf(row.top, row.top + row.height, y1, y2) < std::min(1.0, row.height / 2))
+                continue;
+            // A rule at or beyond the row's ends is its outer border; others stand between cells.
+            if (line.x < row.cells.front().left + 1.5) {
+                setBorder(row.cells.front().leftSide, line, 0);
+                continue;
+            }
+            if (line.x > row.cells.back().right - 1.5) {
+                setBorder(row.cells.back().rightSide, line, 0);
+                continue;
+            }
+            bool placed = false;
+            for (RtfCell& c : row.cells)
+                if (std::abs(line.x - c.right) < 1.5) {
+                    setBorder(c.rightSide, line, 0);
+                    placed = true;
+                    break;
+                }
+            // A rule through an empty cell splits it there.
+            for (size_t k = 0; !placed && k < row.cells.size(); ++k) {
+                RtfCell& c = row.cells[k];
+                if (!c.texts.empty() || line.x <= c.left + 1.0 || line.x >= c.right - 1.0)
+                    continue;
+                RtfCell after = c;
+                after.left = line.x;
+                after.leftSide = {};
+                c.right = line.x;
+                c.rightSide = {};
+                setBorder(c.rightSide, line, 0);
+                row.cells.insert(row.cells.begin() + qsizetype(k) + 1, after);
+                placed = true;
+            }
+        }
+    }
+}
+
+// The columns of the detail band side by side; items printed one over the other share a cell.
+struct ColumnGroup
+{
+    double left = 0, right = 0;
+    std::vector<size_t> columns;
+};
+
+std::vector<ColumnGroup> columnGroups(const std::vector<Column>& columns)
+{
+    std::vector<ColumnGroup> groups;
+    for (size_t c = 0; c < columns.size(); ++c) {
+        if (!groups.empty() && columns[c].left < groups.back().right - 0.5) {
+            groups.back().right = std::max(groups.back().right, columns[c].right);
+            groups.back().columns.push_back(c);
+        } else {
+            groups.push_back({columns[c].left, columns[c].right, {c}});
+        }
+    }
+    return groups;
+}
+
+// A row with a cell per column group: each cell reaches the next column, its text keeping its
+// printed edge through the right padding (the gap the print leaves between columns).
+RtfRow columnRow(const std::vector<ColumnGroup>& groups, double contentRight)
+{
+    RtfRow row;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        RtfCell c;
+        c.left = groups[g].left;
+        c.right = std::max(g + 1 < groups.size() ? groups[g + 1].left : groups[g].right, c.left + 1.0);
+        c.padRight = std::clamp(c.right - groups[g].right, 0.0, (c.right - c.left) / 2);
+        row.cells.push_back(c);
+    }
+    if (!row.cells.empty() && contentRight - row.cells.back().right > 1.0) {
+        RtfCell rest;
+        rest.left = row.cells.back().right;
+        rest.right = contentRight;
+        row.cells.push_back(rest);
+    }
+    return row;
+}
+
+int horizontalAlignment(const Primitive* p)
+{
+    return p->alignment & Qt::AlignHorizontal_Mask;
+}
+
+// A printed line of texts as a row: a cell per text at its box; the room between two texts goes to
+// the one that reads towards it (a left-aligned text's right, a right-aligned text's left), so
+// every text keeps its printed edge and none runs into the next.
+RtfRow lineRow(const RtfWriter& w, const std::vector<const Primitive*>& line, double contentLeft,
+               double contentRight)
+{
+    RtfRow row;
+    double cursor = std::min(contentLeft, double(line.front()->x));
+    for (size_t i = 0; i < line.size(); ++i) {
+        const Primitive* p = line[i];
+        double a = std::max(double(p->x), cursor);
+        double b = p->x + p->w;
+        if (p->flow == TextFlow::Overflow && (horizontalAlignment(p) & Qt::AlignLeft))
+            b = std::max(b, p->x + text::width(flattenText(p->text), w.doc.fonts[p->font]) + 0.5);
+        if (i + 1 < line.size()) {
+            const Primitive* next = line[i + 1];
+            // Overlapping boxes: the boundary keeps the printed edge of the side that has one there.
+            if (next->x < b)
+                b = (horizontalAlignment(p) & (Qt::AlignRight | Qt::AlignHCenter))
+                        ? std::min(b, double(next->x + next->w) - 1.0)
+                        : double(next->x);
+        }
+        if (a - cursor > 0.5) {
+            if (!row.cells.empty() && !row.cells.back().texts.empty() &&
+                (horizontalAlignment(row.cells.back().texts.front()) & Qt::AlignLeft))
+                row.cells.back().right = a;
+            else if (horizontalAlignment(p) & Qt::AlignRight)
+                a = cursor;
+            else
+                row.cells.push_back({cursor, a, {}, {}, {}, {}, {}});
+        }
+        RtfCell c;
+        c.left = a;
+        c.right = std::max(b, a + 1.0);
+        c.texts.push_back(p);
+        row.cells.push_back(c);
+        cursor = c.right;
+    }
+    if (contentRight - cursor > 0.5) {
+        if (!row.cells.back().texts.empty() &&
+            (horizontalAlignment(row.cells.back().texts.front()) & Qt::AlignLeft))
+            row.cells.back().right = contentRight;
+        else
+            row.cells.push_back({cursor, contentRight, {}, {}, {}, {}, {}});
+    }
+    return row;
+}
+
+QByteArray borderOf(const char* side, const Border& b)
+{
+    if (!b.on)
         return {};
+    return QByteArray("\\clbrdr") + side + (b.twice ? "\\brdrdb" : "\\brdrs") + "\\brdrw" +
+           QByteArray::number(std::clamp(qRound(b.pen * 1440.0 / 25.4), 2, 75));
+}
+
+QByteArray rowRtf(const RtfWriter& w, const RtfRow& row, int pageNumber)
+{
+    if (row.cells.empty())
+        return {};
+    QByteArray out = "\\trowd\\trgaph0\\trleft" + twips(row.cells.front().left - w.doc.page.margins.left()) +
+                     "\\trrh" + twips(std::max(0.5, row.height)) + "\\trkeep\\trpaddl0\\trpaddt" +
+                     twips(row.padTop) + "\\trpaddr0" +
+                     "\\trpaddb0\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3";
+    if (row.header)
+        out += "\\trhdr";
+    // The size of an empty cell's paragraph: the row's own, so it does not make the row taller.
+    double size = 0;
+    for (const RtfCell& c : row.cells)
+        for (const Primitive* p : c.texts)
+            size = size > 0 ? std::min(size, w.doc.fonts[p->font].pointSize) : w.doc.fonts[p->font].pointSize;
+    if (size <= 0)
+        size = std::clamp(row.height / 0.3528 / 1.3, 1.0, 8.0);
+    for (const RtfCell& c : row.cells)
+        out += borderOf("t", c.top) + borderOf("l", c.leftSide) + borderOf("b", c.bottom) +
+               borderOf("r", c.rightSide) +
+               (c.padRight > 0.05 ? "\\clpadfr3\\clpadr" + twips(c.padRight) : QByteArray()) +
+               "\\clvertalt\\cellx" + twips(c.right - w.doc.page.margins.left());
+    out += '\n';
+    for (const RtfCell& c : row.cells) {
+        out += "\\pard\\plain\\intbl\\sa0\\sb0" + alignmentOf(c.texts.empty() ? nullptr : c.texts.front()) +
+               "\\f0\\fs" + QByteArray::number(qRound(size * 2));
+        std::vector<const Primitive*> texts = c.texts;
+        std::stable_sort(texts.begin(), texts.end(), [](const Primitive* a, const Primitive* b) {
+            return std::abs(a->y - b->y) > 1.0f ? a->y < b->y : a->x < b->x;
+        });
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (i > 0)
+                out += ' ';
+            out += w.text(*texts[i], pageNumber, true);
+        }
+        out += "\\cell\n";
     }
-    return out + "}}";
+    return out + "\\row\n";
+}
+
+// Lines of text outside the table (titles, the company block, page headers and footers) as
+// paragraphs at their printed heights, each text at a tab stop of its own alignment. Horizontal
+// rules between them become paragraph borders.
+QByteArray paragraphsRtf(const RtfWriter& w, const std::vector<const Primitive*>& texts,
+                         const std::vector<const Primitive*>& rules, double top, double bottom,
+                         int pageNumber, const QByteArray& anchored)
+{
+    const ReportDocument& doc = w.doc;
+    const double left = doc.page.margins.left();
+    // A paragraph's border runs across the page: only rules that do so become one (a short
+    // underline under a filled-in value has no paragraph of its own to follow).
+    const double width = doc.page.contentRect().width();
+    const auto lines = linesOf(texts);
+    QByteArray out;
+    double cursor = top;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const auto& line = lines[l];
+        double lineHeight = 0;
+        int printedLines = 1;
+        for (const Primitive* p : line) {
+            lineHeight = std::max(lineHeight, text::lineHeight(doc.fonts[p->font]));
+            printedLines = std::max(printedLines, int(textLines(p->text).size()));
+        }
+        const double lineTop = line.front()->y;
+        const double lineBottom = lineTop + printedLines * lineHeight;
+        const double nextTop = l + 1 < lines.size() ? double(lines[l + 1].front()->y) : bottom;
+        QByteArray stops, body;
+        double lastStop = -1;
+        for (size_t k = 0; k < line.size(); ++k) {
+            const Primitive* p = line[k];
+            const int h = horizontalAlignment(p);
+            double stop = p->x - left;
+            QByteArray kind;
+            if (h & Qt::AlignRight) {
+                stop = p->x + p->w - left;
+                kind = "\\tqr";
+            } else if (h & Qt::AlignHCenter) {
+                stop = p->x + p->w / 2 - left;
+                kind = "\\tqc";
+            }
+            if (!(k == 0 && kind.isEmpty() && stop < 1.0)) {
+                stop = std::max(stop, lastStop + 1.0);
+                stops += kind + "\\tx" + twips(stop);
+                lastStop = stop;
+                body += "\\tab";
+            }
+            // A text of several printed lines keeps them, each starting again at its stop.
+            QString t = p->text;
+            t.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
+            QByteArray escaped = w.text(*p, pageNumber);
+            if (printedLines > 1) {
+                Primitive copy = *p;
+                copy.text = t;
+                escaped = w.text(copy, pageNumber);
+                escaped.replace("\\line ", "\\line\\tab ");
+            }
+            body += escaped;
+        }
+        out += "\\pard\\plain\\f0\\sa0\\sb" + twips(std::max(0.0, lineTop - cursor)) + "\\sl-" +
+               twips(lineHeight) + "\\slmult0" + stops;
+        // Rules printed under this line and above the next one.
+        for (const Primitive* r : rules)
+            if (r->y >= lineTop + 0.5 && (r->y < nextTop || l + 1 == lines.size()) &&
+                std::abs(r->w) >= width / 2) {
+                out += "\\brdrb\\brdrs\\brdrw" +
+                       QByteArray::number(std::clamp(qRound(r->penWidth * 1440.0 / 25.4), 2, 75)) + "\\brsp" +
+                       twips(std::max(0.0, r->y - lineBottom));
+                break;
+            }
+        if (l == 0)
+            out += anchored;
+        out += body + "\\par\n";
+        cursor = std::max(lineBottom, [&] {
+            for (const Primitive* r : rules)
+                if (r->y >= lineTop + 0.5 && r->y < nextTop)
+                    return double(r->y) + 0.5;
+            return lineBottom;
+        }());
+    }
+    if (lines.empty() && !anchored.isEmpty())
+        out += "\\pard\\plain\\f0\\fs2" + anchored + "\\par\n";
+    return out;
 }
 
 } // namespace
@@ -715,139 +1134,267 @@ void exportRtf(const ReportDocument& doc, const QString& path)
 {
     const QSizeF paper = doc.pageSize();
     const QMarginsF& m = doc.page.margins;
+    const double contentLeft = m.left(), contentRight = paper.width() - m.right();
+    const RtfWriter w(doc);
+    const TableLayout layout = tableLayout(doc);
+    const std::vector<ColumnGroup> groups = columnGroups(layout.columns);
+    std::map<int, size_t> groupOfItem;
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (size_t c : groups[g].columns)
+            groupOfItem[layout.columns[c].item] = g;
+    auto isHeading = [&](const Primitive* p) {
+        return std::find(layout.headingTexts.begin(), layout.headingTexts.end(), p) !=
+               layout.headingTexts.end();
+    };
+    double headingTop = std::numeric_limits<double>::max();
+    for (const Primitive* p : layout.headingTexts)
+        headingTop = std::min(headingTop, double(p->y));
+    // A rule just over the headings, under them or round them is drawn by the headings row.
+    auto reachesHeadings = [&](const Primitive& p) {
+        return std::max(p.y, p.y + p.h) > headingTop + 0.5 || (isHorizontal(p) && p.y >= headingTop - 1.5);
+    };
 
     QFile file(path);
     openForWriting(file);
     QByteArray out;
-    out += "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n";
+    out += "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0" + w.fontTable() + "\n";
     out += "{\\info{\\title " + rtfEscape(doc.title) + "}}\n";
     out += "\\paperw" + twips(paper.width()) + "\\paperh" + twips(paper.height());
     out += "\\margl" + twips(m.left()) + "\\margr" + twips(m.right()) + "\\margt" + twips(m.top()) +
-           "\\margb" + twips(m.bottom());
+           "\\margb" + twips(m.bottom()) + "\\headery" + twips(m.top()) + "\\footery" + twips(m.bottom());
     if (doc.page.orientation == Orientation::Landscape)
         out += "\\landscape";
-    out += "\n";
-
+    out += "\n\\sectd\\titlepg";
+    if (doc.page.orientation == Orientation::Landscape)
+        out += "\\lndscpsxn";
+    out += "\\pgwsxn" + twips(paper.width()) + "\\pghsxn" + twips(paper.height()) + "\n";
     std::map<int, QByteArray> pictures;
-    const double left = m.left();
+    int pictureId = 0;
+
+    auto bandParts = [&](const Page& page, const BandRecord& band, std::vector<const Primitive*>& texts,
+                         std::vector<const Primitive*>& rules, QByteArray& images, bool skipHeadings) {
+        for (int i = band.first; i < band.first + band.count; ++i) {
+            const Primitive& p = page.primitives[size_t(i)];
+            const bool belowHeadings = skipHeadings && p.y >= headingTop - 0.3;
+            if (p.kind == Primitive::Text && !p.text.trimmed().isEmpty() && !belowHeadings)
+                texts.push_back(&p);
+            else if (p.kind == Primitive::Image)
+                images += rtfPicture(doc, p, ++pictureId, pictures);
+            else if (isHorizontal(p) && !belowHeadings)
+                rules.push_back(&p);
+        }
+    };
+
+    // The page header and footer the word processor repeats on the pages it lays out after the
+    // first; the first page's header is part of its text, its footer is the first-page footer.
+    // The headings repeat as the table's header row, so the header stops above them.
+    auto pageBand = [&](const char* destination, size_t pageIndex, BandKind kind) {
+        if (pageIndex >= doc.pages.size())
+            return;
+        const Page& page = doc.pages[pageIndex];
+        for (const BandRecord& band : page.bands) {
+            if (band.kind != kind)
+                continue;
+            std::vector<const Primitive*> texts, rules;
+            QByteArray images;
+            const bool headingsHere =
+                kind == BandKind::PageHeader && headingTop < band.top + band.height && headingTop >= band.top;
+            bandParts(page, band, texts, rules, images, headingsHere);
+            const double bottom = headingsHere ? headingTop : band.top + band.height;
+            out += QByteArray("{\\") + destination;
+            out += paragraphsRtf(w, texts, rules, band.top, bottom, int(pageIndex) + 1, images);
+            if (texts.empty() && images.isEmpty())
+                out += "\\pard\\plain\\fs2\\par";
+            out += "}\n";
+            return;
+        }
+    };
+    const size_t sample = doc.pages.size() > 1 ? 1 : 0;
+    pageBand("header", sample, BandKind::PageHeader);
+    pageBand("footer", sample, BandKind::PageFooter);
+    out += "{\\headerf\\pard\\plain\\fs2\\par}\n";
+    pageBand("footerf", 0, BandKind::PageFooter);
+
+    std::vector<RtfRow> rows;
+    // Texts made here for the rows (joined headings, a text's own lines), kept until written.
+    std::deque<Primitive> extraTexts;
     for (size_t pi = 0; pi < doc.pages.size(); ++pi) {
         const Page& page = doc.pages[pi];
-        if (pi > 0)
-            out += "\\page\n";
-        // The page's drawings ride on its first paragraph, placed against the paper.
-        QByteArray shapes;
-        int shapeId = 0;
-        for (const Primitive& p : page.primitives)
-            if (p.kind != Primitive::Text)
-                shapes += rtfShape(doc, p, ++shapeId, pictures);
-        // Each line of text sits at its place below the previous one (space before, exact line
-        // height), so the drawings and the texts stay together.
-        double cursor = m.top();
-        bool anyParagraph = false;
-        for (const BandRecord& band : page.bands) {
-            // Texts of the band grouped into lines (tops within 1 mm), each line left to right.
-            std::vector<int> idx;
+        const int pageNumber = int(pi) + 1;
+        size_t b = 0;
+        if (pi == 0) {
+            // What the first page prints above its rows: titles as paragraphs, then the headings.
+            std::vector<const Primitive*> texts, rules, below;
+            QByteArray images;
+            double top = m.top(), bottom = top;
+            for (; b < page.bands.size(); ++b) {
+                const BandRecord& band = page.bands[b];
+                if (band.kind != BandKind::PageHeader && band.kind != BandKind::Title &&
+                    band.kind != BandKind::ColumnHeader)
+                    break;
+                if (b == 0)
+                    top = band.top;
+                bottom = band.top + band.height;
+                for (int i = band.first; i < band.first + band.count; ++i) {
+                    const Primitive& p = page.primitives[size_t(i)];
+                    if (p.kind == Primitive::Text && !p.text.trimmed().isEmpty()) {
+                        if (isHeading(&p))
+                            continue;
+                        (p.y < headingTop - 0.3 ? texts : below).push_back(&p);
+                    } else if (p.kind == Primitive::Image) {
+                        images += rtfPicture(doc, p, ++pictureId, pictures);
+                    } else if (isHorizontal(p) && !reachesHeadings(p)) {
+                        rules.push_back(&p);
+                    }
+                }
+            }
+            out += paragraphsRtf(w, texts, rules, top, std::min(bottom, headingTop), pageNumber, images);
+            if (!layout.headingTexts.empty() && !groups.empty()) {
+                // Each column's heading read as one text ("Revalua-" over "ciones" is "Revaluaciones"),
+                // in the font and alignment of its first printed line; the cell wraps it as it needs.
+                std::vector<const Primitive*> headingCells;
+                std::vector<bool> headed(layout.columns.size(), false);
+                for (const Primitive* p : layout.headingTexts) {
+                    const int c = headingColumn(layout.columns, *p);
+                    if (headed[size_t(c)])
+                        continue;
+                    headed[size_t(c)] = true;
+                    Primitive& h = extraTexts.emplace_back(*p);
+                    h.text = layout.columns[size_t(c)].heading;
+                    headingCells.push_back(&h);
+                }
+                RtfRow headingRow = columnRow(groups, contentRight);
+                headingRow.header = true;
+                headingRow.top = headingTop;
+                headingRow.height = bottom - headingTop;
+                for (const Primitive* p : headingCells)
+                    headingRow
+                        .cells[std::min(groups.size() - 1,
+                                        [&] {
+                                            const int c = headingColumn(layout.columns, *p);
+                                            for (size_t g = 0; g < groups.size(); ++g)
+                                                if (std::find(groups[g].columns.begin(),
+                                                              groups[g].columns.end(),
+                                                              size_t(c)) != groups[g].columns.end())
+                                                    return g;
+                                            return size_t(0);
+                                        }())]
+                        .texts.push_back(p);
+                rows.push_back(headingRow);
+                for (const auto& line : linesOf(below)) {
+                    RtfRow r = lineRow(w, line, contentLeft, contentRight);
+                    r.top = line.front()->y;
+                    r.height = 4;
+                    rows.push_back(r);
+                }
+                for (size_t hb = 0; hb < b; ++hb) {
+                    const BandRecord& band = page.bands[hb];
+                    for (int i = band.first; i < band.first + band.count; ++i) {
+                        const Primitive& p = page.primitives[size_t(i)];
+                        if ((p.kind == Primitive::Line || p.kind == Primitive::Rect) && reachesHeadings(p))
+                            applyRule(rows, 0, p);
+                    }
+                }
+            }
+        }
+        for (; b < page.bands.size(); ++b) {
+            const BandRecord& band = page.bands[b];
+            if (band.kind == BandKind::PageHeader || band.kind == BandKind::PageFooter ||
+                band.kind == BandKind::ColumnHeader || band.kind == BandKind::Title)
+                continue;
+            const size_t firstRow = rows.size();
+            std::vector<const Primitive*> texts;
             for (int i = band.first; i < band.first + band.count; ++i) {
                 const Primitive& p = page.primitives[size_t(i)];
                 if (p.kind == Primitive::Text && !p.text.trimmed().isEmpty())
-                    idx.push_back(i);
+                    texts.push_back(&p);
             }
-            std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
-                const Primitive& pa = page.primitives[size_t(a)];
-                const Primitive& pb = page.primitives[size_t(b)];
-                return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
-            });
-            std::vector<std::vector<int>> lines;
-            float lineTop = -1000;
-            for (int i : idx) {
+            if (band.kind == BandKind::Detail && !groups.empty()) {
+                RtfRow r = columnRow(groups, contentRight);
+                r.top = band.top;
+                r.height = band.height;
+                r.padTop = band.height;
+                for (const Primitive* p : texts) {
+                    const auto found = groupOfItem.find(p->item);
+                    size_t g = 0;
+                    if (found != groupOfItem.end()) {
+                        g = found->second;
+                    } else {
+                        const size_t c = columnFor(layout.columns, *p);
+                        for (size_t k = 0; k < groups.size(); ++k)
+                            if (std::find(groups[k].columns.begin(), groups[k].columns.end(), c) !=
+                                groups[k].columns.end())
+                                g = k;
+                    }
+                    r.cells[g].texts.push_back(p);
+                    r.padTop = std::min(r.padTop, double(p->y) - band.top);
+                }
+                r.padTop = texts.empty() ? 0 : std::max(0.0, r.padTop);
+                rows.push_back(r);
+            } else {
+                const auto lines = linesOf(texts);
+                for (size_t l = 0; l < lines.size(); ++l) {
+                    const double lineTop = lines[l].front()->y;
+                    const double next =
+                        l + 1 < lines.size() ? double(lines[l + 1].front()->y) : band.top + band.height;
+                    // A text alone on its line keeps its own line breaks as rows of their own (a cell
+                    // holds one paragraph); a break the print made to fit stays with the cell's wrapping.
+                    std::vector<std::vector<const Primitive*>> parts{lines[l]};
+                    std::vector<double> tops{lineTop};
+                    const Primitive& only = *lines[l].front();
+                    if (lines[l].size() == 1 && only.text.contains(QChar::ParagraphSeparator)) {
+                        parts.clear();
+                        tops.clear();
+                        const double lh = text::lineHeight(doc.fonts[only.font]);
+                        double top = lineTop;
+                        for (const QString& paragraph : only.text.split(QChar::ParagraphSeparator)) {
+                            Primitive& piece = extraTexts.emplace_back(only);
+                            piece.text = paragraph;
+                            parts.push_back({&piece});
+                            tops.push_back(top);
+                            top += lh * double(paragraph.count(QChar::LineSeparator) + 1);
+                        }
+                    }
+                    for (size_t k = 0; k < parts.size(); ++k) {
+                        RtfRow r = lineRow(w, parts[k], contentLeft, contentRight);
+                        r.top = l == 0 && k == 0 ? band.top : tops[k];
+                        r.padTop = std::max(0.0, tops[k] - r.top);
+                        r.height = (k + 1 < parts.size() ? tops[k + 1] : next) - r.top;
+                        rows.push_back(r);
+                    }
+                }
+            }
+            size_t ruleRow = firstRow;
+            if (rows.size() == firstRow) {
+                // A band of rules or room only: it lengthens the row above it, or stands as an empty row.
+                if (!rows.empty() && rows.back().top + rows.back().height <= band.top + 0.5 &&
+                    rows.back().top + rows.back().height >= band.top - 0.5) {
+                    rows.back().height += band.height;
+                    ruleRow = rows.size() - 1;
+                } else {
+                    RtfRow r;
+                    r.top = band.top;
+                    r.height = band.height;
+                    r.cells.push_back({contentLeft, contentRight, {}, {}, {}, {}, {}});
+                    rows.push_back(r);
+                }
+            }
+            for (int i = band.first; i < band.first + band.count; ++i) {
                 const Primitive& p = page.primitives[size_t(i)];
-                if (lines.empty() || p.y - lineTop > 1.0f) {
-                    lines.emplace_back();
-                    lineTop = p.y;
-                }
-                lines.back().push_back(i);
-            }
-            for (auto& line : lines) {
-                std::sort(line.begin(), line.end(), [&](int a, int b) {
-                    return page.primitives[size_t(a)].x < page.primitives[size_t(b)].x;
-                });
-                const Primitive& firstText = page.primitives[size_t(line.front())];
-                double lineHeight = 0;
-                for (int i : line)
-                    lineHeight =
-                        std::max(lineHeight, text::lineHeight(doc.fonts[page.primitives[size_t(i)].font]));
-                // A wrapped text alone on its line keeps every printed line break, indented to its box.
-                const bool alone = line.size() == 1 && firstText.flow == TextFlow::Wrap;
-                const double indent =
-                    alone && (firstText.alignment & Qt::AlignHorizontal_Mask) == Qt::AlignLeft
-                        ? std::max(0.0, firstText.x - left)
-                        : 0;
-                QByteArray stops, body;
-                double lastStop = -1;
-                int printedLines = 1;
-                for (size_t k = 0; k < line.size(); ++k) {
-                    const Primitive& p = page.primitives[size_t(line[k])];
-                    const FontSpec& f = doc.fonts[p.font];
-                    const int h = p.alignment & Qt::AlignHorizontal_Mask;
-                    double stop = p.x - left;
-                    QByteArray kind;
-                    if (h & Qt::AlignRight) {
-                        stop = p.x + p.w - left;
-                        kind = "\\tqr";
-                    } else if (h & Qt::AlignHCenter) {
-                        stop = p.x + p.w / 2 - left;
-                        kind = "\\tqc";
-                    }
-                    const bool tab = !(k == 0 && kind.isEmpty() && (stop < 1.0 || indent > 0));
-                    if (tab) {
-                        stop = std::max(stop, lastStop + 1.0);
-                        stops += kind + "\\tx" + twips(stop);
-                        lastStop = stop;
-                        body += "\\tab";
-                    }
-                    body += "{\\fs" + QByteArray::number(qRound(f.pointSize * 2));
-                    if (f.bold)
-                        body += "\\b";
-                    if (f.italic)
-                        body += "\\i";
-                    if (f.underline)
-                        body += "\\ul";
-                    QString t = p.text;
-                    if (alone) {
-                        t.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
-                        // Centred and right-aligned lines start again at their stop.
-                        if (tab)
-                            t.replace(QChar::ParagraphSeparator, QChar(u'\t'));
-                    }
-                    printedLines =
-                        std::max(printedLines, int(t.count(QChar::ParagraphSeparator) + t.count(u'\t')) + 1);
-                    QByteArray escaped = rtfEscape(t);
-                    if (alone && tab)
-                        escaped.replace("\\tab ", "\\line\\tab ");
-                    body += ' ' + escaped + '}';
-                }
-                const double before = std::max(0.0, firstText.y - cursor);
-                out +=
-                    "\\pard\\plain\\f0\\sa0\\sb" + twips(before) + "\\sl-" + twips(lineHeight) + "\\slmult0";
-                if (indent > 0)
-                    out += "\\li" + twips(indent);
-                out += stops;
-                if (!anyParagraph) {
-                    out += shapes;
-                    anyParagraph = true;
-                }
-                out += body + "\\par\n";
-                cursor = std::max(cursor, double(firstText.y)) + printedLines * lineHeight;
+                if (p.kind == Primitive::Line || p.kind == Primitive::Rect)
+                    applyRule(rows, ruleRow, p);
             }
         }
-        if (!anyParagraph)
-            out += "\\pard\\plain\\f0" + shapes + "\\par\n";
+        for (const RtfRow& r : rows)
+            out += rowRtf(w, r, pageNumber);
+        rows.clear();
+        extraTexts.clear();
         if (out.size() > (1 << 16)) {
             file.write(out);
             out.clear();
         }
     }
-    out += "}\n";
+    out += "\\pard\\plain\\fs2\\par\n}\n";
     file.write(out);
     finish(file);
 }

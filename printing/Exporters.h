@@ -28,8 +28,13 @@ void exportReport(const ReportDocument& doc, ExportFormat format, const QString&
 void exportCsv(const ReportDocument& doc, const QString& path);
 // Numbers and dates as values formatted with the report's masks; headings and totals bold.
 void exportXlsx(const ReportDocument& doc, const QString& path);
-// The texts of every band, line by line at their heights, one RTF page per report page, with the
-// rules, frames and pictures drawn at their places.
+// The report as a word processor's document with the paper, orientation and margins of the print:
+// the title lines as paragraphs, then one table in print order: the headings as a header row the
+// word processor repeats on each page, each detail line a row with a cell per column (the
+// column's place and width, its text aligned as printed and wrapped inside it), the lines of
+// group headers and footers, totals and summary as rows of a cell per text. Rules become cell
+// borders. The page header and footer repeat as the document's own from the second page on, with
+// page numbers as fields, so the word processor lays out about as many pages as the print.
 void exportRtf(const ReportDocument& doc, const QString& path);
 
 // The CSV field as written: quoted when it holds a comma, a quote or a line break.

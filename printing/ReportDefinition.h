@@ -239,6 +239,12 @@ struct Item
     }
 };
 
+// The currency format of the reports' amounts: thousands separated, two decimals, zero as 0.00.
+inline QString currencyMask()
+{
+    return QStringLiteral("###,###,##0.00;;0.00");
+}
+
 // Item builders. Positions are (x, y, w, h) in mm from the band's top-left corner.
 Item label(const QString& text, const QRectF& rect);
 Item field(const QString& field, const QRectF& rect, ValueType type = ValueType::Text,

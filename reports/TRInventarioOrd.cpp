@@ -9,7 +9,7 @@ using namespace velmora::printing;
 
 namespace {
 
-const QString kAmount = QStringLiteral("###,###,##0.00;;0.00");
+const QString kAmount = currencyMask();
 const QString kQuantity = QStringLiteral("###,##0");
 
 enum class Grouping

@@ -9,7 +9,7 @@ PACKAGES=(
   libzint-dev libxlsxwriter-dev libsodium-dev
   poppler-utils zbar-tools xvfb x11-apps imagemagick xdg-utils
   fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei libharfbuzz-dev libfontconfig-dev
-  qt6-translations-l10n unrtf pandoc python3-openpyxl qpdf
+  qt6-translations-l10n unrtf pandoc python3-openpyxl qpdf libreoffice-writer-nogui
   mdbtools-dev sqlite3 lintian file
   postgresql-15 libqt6sql6-psql libpq-dev
 )

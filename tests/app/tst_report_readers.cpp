@@ -71,6 +71,7 @@ struct Expected
     QStringList headings;   // some of its column headings, each one cell
     QStringList values;     // texts of its rows
     bool checkTotals = true;
+    bool table = false; // a list of rows under column headings
 };
 
 // A spreadsheet read back: each cell's value, whether it is a number, its format and weight.
@@ -188,6 +189,115 @@ int rowContaining(const Sheet& sheet, const QString& text)
     return -1;
 }
 
+// A row of an RTF table as the file holds it: its cell boundaries, whether it repeats on every
+// page, and the text of each cell.
+struct RtfRow
+{
+    QList<int> cellx;
+    bool header = false;
+    QStringList cells;
+};
+
+// The text of a stretch of RTF: control words dropped, \uN read (and its fallback skipped),
+// groups of destinations such as a field's instruction left out.
+QString rtfText(const QByteArray& rtf)
+{
+    QString out;
+    static const QRegularExpression word(QStringLiteral("^\\\\([a-z]+)(-?[0-9]+)? ?"));
+    for (qsizetype i = 0; i < rtf.size();) {
+        const char c = rtf.at(i);
+        if (c == '{' && rtf.mid(i, 3) == "{\\*") {
+            int depth = 0;
+            do {
+                depth += rtf.at(i) == '{' ? 1 : rtf.at(i) == '}' ? -1 : 0;
+                i += rtf.at(i) == '\\' ? 2 : 1;
+            } while (i < rtf.size() && depth > 0);
+            continue;
+        }
+        if (c == '{' || c == '}' || c == '\n' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c != '\\') {
+            out += QChar(uchar(c));
+            ++i;
+            continue;
+        }
+        const char next = i + 1 < rtf.size() ? rtf.at(i + 1) : ' ';
+        if (next == '\\' || next == '{' || next == '}') {
+            out += QChar(next);
+            i += 2;
+            continue;
+        }
+        if (next == '\'') {
+            out += QChar(uchar(rtf.mid(i + 2, 2).toInt(nullptr, 16)));
+            i += 4;
+            continue;
+        }
+        const auto m = word.match(QString::fromLatin1(rtf.mid(i, 40)));
+        if (!m.hasMatch()) {
+            i += 2;
+            continue;
+        }
+        i += m.capturedLength();
+        const QString name = m.captured(1);
+        if (name == QLatin1String("u")) {
+            out += QChar(char16_t(qint16(m.captured(2).toInt())));
+            i += rtf.at(i) == '\\' ? 4 : 1; // the \'xx fallback
+        } else if (name == QLatin1String("line") || name == QLatin1String("tab")) {
+            out += u' ';
+        }
+    }
+    return out.simplified();
+}
+
+QList<RtfRow> rtfRows(const QByteArray& rtf)
+{
+    QList<RtfRow> rows;
+    static const QRegularExpression cellx(QStringLiteral("\\\\cellx(-?[0-9]+)"));
+    static const QRegularExpression cellEnd(QStringLiteral("\\\\cell(?![a-z])"));
+    static const QRegularExpression rowEnd(QStringLiteral("\\\\row(?![a-z])"));
+    const QString text = QString::fromLatin1(rtf);
+    for (qsizetype at = text.indexOf(QLatin1String("\\trowd")); at >= 0;
+         at = text.indexOf(QLatin1String("\\trowd"), at + 1)) {
+        const qsizetype end = text.indexOf(rowEnd, at);
+        if (end < 0)
+            break;
+        const QString row = text.mid(at, end - at);
+        const qsizetype body = row.indexOf(QLatin1String("\\pard"));
+        RtfRow r;
+        const QString definition = row.left(body);
+        r.header = definition.contains(QLatin1String("\\trhdr"));
+        for (auto it = cellx.globalMatch(definition); it.hasNext();)
+            r.cellx << it.next().captured(1).toInt();
+        QStringList cells = row.mid(body).split(cellEnd);
+        cells.removeLast(); // after the last \cell
+        for (const QString& c : cells)
+            r.cells << rtfText(c.toLatin1());
+        rows << r;
+        at = end;
+    }
+    return rows;
+}
+
+// A cell of the CSV and the text the report printed for it: numbers and dates as the CSV writes
+// them (plain, ISO) against their printed form.
+bool sameCell(const QString& csv, const QString& printed)
+{
+    if (csv == printed)
+        return true;
+    bool isNumber = false;
+    const double value = csv.toDouble(&isNumber);
+    if (isNumber) {
+        QString digits = printed;
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9.\\-]")));
+        bool ok = false;
+        return qAbs(digits.toDouble(&ok) - value) < 0.005 && ok;
+    }
+    const QDate date = QDate::fromString(csv, Qt::ISODate);
+    return date.isValid() && date.toString(QStringLiteral("dd/MM/yyyy")) == printed;
+}
+
 QString dumpSheet(const Sheet& sheet, int rows = 20)
 {
     QStringList out;
@@ -207,6 +317,9 @@ private Q_SLOTS:
     void cleanupTestCase();
     void everyReportReadsRight_data();
     void everyReportReadsRight();
+    void rtfTablesHoldTheCsvRows_data();
+    void rtfTablesHoldTheCsvRows();
+    void rtfKeepsThePageCountOfThePrint();
 
 private:
     void seed(Database& db);
@@ -308,6 +421,7 @@ void TestReportReaders::initTestCase()
             {Company},
             {QStringLiteral("Código"), QStringLiteral("Descripción")},
             fungible ? QStringList{} : QStringList{Code, Description, Location}};
+        m_reports[TRInventarioOrd::memberName(member)].table = true;
     }
     m_reports[QStringLiteral("Trinvcat1")] = {[] {
                                                   Trinvcat1& r = categorizedInventory();
@@ -327,6 +441,7 @@ void TestReportReaders::initTestCase()
         {Company, fromText, toText},
         {QStringLiteral("Código activo"), QStringLiteral("Importe"), QStringLiteral("% deprec.")},
         {Code, Description}};
+    m_reports[QStringLiteral("TRIngresos")].table = true;
     m_reports[QStringLiteral("TRCambios")] = {[from, to] {
                                                   TRCambios& r = transferPeriodReport();
                                                   r.pfe = from;
@@ -570,6 +685,114 @@ void TestReportReaders::everyReportReadsRight()
             QVERIFY2(read.contains(t), qPrintable(t + u'\n' + read.left(3000)));
         break;
     }
+    }
+}
+
+void TestReportReaders::rtfTablesHoldTheCsvRows_data()
+{
+    QTest::addColumn<QString>("report");
+    for (const auto& [name, e] : m_reports)
+        if (e.table)
+            QTest::newRow(qPrintable(name)) << name;
+}
+
+// A list comes out of RTF as a real table: the headings row repeats on every page and each
+// printed line is a row with a cell per column, holding what the CSV holds in that column.
+void TestReportReaders::rtfTablesHoldTheCsvRows()
+{
+    QFETCH(QString, report);
+    auto& doc = m_docs[report];
+    if (!doc)
+        doc = m_reports.at(report).make();
+    const QString csvPath = m_dir.filePath(report + QStringLiteral("-rows.csv"));
+    const QString rtfPath = m_dir.filePath(report + QStringLiteral("-rows.rtf"));
+    printing::exportReport(*doc, ExportFormat::Csv, csvPath);
+    printing::exportReport(*doc, ExportFormat::Rtf, rtfPath);
+    QString error;
+    const Sheet sheet = readCsv(csvPath, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QFile file(rtfPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<RtfRow> rows = rtfRows(file.readAll());
+
+    // The headings row first, marked to repeat, its cells the CSV's headings.
+    QVERIFY(!rows.isEmpty());
+    const RtfRow& headings = rows.front();
+    QVERIFY(headings.header);
+    int headingRow = -1;
+    for (int r = 0; r < sheet.size() && headingRow < 0; ++r)
+        if (!sheet[r].isEmpty() && sheet[r].front().text == headings.cells.value(0))
+            headingRow = r;
+    QVERIFY2(headingRow >= 0, qPrintable(headings.cells.join(u'|') + u'\n' + dumpSheet(sheet)));
+    for (int c = 0; c < sheet[headingRow].size(); ++c)
+        QCOMPARE(headings.cells.value(c), sheet[headingRow][c].text);
+
+    // Every detail line: a row on the headings' cell boundaries, cell by cell the next CSV row
+    // of the same texts.
+    int details = 0;
+    for (const auto& page : doc->pages)
+        for (const auto& band : page.bands)
+            details += band.kind == printing::BandKind::Detail;
+    int csvRow = headingRow + 1;
+    int matched = 0;
+    for (const RtfRow& row : rows.mid(1)) {
+        QVERIFY(!row.header);
+        if (row.cellx != headings.cellx)
+            continue;
+        auto equal = [&](const QList<Cell>& csv) {
+            for (int c = 0; c < std::max<int>(csv.size(), row.cells.size()); ++c)
+                if (!sameCell(csv.value(c).text, row.cells.value(c)))
+                    return false;
+            return true;
+        };
+        while (csvRow < sheet.size() && !equal(sheet[csvRow]))
+            ++csvRow;
+        QVERIFY2(csvRow < sheet.size(), qPrintable(row.cells.join(u'|') + u'\n' + dumpSheet(sheet, 60)));
+        ++csvRow;
+        ++matched;
+    }
+    QCOMPARE(matched, details);
+}
+
+// LibreOffice lays the RTF out on about as many pages as the print has.
+void TestReportReaders::rtfKeepsThePageCountOfThePrint()
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (office.isEmpty())
+        QSKIP("libreoffice is not installed: the RTF's page count is not checked");
+    QTemporaryDir out;
+    QStringList args{QStringLiteral("-env:UserInstallation=file://") +
+                         out.filePath(QStringLiteral("profile")),
+                     QStringLiteral("--headless"),
+                     QStringLiteral("--convert-to"),
+                     QStringLiteral("pdf"),
+                     QStringLiteral("--outdir"),
+                     out.path()};
+    std::map<QString, int> printed;
+    for (const auto& [name, e] : m_reports) {
+        if (!e.table)
+            continue;
+        auto& doc = m_docs[name];
+        if (!doc)
+            doc = e.make();
+        printed[name] = doc->pageCount();
+        const QString path = out.filePath(name + QStringLiteral(".rtf"));
+        printing::exportReport(*doc, ExportFormat::Rtf, path);
+        args << path;
+    }
+    const ProcessResult converted = run(office, args);
+    QVERIFY2(converted.ok, qPrintable(converted.err));
+    for (const auto& [name, pages] : printed) {
+        const ProcessResult info =
+            run(QStringLiteral("pdfinfo"), {out.filePath(name + QStringLiteral(".pdf"))});
+        QVERIFY2(info.ok, qPrintable(name + u' ' + info.err));
+        const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info.out);
+        QVERIFY(m.hasMatch());
+        const int laidOut = m.captured(1).toInt();
+        QVERIFY2(
+            qAbs(laidOut - pages) <= pages / 10,
+            qPrintable(
+                QStringLiteral("%1: %2 pages in LibreOffice, %3 printed").arg(name).arg(laidOut).arg(pages)));
     }
 }
 

@@ -292,9 +292,11 @@ void TstDisposalListings::additionsListCommittedUnretiredLinesOfThePeriod()
     seedCompany(db);
     const qlonglong card = addCard(db, QStringLiteral("00001"));
     const QString today = kToday.toString(Qt::ISODate);
-    addCommittedLine(
-        db, card, QStringLiteral("AYER"),
-        {{"FECHAINGRESO", kToday.addDays(-1).toString(Qt::ISODate)}, {"PORDEPREC", 12.5}, {"FUNGIBLE", 1}});
+    addCommittedLine(db, card, QStringLiteral("AYER"),
+                     {{"FECHAINGRESO", kToday.addDays(-1).toString(Qt::ISODate)},
+                      {"PORDEPREC", 12.5},
+                      {"FUNGIBLE", 1},
+                      {"VALORRESCATE", qlonglong(12345675000)}});
     // Made today by moving part of a line's units: listed on the day of the move.
     addCommittedLine(db, card, QStringLiteral("PARTE"),
                      {{"FECHAINGRESO", today + QStringLiteral("T15:30:00")}, {"CAMBIO", 1}});
@@ -336,6 +338,20 @@ void TstDisposalListings::additionsListCommittedUnretiredLinesOfThePeriod()
     QVERIFY2(rows[1].contains(QStringLiteral("|PARTE|")), qPrintable(rows[1]));
     // A rule after every row.
     QCOMPARE(bandTexts(*doc, BandKind::Child).size(), 2);
+    // Cost, amount and salvage value in the currency format of the inventory reports.
+    int amounts = 0;
+    for (const printing::Page& page : doc->pages)
+        for (const printing::BandRecord& band : page.bands)
+            for (int i = band.first; band.kind == BandKind::Detail && i < band.first + band.count; ++i) {
+                const printing::Primitive& p = page.primitives[size_t(i)];
+                if (!p.numeric || p.mask == 0 || doc->masks[p.mask].contains(u'%'))
+                    continue;
+                QCOMPARE(doc->masks[p.mask], printing::currencyMask());
+                ++amounts;
+            }
+    QCOMPARE(amounts, 5); // the second line has no salvage value
+    QVERIFY2(rows[0].contains(QStringLiteral("|100.00|100.00|")), qPrintable(rows[0]));
+    QVERIFY2(rows[0].contains(QStringLiteral("|1,234,567.50|")), qPrintable(rows[0]));
 
     w->periodo->Del->setDate(kToday.addDays(-2));
     QCOMPARE(column(w->QCAM, QStringLiteral("CODIGO")), (QStringList{"ANTES", "AYER", "PARTE"}));

@@ -10,13 +10,13 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
-#include <QTextDocumentFragment>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QtTest>
 
 using namespace velmora::printing;
@@ -72,7 +72,8 @@ std::shared_ptr<ReportDocument> sampleReport(int rows)
             description = Tricky;
         src.addRow({i <= 40 ? QStringLiteral("CONTABILIDAD") : QStringLiteral("BODEGA AGRÍCOLA"),
                     QStringLiteral("A-%1").arg(i, 4, 10, QChar(u'0')), description,
-                    qlonglong(i == 1 ? 19725000 : i * 10000), i, QStringLiteral("2014-03-%1").arg(1 + i % 28, 2, 10, QChar(u'0'))});
+                    qlonglong(i == 1 ? 19725000 : i * 10000), i,
+                    QStringLiteral("2014-03-%1").arg(1 + i % 28, 2, 10, QChar(u'0'))});
     }
     GenerateOptions options;
     options.printTime = QDateTime(QDate(2014, 3, 5), QTime(9, 0));
@@ -143,7 +144,7 @@ private Q_SLOTS:
     void pdfKeepsTextsAndPages();
     void csvReadsAsTheReport();
     void xlsxReadsAsTheReport();
-    void rtfHasBandLinesAndPageBreaks();
+    void rtfHasTableRowsAndPageNumberFields();
     void rtfReadsBackWithUnrtf();
     void unwritableFileIsAnError_data();
     void unwritableFileIsAnError();
@@ -197,12 +198,13 @@ void TestReportExports::csvReadsAsTheReport()
     const QList<QStringList> records = parseCsv(text);
 
     // Python's csv reads the same table.
-    const QString python = run(QStringLiteral("/usr/bin/python3"),
-                               {QStringLiteral("-c"),
-                                QStringLiteral("import csv,sys,json\n"
-                                               "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
-                                               "print(json.dumps(rows))"),
-                                path});
+    const QString python =
+        run(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import csv,sys,json\n"
+                            "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                            "print(json.dumps(rows))"),
+             path});
     const QJsonArray rows = QJsonDocument::fromJson(python.toUtf8()).array();
     QCOMPARE(rows.size(), records.size());
     for (int r = 0; r < rows.size(); ++r)
@@ -238,27 +240,28 @@ void TestReportExports::xlsxReadsAsTheReport()
     const QString path = m_dir.filePath(QStringLiteral("reporte.xlsx"));
     exportXlsx(*m_doc, path);
     // openpyxl reads each cell's value, type, number format and weight.
-    const QString python = run(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral("-c"),
-         QStringLiteral("import openpyxl,sys,json,datetime\n"
-                        "wb=openpyxl.load_workbook(sys.argv[1])\n"
-                        "ws=wb.worksheets[0]\n"
-                        "out={'title':ws.title,'rows':[]}\n"
-                        "for row in ws.iter_rows():\n"
-                        "  cells=[]\n"
-                        "  for c in row:\n"
-                        "    v=c.value\n"
-                        "    t=type(v).__name__\n"
-                        "    if isinstance(v,datetime.datetime): v=v.strftime('%Y-%m-%d')\n"
-                        "    cells.append([v,t,c.number_format,bool(c.font and c.font.b)])\n"
-                        "  out['rows'].append(cells)\n"
-                        "print(json.dumps(out))"),
-         path});
+    const QString python =
+        run(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import openpyxl,sys,json,datetime\n"
+                            "wb=openpyxl.load_workbook(sys.argv[1])\n"
+                            "ws=wb.worksheets[0]\n"
+                            "out={'title':ws.title,'rows':[]}\n"
+                            "for row in ws.iter_rows():\n"
+                            "  cells=[]\n"
+                            "  for c in row:\n"
+                            "    v=c.value\n"
+                            "    t=type(v).__name__\n"
+                            "    if isinstance(v,datetime.datetime): v=v.strftime('%Y-%m-%d')\n"
+                            "    cells.append([v,t,c.number_format,bool(c.font and c.font.b)])\n"
+                            "  out['rows'].append(cells)\n"
+                            "print(json.dumps(out))"),
+             path});
     const QJsonObject book = QJsonDocument::fromJson(python.toUtf8()).object();
     QVERIFY2(!book.isEmpty(), qPrintable(python.left(500)));
     // The title cut cleanly to a sheet name: 31 characters, no trailing blank.
-    QCOMPARE(book.value(QStringLiteral("title")).toString(), QStringLiteral("Inventario de prueba por unidad"));
+    QCOMPARE(book.value(QStringLiteral("title")).toString(),
+             QStringLiteral("Inventario de prueba por unidad"));
     const QJsonArray rows = book.value(QStringLiteral("rows")).toArray();
     QCOMPARE(rows.size(), 1 + 1 + 2 + 70 + 2 + 1);
     // Row 0 is the title line; the table starts under it.
@@ -293,7 +296,7 @@ void TestReportExports::xlsxReadsAsTheReport()
     QVERIFY(cell(last, 2).at(3).toBool());
 }
 
-void TestReportExports::rtfHasBandLinesAndPageBreaks()
+void TestReportExports::rtfHasTableRowsAndPageNumberFields()
 {
     const QString path = m_dir.filePath(QStringLiteral("reporte.rtf"));
     exportRtf(*m_doc, path);
@@ -312,16 +315,26 @@ void TestReportExports::rtfHasBandLinesAndPageBreaks()
         QVERIFY(depth >= 0);
     }
     QCOMPARE(depth, 0);
-    QCOMPARE(int(rtf.count("\\page\n")), m_doc->pageCount() - 1);
+    // The word processor breaks the pages itself; page numbers are fields it fills in.
+    QVERIFY(!rtf.contains("\\page\n"));
+    QVERIFY(rtf.contains("P\\u225\\'e1gina {\\field{\\*\\fldinst PAGE}"));
+    QVERIFY(rtf.contains("{\\*\\fldinst NUMPAGES}"));
+    QVERIFY(rtf.contains("{\\header"));
     QVERIFY(rtf.contains("Archivero de N\\u250\\'fa\\u241\\'f1ez \\{metal\\}"));
-    QVERIFY(rtf.contains("P\\u225\\'e1gina 1 de"));
     QVERIFY(rtf.contains("\\landscape"));
-    // A detail line: its texts in left-to-right order on one paragraph.
+    // A detail line: a table row, its texts in left-to-right cells.
     const qsizetype line = rtf.indexOf("A-0001");
     QVERIFY(line > 0);
-    const QByteArray paragraph = rtf.mid(line, rtf.indexOf("\\par", line) - line);
-    QVERIFY(paragraph.indexOf("Escritorio 1") < paragraph.indexOf("1,972.50"));
-    QVERIFY(!paragraph.contains("A-0002"));
+    const qsizetype rowStart = rtf.lastIndexOf("\\trowd", line);
+    QVERIFY(rowStart > 0);
+    const QByteArray row = rtf.mid(rowStart, rtf.indexOf("\\row", line) - rowStart);
+    QVERIFY(row.contains("\\cellx"));
+    QVERIFY(row.indexOf("A-0001") < row.indexOf("Escritorio 1"));
+    QVERIFY(row.indexOf("Escritorio 1") < row.indexOf("1,972.50"));
+    QVERIFY(row.mid(row.indexOf("Escritorio 1")).contains("\\cell"));
+    QVERIFY(!row.contains("A-0002"));
+    // The headings open the table and repeat on every page.
+    QVERIFY(rtf.indexOf("\\trhdr") > 0 && rtf.indexOf("\\trhdr") < line);
 }
 
 void TestReportExports::rtfReadsBackWithUnrtf()
@@ -337,7 +350,8 @@ void TestReportExports::rtfReadsBackWithUnrtf()
     logo.save(&buffer, "PNG");
     def.pageHeader.height = 22;
     def.pageHeader.add(picture(png, {0, 0, 40, 20}));
-    def.pageHeader.add(label(QStringLiteral("COOPERATIVA AGRÍCOLA SAN MIGUEL"), {60, 2, 120, 5}).bold().right());
+    def.pageHeader.add(
+        label(QStringLiteral("COOPERATIVA AGRÍCOLA SAN MIGUEL"), {60, 2, 120, 5}).bold().right());
     def.detail.height = 6;
     def.detail.add(field(QStringLiteral("NOMBRE"), {2, 1, 80, 4}));
     def.detail.add(frame({0, 0, 190, 6}));
@@ -345,35 +359,51 @@ void TestReportExports::rtfReadsBackWithUnrtf()
     def.summary.add(hline(0, 1, 190));
     def.summary.add(memo(QStringLiteral("OBS"), {5, 3, 150, 20}));
     MemorySource src({QStringLiteral("NOMBRE"), QStringLiteral("OBS")});
-    src.addRow({QStringLiteral("LUIS GÓMEZ"), QStringLiteral("Entrega inicial: año 2014.\nSegunda línea € 5")});
-    src.addRow({QStringLiteral("ANA PÉREZ"), QStringLiteral("Entrega inicial: año 2014.\nSegunda línea € 5")});
+    src.addRow(
+        {QStringLiteral("LUIS GÓMEZ"), QStringLiteral("Entrega inicial: año 2014.\nSegunda línea € 5")});
+    src.addRow(
+        {QStringLiteral("ANA PÉREZ"), QStringLiteral("Entrega inicial: año 2014.\nSegunda línea € 5")});
     const auto doc = generateReport(def, src);
     const QString path = m_dir.filePath(QStringLiteral("tarjeta.rtf"));
     exportRtf(*doc, path);
 
     // unrtf's text output is single-byte; its HTML names every accented letter.
-    const QString html = run(QStringLiteral("unrtf"), {QStringLiteral("--html"), QStringLiteral("--nopict"), path});
+    const QString html =
+        run(QStringLiteral("unrtf"), {QStringLiteral("--html"), QStringLiteral("--nopict"), path});
     QString text = QTextDocumentFragment::fromHtml(html).toPlainText();
     text.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
-    for (const char* expected : {"COOPERATIVA AGRÍCOLA SAN MIGUEL", "LUIS GÓMEZ", "ANA PÉREZ", "año 2014.", "Segunda línea €"})
-        QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + QStringLiteral(" in ") + text));
+    for (const char* expected :
+         {"COOPERATIVA AGRÍCOLA SAN MIGUEL", "LUIS GÓMEZ", "ANA PÉREZ", "año 2014.", "Segunda línea €"})
+        QVERIFY2(text.contains(QString::fromUtf8(expected)),
+                 qPrintable(QString::fromUtf8(expected) + QStringLiteral(" in ") + text));
     // The memo's own line break is kept as a line break.
-    QVERIFY2(QRegularExpression(QStringLiteral("año 2014\\.\\s*\\n\\s*Segunda")).match(text).hasMatch(), qPrintable(text));
+    QVERIFY2(QRegularExpression(QStringLiteral("año 2014\\.\\s*\\n\\s*Segunda")).match(text).hasMatch(),
+             qPrintable(text));
 
     // pandoc reads the \\uN escapes and skips the fallback byte after each one.
-    const QString plain = run(QStringLiteral("pandoc"), {QStringLiteral("-f"), QStringLiteral("rtf"),
-                                                         QStringLiteral("-t"), QStringLiteral("plain"), path});
-    for (const char* expected : {"COOPERATIVA AGRÍCOLA SAN MIGUEL", "LUIS GÓMEZ", "ANA PÉREZ", "año 2014.", "Segunda línea €"})
-        QVERIFY2(plain.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + QStringLiteral(" in ") + plain));
+    const QString plain =
+        run(QStringLiteral("pandoc"), {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"),
+                                       QStringLiteral("plain"), path});
+    for (const char* expected :
+         {"COOPERATIVA AGRÍCOLA SAN MIGUEL", "LUIS GÓMEZ", "ANA PÉREZ", "año 2014.", "Segunda línea €"})
+        QVERIFY2(plain.contains(QString::fromUtf8(expected)),
+                 qPrintable(QString::fromUtf8(expected) + QStringLiteral(" in ") + plain));
 
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray rtf = f.readAll();
     QVERIFY(rtf.contains("AGR\\u205\\'cdCOLA"));
-    QVERIFY(rtf.contains("\\line"));
-    // The frames and the rule as drawings, the logo as a picture.
-    QCOMPARE(int(rtf.count("{\\sp{\\sn shapeType}{\\sv 1}}")), 2);
-    QCOMPARE(int(rtf.count("{\\sp{\\sn shapeType}{\\sv 20}}")), 1);
+    // The frames round the detail rows and the rule over the memo as cell borders, where the
+    // text flows with them; the logo as a picture.
+    const qsizetype luis = rtf.indexOf("LUIS G");
+    const QByteArray detailRow =
+        rtf.mid(rtf.lastIndexOf("\\trowd", luis), luis - rtf.lastIndexOf("\\trowd", luis));
+    for (const char* side : {"\\clbrdrt", "\\clbrdrb", "\\clbrdrl", "\\clbrdrr"})
+        QVERIFY2(detailRow.contains(side), side);
+    const qsizetype memo = rtf.indexOf("Entrega inicial");
+    QVERIFY(rtf.mid(rtf.lastIndexOf("\\trowd", memo), memo - rtf.lastIndexOf("\\trowd", memo))
+                .contains("\\clbrdrt"));
+    QVERIFY(!rtf.contains("{\\sp{\\sn shapeType}{\\sv 20}}"));
     QVERIFY(rtf.contains("\\pngblip"));
     QVERIFY(rtf.contains(png.toHex().left(64)));
 }

@@ -508,7 +508,7 @@ void Database::createOnServer(const ServerConnection& c)
                                                  "where schemaname = current_schema()"))
                                .toInt();
         if (tables > 0)
-            throw DbError(
+            throw NotEmptyError(
                 QStringLiteral("La base de datos %1 ya tiene tablas: un inventario nuevo se crea en "
                                "una base de datos vacía.")
                     .arg(c.describe()));
@@ -607,6 +607,11 @@ qlonglong Database::lastAutoNumber(const QString& table, const QString& keyColum
     return m_engine->lastAutoNumber(*this, table, keyColumn);
 }
 
+void Database::moveAutoNumberPast(const QString& table, const QString& keyColumn, qlonglong value)
+{
+    m_engine->moveAutoNumberPast(*this, table, keyColumn, value);
+}
+
 void Database::execScript(const QString& script)
 {
     const QStringList statements = script.split(u';', Qt::SkipEmptyParts);
@@ -625,6 +630,16 @@ void Database::begin()
         ++m_txDepth;
         return;
     }
+    ++m_txDepth;
+}
+
+void Database::beginSnapshot()
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("No hay una base de datos abierta."));
+    if (m_txDepth > 0)
+        throw DbError(QStringLiteral("Ya hay una operación en curso en esta conexión."));
+    m_engine->beginSnapshot(*this);
     ++m_txDepth;
 }
 

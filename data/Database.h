@@ -70,6 +70,13 @@ public:
     using DbError::DbError;
 };
 
+// A new inventory was to be laid where something is already stored (a server database with tables).
+class NotEmptyError : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
 // The user's words for refusals both engines have.
 namespace dberrors {
 QString duplicateKey();
@@ -113,7 +120,8 @@ public:
     void swap(Database& other) noexcept;
     // Creates a new empty file (owner/group permissions only) and opens it. The caller lays the schema.
     void create(const QString& path);
-    // Opens an empty database on a server to lay a new inventory in; refuses one that has tables.
+    // Opens an empty database on a server to lay a new inventory in; refuses one that has tables
+    // (NotEmptyError).
     void createOnServer(const ServerConnection& c);
     void close();
     bool isOpen() const;
@@ -128,6 +136,9 @@ public:
                                 const QString& keyColumn);
     // The highest autonumber `table` has given or been given, so rows numbered by the caller follow it.
     qlonglong lastAutoNumber(const QString& table, const QString& keyColumn);
+    // Makes the next autonumber `table` gives follow `value` at least, as when rows up to it had been
+    // numbered here (a copied inventory goes on from where its original stopped).
+    void moveAutoNumberPast(const QString& table, const QString& keyColumn, qlonglong value);
 
     // Prepared statement with bound named parameters; throws DbError on failure.
     QSqlQuery exec(const QString& sql, const QVariantMap& params = {});
@@ -136,6 +147,8 @@ public:
     void execScript(const QString& script);
 
     void begin();
+    // A transaction that only reads, over one consistent state of the inventory; ended by rollback().
+    void beginSnapshot();
     void commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }

@@ -185,6 +185,11 @@ public:
         }
     }
 
+    void beginSnapshot(Database& db) override
+    {
+        db.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    }
+
     void setBusyTimeout(Database& db, int milliseconds) override
     {
         // SET takes no bound parameter; the value is an integer of our own. Zero would wait forever.
@@ -216,7 +221,8 @@ public:
             // message of their own.
             const QString text = e.databaseText();
             const qsizetype open = text.indexOf(u'"'), close = text.indexOf(u'"', open + 1);
-            const QString index = open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : QString();
+            const QString index =
+                open >= 0 && close > open ? text.mid(open + 1, close - open - 1) : QString();
             const qsizetype cut = index.indexOf(u'_');
             if (cut > 0) {
                 const QString own = schema::duplicateMessage(index.left(cut), index.mid(cut + 1));
@@ -267,6 +273,17 @@ public:
                         .arg(name(keyColumn), name(table)),
                     {{QStringLiteral("t"), name(table)}, {QStringLiteral("k"), keyColumn.toLower()}})
             .toLongLong();
+    }
+
+    void moveAutoNumberPast(Database& db, const QString& table, const QString& keyColumn,
+                            qlonglong value) override
+    {
+        if (value <= lastAutoNumber(db, table, keyColumn))
+            return;
+        db.exec(QStringLiteral("select setval(pg_get_serial_sequence(:t, :k), :v)"),
+                {{QStringLiteral("t"), name(table)},
+                 {QStringLiteral("k"), keyColumn.toLower()},
+                 {QStringLiteral("v"), value}});
     }
 
     QString daysBetween(const QString& fromExpr, const QString& toExpr) const override

@@ -50,6 +50,9 @@ public:
     // Starts a write transaction holding the inventory's write lock, so two workstations' commands
     // run one after the other as on one file.
     virtual void begin(Database& db) = 0;
+    // Starts a transaction that only reads and sees the inventory as it was at its start, while other
+    // workstations go on writing.
+    virtual void beginSnapshot(Database& db) = 0;
     virtual void setBusyTimeout(Database& db, int milliseconds) = 0;
 
     // A value as the driver must receive it (dates as stored text, yes/no as 0/1).
@@ -64,6 +67,9 @@ public:
     virtual QVariant insertedKey(QSqlQuery& insert) const = 0;
     // The highest autonumber the table has given or been given (0 when none).
     virtual qlonglong lastAutoNumber(Database& db, const QString& table, const QString& keyColumn) = 0;
+    // Makes the next autonumber of the table follow `value` at least (never moves it back).
+    virtual void moveAutoNumberPast(Database& db, const QString& table, const QString& keyColumn,
+                                    qlonglong value) = 0;
 
     // Pieces of statements (see sqlexpr in Database.h).
     virtual QString daysBetween(const QString& fromExpr, const QString& toExpr) const = 0;

@@ -98,6 +98,8 @@ public:
     }
 
     void begin(Database& db) override { db.exec(QStringLiteral("BEGIN IMMEDIATE")); }
+    // Deferred: the first read fixes what the transaction sees (the file is in WAL mode).
+    void beginSnapshot(Database& db) override { db.exec(QStringLiteral("BEGIN DEFERRED")); }
 
     void setBusyTimeout(Database& db, int milliseconds) override
     {
@@ -179,6 +181,18 @@ public:
                                           {{QStringLiteral("t"), table}})
                                     .toLongLong();
         return std::max(top, given);
+    }
+
+    void moveAutoNumberPast(Database& db, const QString& table, const QString&, qlonglong value) override
+    {
+        // An AUTOINCREMENT table's numbering is its row of sqlite_sequence, made on its first insert.
+        const QVariantMap p{{QStringLiteral("t"), table}, {QStringLiteral("v"), value}};
+        db.exec(
+            QStringLiteral("update sqlite_sequence set seq = :v where name = :t COLLATE NOCASE and seq < :v"),
+            p);
+        db.exec(QStringLiteral("insert into sqlite_sequence (name, seq) select :t, :v where :v > 0 and not "
+                               "exists (select 1 from sqlite_sequence where name = :t COLLATE NOCASE)"),
+                p);
     }
 
     QString daysBetween(const QString& fromExpr, const QString& toExpr) const override

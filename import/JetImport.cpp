@@ -267,6 +267,17 @@ ImportCancelled::ImportCancelled()
 {
 }
 
+ImportCancelled::ImportCancelled(const QString& message) : DbError(message) {}
+
+QString ImportProgress::label() const
+{
+    return QStringLiteral("Leyendo la tabla %1 (%2 de %3): %4 filas")
+        .arg(table)
+        .arg(tableIndex + 1)
+        .arg(tableCount)
+        .arg(rowsRead);
+}
+
 bool ImportSummary::complete() const
 {
     if (!rejected.isEmpty())
@@ -284,8 +295,13 @@ bool ImportSummary::complete() const
 QString ImportSummary::text() const
 {
     QStringList lines;
-    lines << QStringLiteral("Importación de %1").arg(nativePath(source));
-    lines << QStringLiteral("en %1").arg(nativePath(target));
+    if (operation == Operation::Copy) {
+        lines << QStringLiteral("Copia de %1").arg(source);
+        lines << QStringLiteral("en %1").arg(target);
+    } else {
+        lines << QStringLiteral("Importación de %1").arg(nativePath(source));
+        lines << QStringLiteral("en %1").arg(nativePath(target));
+    }
     lines << QString();
     lines << QStringLiteral("%1 %2 %3")
                  .arg(QStringLiteral("Tabla"), -16)

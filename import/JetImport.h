@@ -21,6 +21,8 @@ struct ImportProgress
     int tableIndex; // 0-based
     int tableCount;
     qint64 rowsRead; // rows read so far from this table
+    // "Leyendo la tabla DTRESP (9 de 14): 256 filas", as a progress dialog or a terminal shows it.
+    QString label() const;
 };
 // Returns false to cancel; called between rows, often enough for a progress bar.
 using ImportProgressFn = std::function<bool(const ImportProgress&)>;
@@ -49,7 +51,14 @@ struct RejectedRow
 
 struct ImportSummary
 {
-    QString source;
+    // Bringing a Jet file over, or copying an inventory from one engine to another.
+    enum class Operation
+    {
+        Import,
+        Copy
+    };
+    Operation operation = Operation::Import;
+    QString source; // a file's path, or the words that name an inventory on a server
     QString target;
     QVector<TableSummary> tables;
     QVector<RejectedRow> rejected;
@@ -64,6 +73,7 @@ class ImportCancelled : public DbError
 {
 public:
     ImportCancelled();
+    explicit ImportCancelled(const QString& message);
 };
 
 struct ImportOptions

@@ -1,6 +1,7 @@
 // velmora-admin: the administrator's tools for inventory files, for scripts and the command line.
 #include "data/Database.h"
 #include "data/Schema.h"
+#include "import/InventoryCopy.h"
 #include "import/JetImport.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,10 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
 #include <cstdio>
+
+#include <unistd.h>
 
 using namespace velmora;
 
@@ -22,9 +26,11 @@ namespace {
 enum Exit
 {
     Ok = 0,
-    Problems = 1, // check found faults; import-jet left rows out
+    Problems = 1, // check found faults; import-jet left rows out; a copy did not match
     Usage = 2,
-    Failed = 3 // the file could not be read or written; nothing was changed
+    Failed = 3,   // the file could not be read or written; nothing was changed
+    InUse = 4,    // copy: the target already holds an inventory or exists; nothing was written
+    Cancelled = 5 // copy: stopped with Ctrl+C; nothing was written
 };
 
 const char* const HelpText = R"(Uso: velmora-admin ORDEN [ARGUMENTOS]
@@ -41,13 +47,25 @@ Herramientas del administrador para los archivos de inventario de Velmora (.edx)
   import-jet VIEJO NUEVO   Importa un inventario de Access (Jet 4, .edx o .mdb) al archivo
                            NUEVO de Velmora e imprime el resumen por tabla. VIEJO solo se lee;
                            NUEVO no debe existir y solo aparece si la importación termina.
+  copy ORIGEN DESTINO      Copia un inventario entero de un motor a otro: de un archivo .edx a
+                           una base de datos de PostgreSQL o al revés. ORIGEN y DESTINO son un
+                           archivo de inventario, un archivo de conexión (.edx que nombra la base
+                           de datos del servidor) o una cadena de conexión de libpq, por ejemplo
+                           "host=SERVIDOR dbname=BASE user=USUARIO". El DESTINO se escribe en una
+                           sola transacción: un archivo que no exista, o una base de datos vacía;
+                           nunca sobre un inventario. Imprime el resumen por tabla (filas leídas y
+                           escritas, sumas de dinero antes y después). Las contraseñas de los
+                           usuarios siguen valiendo en la copia. Ctrl+C la cancela sin dejar nada.
   --help, -h               Muestra esta ayuda.
 
 Códigos de salida:
   0  correcto
-  1  check encontró fallas, o import-jet no pudo guardar algunas filas (se listan)
+  1  check encontró fallas, import-jet no pudo guardar algunas filas (se listan), o la copia no
+     coincidió con el original (no se guardó nada)
   2  uso incorrecto (orden o argumentos)
-  3  no se pudo leer o escribir un archivo; no se cambió nada
+  3  no se pudo leer o escribir un archivo o la base de datos; no se cambió nada
+  4  copy: el DESTINO ya existe o ya tiene datos; no se escribió nada
+  5  copy: cancelada con Ctrl+C; no se escribió nada
 )";
 
 void out(const QString& text)
@@ -252,6 +270,63 @@ int importJet(const QString& source, const QString& target)
     }
 }
 
+volatile std::sig_atomic_t interrupted = 0;
+
+void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
+int copy(const QString& source, const QString& target)
+{
+    // Ctrl+C stops the copy between rows, so the target is rolled back instead of left half-made.
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    // A progress line is for a person watching; a script reading stderr gets only the messages.
+    const bool terminal = isatty(fileno(stderr)) != 0;
+    bool shown = false;
+    const auto endLine = [&] {
+        if (shown)
+            std::fputc('\n', stderr);
+        shown = false;
+    };
+    try {
+        const ImportSummary summary = inventorycopy::run(source, target, [&](const ImportProgress& p) {
+            if (terminal) {
+                std::fprintf(stderr, "\r%s\033[K", p.label().toUtf8().constData());
+                std::fflush(stderr);
+                shown = true;
+            }
+            return interrupted == 0;
+        });
+        endLine();
+        out(summary.text());
+        return Ok;
+    } catch (const ImportCancelled& e) {
+        endLine();
+        err(e.message());
+        return Cancelled;
+    } catch (const inventorycopy::TargetInUse& e) {
+        endLine();
+        err(e.message());
+        return InUse;
+    } catch (const PasswordRequired& e) {
+        // No prompt here: a script must not hang waiting for one.
+        endLine();
+        err(e.message() + QStringLiteral(" Escríbala en el archivo .pgpass del usuario (o en su archivo de "
+                                         "servicios de PostgreSQL) e intente de nuevo."));
+        return Failed;
+    } catch (const inventorycopy::Mismatch& e) {
+        endLine();
+        err(e.message());
+        return Problems;
+    } catch (const DbError& e) {
+        endLine();
+        err(e.message());
+        return Failed;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -280,6 +355,11 @@ int main(int argc, char** argv)
         if (args.size() != 2)
             return usage(QStringLiteral("Uso: velmora-admin import-jet VIEJO NUEVO"));
         return importJet(args[0], args[1]);
+    }
+    if (command == QLatin1String("copy")) {
+        if (args.size() != 2)
+            return usage(QStringLiteral("Uso: velmora-admin copy ORIGEN DESTINO"));
+        return copy(args[0], args[1]);
     }
     return usage(QStringLiteral("Orden desconocida: %1").arg(command));
 }

@@ -493,6 +493,8 @@ void Database::openServer(const ServerConnection& c)
     connectServer(c);
     try {
         checkSchema();
+        // An older inventory on a server is brought up to date as an older file is.
+        m_upgradeNotice = schema::upgrade(*this);
     } catch (...) {
         close();
         throw;

@@ -35,6 +35,11 @@ void makeVersionOne(Database& db, const QStringList& cardEmployees)
 
 bool employeeIndexIsUnique(Database& db)
 {
+    if (test::onServer())
+        return db.scalar(QStringLiteral("select i.indisunique from pg_catalog.pg_index i "
+                                        "join pg_catalog.pg_class c on c.oid = i.indexrelid "
+                                        "where c.relname = 'tresp_empleado'"))
+            .toBool();
     return db.scalar(QStringLiteral("select \"unique\" from pragma_index_list('TRESP') "
                                     "where name = 'TRESP_EMPLEADO'"))
                .toInt() == 1;
@@ -171,6 +176,8 @@ void TstSchemaUpgrade::olderFileIsUpgradedWhenOpened()
 
 void TstSchemaUpgrade::currentFileIsNotWrittenByOpening()
 {
+    if (test::onServer())
+        QSKIP("A server database is no file whose bytes could be compared.");
     TempInventory inv;
     inv.db().exec(QStringLiteral("insert into TRESP (EMPLEADO) values ('00001')"));
     const QString path = inv.path();

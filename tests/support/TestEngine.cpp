@@ -2,9 +2,12 @@
 
 #include "data/Database.h"
 #include "data/Dates.h"
+#include "data/Passwords.h"
 #include "data/ServerConnection.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,6 +34,61 @@ void adminExec(const QString& sql)
 }
 
 std::atomic<int> counter{0};
+
+bool adminHasDatabase(const QString& name)
+{
+    QSqlQuery q(QSqlDatabase::database(adminConnection()));
+    q.prepare(QStringLiteral("select count(*) from pg_catalog.pg_database where datname = :n"));
+    q.bindValue(QStringLiteral(":n"), name);
+    if (!q.exec() || !q.next())
+        throw DbError(QStringLiteral("pg_database: %1").arg(q.lastError().text()));
+    return q.value(0).toInt() > 0;
+}
+
+// Laying the schema takes far longer than copying a database, so the cluster keeps one finished
+// inventory per set of options and every test database is copied from it. Its name carries the
+// options and the sources that lay the schema (VELMORA_SCHEMA_HASH, recomputed when they change),
+// so a cluster kept between runs never hands out an inventory of an older schema. Test processes
+// running side by side take turns through an advisory lock; a template is laid under a temporary
+// name and renamed when complete, so a process stopped half-way leaves no broken template behind.
+QString templateDatabase(const TemplateOptions& options)
+{
+    static QHash<QString, QString> made;
+    const QString key = QStringList{options.adminCode, options.adminName, options.adminPassword,
+                                    QString::number(options.cost.opsLimit),
+                                    QString::number(options.cost.memLimit),
+                                    QStringLiteral(VELMORA_SCHEMA_HASH)}
+                            .join(QChar(0x1f));
+    if (const auto it = made.constFind(key); it != made.constEnd())
+        return *it;
+    const QString name = QStringLiteral("velmora_tpl_") +
+                         QString::fromLatin1(
+                             QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
+    adminExec(QStringLiteral("select pg_advisory_lock(4242)"));
+    try {
+        if (!adminHasDatabase(name)) {
+            ServerConnection c = cluster();
+            c.dbname = QStringLiteral("%1_%2").arg(name).arg(QCoreApplication::applicationPid());
+            adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(c.dbname));
+            adminExec(QStringLiteral("CREATE DATABASE %1").arg(c.dbname));
+            {
+                Database db;
+                db.createOnServer(c);
+                layTemplate(db, options);
+                db.close();
+            }
+            adminExec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(c.dbname, name));
+            // Nobody connects to it by mistake, which would stop the copies.
+            adminExec(QStringLiteral("ALTER DATABASE %1 WITH ALLOW_CONNECTIONS false").arg(name));
+        }
+    } catch (...) {
+        adminExec(QStringLiteral("select pg_advisory_unlock(4242)"));
+        throw;
+    }
+    adminExec(QStringLiteral("select pg_advisory_unlock(4242)"));
+    made.insert(key, name);
+    return name;
+}
 
 } // namespace
 
@@ -100,12 +158,19 @@ void createInventory(const QString& path, const TemplateOptions& options)
     }
     requireServerIfAsked();
     ServerConnection c = cluster();
+    const QString source = templateDatabase(options);
     c.dbname = QStringLiteral("velmora_t%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-    adminExec(QStringLiteral("CREATE DATABASE %1").arg(c.dbname));
+    adminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(c.dbname, source));
     connections::write(path, c);
+    // Each inventory has a password salt of its own, as a new one made from scratch has.
     Database db;
-    db.createOnServer(c);
-    layTemplate(db, options);
+    db.openServer(c);
+    Transaction tx(db);
+    passwords::initialize(db, options.cost);
+    db.exec(QStringLiteral("update USUARIOS set Contrasenia = :pw where CODEMPLEADO = :cod"),
+            {{QStringLiteral("pw"), passwords::hash(db, options.adminPassword)},
+             {QStringLiteral("cod"), options.adminCode}});
+    tx.commit();
     db.close();
 }
 

@@ -804,21 +804,15 @@ void TstDataset::requeryAndRefresh()
 void TstDataset::thirtyThousandRows()
 {
     constexpr int rows = 30000;
-    {
-        Transaction tx(db());
-        QSqlQuery q(db().connection());
-        QVERIFY(q.prepare(
-            QStringLiteral("insert into DTRESP (CODTARJETA, CODCLASI, CODIGO, DESCRIPCION, CANTIDAD, "
-                           "COSTO, IMPORTE) values (2, '0201', :codigo, :d, 1, :c, :i)")));
-        for (int i = 1; i <= rows; ++i) {
-            q.bindValue(QStringLiteral(":codigo"), QStringLiteral("0201%1").arg(i, 6, 10, QLatin1Char('0')));
-            q.bindValue(QStringLiteral(":d"), QStringLiteral("MONITOR %1").arg(i));
-            q.bindValue(QStringLiteral(":c"), qlonglong(i) * 1234567);
-            q.bindValue(QStringLiteral(":i"), qlonglong(i) * 1234567);
-            QVERIFY(q.exec());
-        }
-        tx.commit();
-    }
+    // One statement for all rows: a round trip per row would make the server's run slow for nothing.
+    // Row i: code 0201 and i in six digits, "MONITOR i", cost and amount i × 1234567.
+    db().exec(QStringLiteral(
+                  "with recursive n(i) as (select 1 union all select i + 1 from n where i < :rows) "
+                  "insert into DTRESP (CODTARJETA, CODCLASI, CODIGO, DESCRIPCION, CANTIDAD, COSTO, IMPORTE) "
+                  "select 2, '0201', '0201' || substr(CAST(1000000 + i AS text), 2), "
+                  "'MONITOR ' || CAST(i AS text), 1, CAST(i AS bigint) * 1234567, CAST(i AS bigint) * 1234567 "
+                  "from n order by i"),
+              {{QStringLiteral("rows"), rows}});
     Dataset clas(db(), QStringLiteral("CLAS"));
     clas.setSql(QStringLiteral("select * from CLASIFICACIONES"));
     db().exec(QStringLiteral("insert into CLASIFICACIONES values ('0201', 'EQUIPO DE CÓMPUTO')"));

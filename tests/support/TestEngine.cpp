@@ -160,7 +160,8 @@ void createInventory(const QString& path, const TemplateOptions& options)
     ServerConnection c = cluster();
     const QString source = templateDatabase(options);
     c.dbname = QStringLiteral("velmora_t%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-    adminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(c.dbname, source));
+    // Copying the files of a small database is quicker than writing it through the server's log.
+    adminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY").arg(c.dbname, source));
     connections::write(path, c);
     // Each inventory has a password salt of its own, as a new one made from scratch has.
     Database db;

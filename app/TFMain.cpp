@@ -447,12 +447,7 @@ QString TFMain::importJetInventory(const QString& jetPath)
         ui::Progress progress(this, QStringLiteral("Importar inventario"),
                               QStringLiteral("Abriendo el archivo…"));
         summary = jetimport::run(jetPath, target, [&](const ImportProgress& p) {
-            return progress.update(QStringLiteral("Leyendo la tabla %1 (%2 de %3): %4 filas")
-                                       .arg(p.table)
-                                       .arg(p.tableIndex + 1)
-                                       .arg(p.tableCount)
-                                       .arg(p.rowsRead),
-                                   p.tableIndex, p.tableCount);
+            return progress.update(p.label(), p.tableIndex, p.tableCount);
         });
     } catch (const ImportCancelled& e) {
         ui::message(this, ui::appTitle(), e.message(), ui::Buttons::Ok, ui::Icon::Information);

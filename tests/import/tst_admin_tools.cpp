@@ -61,6 +61,8 @@ private Q_SLOTS:
     void backupWhileAWorkstationWrites();
     void backupNeverOverwrites();
     void sqliteShellWithTheExtension();
+    void copyExitCodes_data();
+    void copyExitCodes();
 
 private:
     QTemporaryDir m_dir;
@@ -84,8 +86,8 @@ void TstAdminTools::help()
         const Run r = admin({flag});
         QCOMPARE(r.code, 0);
         QVERIFY(r.out.startsWith(QStringLiteral("Uso: velmora-admin ORDEN")));
-        for (const char* word :
-             {"check ARCHIVO", "backup ARCHIVO DESTINO", "import-jet VIEJO NUEVO", "Códigos de salida"})
+        for (const char* word : {"check ARCHIVO", "backup ARCHIVO DESTINO", "import-jet VIEJO NUEVO",
+                                 "copy ORIGEN DESTINO", "Códigos de salida"})
             QVERIFY2(r.out.contains(QString::fromUtf8(word)), word);
     }
 }
@@ -99,6 +101,7 @@ void TstAdminTools::usageErrors_data()
     QTest::newRow("backup without dest") << QStringList{QStringLiteral("backup"), QStringLiteral("a.edx")};
     QTest::newRow("import with three") << QStringList{QStringLiteral("import-jet"), QStringLiteral("a"),
                                                       QStringLiteral("b"), QStringLiteral("c")};
+    QTest::newRow("copy with one") << QStringList{QStringLiteral("copy"), QStringLiteral("a.edx")};
 }
 
 void TstAdminTools::usageErrors()
@@ -236,6 +239,62 @@ void TstAdminTools::sqliteShellWithTheExtension()
     // Without it the shell cannot even check the file: the collation is ours.
     const Run bare = run(shell, {m_imported, QStringLiteral("pragma integrity_check;")});
     QVERIFY(bare.err.contains(QStringLiteral("UNOCASE")));
+}
+
+void TstAdminTools::copyExitCodes_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("copied") << "importado.edx"
+                            << "copia.edx" << 0 << "Se guardaron todas las filas.";
+    QTest::newRow("target exists") << "importado.edx"
+                                   << "importado.edx" << 4 << "Ya existe el archivo";
+    QTest::newRow("source missing") << "no-existe.edx"
+                                    << "nada.edx" << 3 << "No se encuentra el archivo";
+    QTest::newRow("source not ours") << "notas.txt"
+                                     << "nada.edx" << 3 << "no es una base de datos de Velmora";
+    QTest::newRow("server refuses") << "importado.edx"
+                                    << "host=/nonexistent/velmora dbname=inventario user=nadie" << 3
+                                    << "No se pudo conectar con el servidor";
+}
+
+void TstAdminTools::copyExitCodes()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    {
+        QFile notes(m_dir.filePath(QStringLiteral("notas.txt")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("no es un inventario\n");
+    }
+    const auto inDir = [this](const QString& name) {
+        return name.contains(u'=') ? name : m_dir.filePath(name);
+    };
+    // The engine's -wal and -shm files come and go with the connections; the inventories may not.
+    const auto files = [this] {
+        QStringList names = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.removeIf([](const QString& n) {
+            return n.endsWith(QLatin1String("-wal")) || n.endsWith(QLatin1String("-shm"));
+        });
+        return names;
+    };
+    const QStringList before = files();
+    const Run r = admin({QStringLiteral("copy"), inDir(source), inDir(target)});
+    QVERIFY2(r.code == code, qPrintable(r.out + r.err));
+    QVERIFY2((r.out + r.err).contains(text), qPrintable(r.out + r.err));
+    QStringList after = files();
+    if (code == 0) {
+        // No progress lines when stderr is not a terminal, and the summary on stdout.
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+        QVERIFY(r.out.startsWith(QStringLiteral("Copia de ")));
+        QVERIFY(after.removeOne(target));
+        QCOMPARE(admin({QStringLiteral("check"), inDir(target)}).code, 0);
+    }
+    QCOMPARE(after, before);
 }
 
 QTEST_GUILESS_MAIN(TstAdminTools)

@@ -4,6 +4,7 @@
 #include "app/TFCont.h"
 #include "app/Tamdi.h"
 #include "data/DM1.h"
+#include "data/Session.h"
 #include "import/JetImport.h"
 #include "ui/AppMessage.h"
 #include "ui/FieldBinding.h"
@@ -64,8 +65,6 @@ protected:
                    QStringLiteral("Inventario de activos fijos"));
     }
 };
-
-const QString kNoPermission = QStringLiteral("No tiene permiso para acceder...");
 
 // Restores the normal cursor however the command ends.
 struct WaitCursor
@@ -346,14 +345,6 @@ int TFMain::permissionOf(MenuCommand command)
     return 0;
 }
 
-bool TFMain::checkPermission(int flag)
-{
-    if (DM1 && DM1->permiso(flag))
-        return true;
-    ui::ShowAppMessage(kNoPermission, ui::Buttons::Ok, ui::Icon::None);
-    return false;
-}
-
 void TFMain::setCommandHandler(MenuCommand command, CommandHandler handler)
 {
     m_handlers.insert(int(command), std::move(handler));
@@ -362,7 +353,7 @@ void TFMain::setCommandHandler(MenuCommand command, CommandHandler handler)
 void TFMain::runCommand(MenuCommand command)
 {
     const int flag = permissionOf(command);
-    if (flag != 0 && !checkPermission(flag))
+    if (flag != 0 && !ui::permitted(flag))
         return;
     const auto it = m_handlers.constFind(int(command));
     if (it != m_handlers.constEnd() && *it)
@@ -404,8 +395,8 @@ void TFMain::Abrirbasededatos1Click()
         DM1->keepDatabase();
         buildMenu2();
         LBLUBI->setText(QStringLiteral("BASE DE DATOS SELECCIONADA: ") + DM1->CNN.path());
-        LBLEMP->setText(QStringLiteral("USUARIO ACTIVO: ") + DM1->userName());
-        const QString title = QStringLiteral("[") + DM1->userName() + QStringLiteral("] Sistema Velmora");
+        LBLEMP->setText(QStringLiteral("USUARIO ACTIVO: ") + session().userName());
+        const QString title = QStringLiteral("[") + session().userName() + QStringLiteral("] Sistema Velmora");
         setWindowTitle(title);
         ui::setAppTitle(title);
         m_loggedIn = true;

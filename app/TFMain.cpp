@@ -1,9 +1,11 @@
 #include "app/TFMain.h"
 
 #include "app/FormControls.h"
+#include "app/ServerPasswordDialog.h"
 #include "app/TFCont.h"
 #include "app/Tamdi.h"
 #include "data/DM1.h"
+#include "data/ServerConnection.h"
 #include "data/Session.h"
 #include "import/JetImport.h"
 #include "ui/AppMessage.h"
@@ -80,6 +82,29 @@ struct WaitCursor
     }
     bool active = true;
 };
+
+// Opens `path` in the data module. A server that wants a password libpq's own files do not give gets
+// it from the user, who is asked again with the reason while the server refuses it; what was typed
+// stays in memory only. False when the user cancelled: nothing was opened or written.
+bool openAskingServerPassword(QWidget* parent, const QString& path, WaitCursor& wait)
+{
+    for (;;) {
+        try {
+            DM1->openDatabase(path);
+            return true;
+        } catch (const PasswordRequired& e) {
+            const ServerConnection target = connections::read(path);
+            const bool refused = dynamic_cast<const PasswordRefused*>(&e) != nullptr;
+            wait.restore();
+            ServerPasswordDialog dialog(target, refused ? e.message() : QString(), parent);
+            if (ui::execDialog(&dialog) != QDialog::Accepted)
+                return false;
+            connections::rememberPassword(target, dialog.password());
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            wait.active = true;
+        }
+    }
+}
 } // namespace
 
 TFMain* TFMain::instance()
@@ -380,7 +405,8 @@ void TFMain::Abrirbasededatos1Click()
     WaitCursor wait;
     bool opened = false;
     try {
-        DM1->openDatabase(path);
+        if (!openAskingServerPassword(this, path, wait))
+            return;
         opened = true;
         wait.restore();
         if (!Login()) {

@@ -1,9 +1,12 @@
 #include "app/TFMain.h"
 
 #include "app/FormControls.h"
+#include "app/ServerPasswordDialog.h"
 #include "app/TFCont.h"
 #include "app/Tamdi.h"
 #include "data/DM1.h"
+#include "data/ServerConnection.h"
+#include "data/Session.h"
 #include "import/JetImport.h"
 #include "ui/AppMessage.h"
 #include "ui/FieldBinding.h"
@@ -65,8 +68,6 @@ protected:
     }
 };
 
-const QString kNoPermission = QStringLiteral("No tiene permiso para acceder...");
-
 // Restores the normal cursor however the command ends.
 struct WaitCursor
 {
@@ -81,6 +82,29 @@ struct WaitCursor
     }
     bool active = true;
 };
+
+// Opens `path` in the data module. A server that wants a password libpq's own files do not give gets
+// it from the user, who is asked again with the reason while the server refuses it; what was typed
+// stays in memory only. False when the user cancelled: nothing was opened or written.
+bool openAskingServerPassword(QWidget* parent, const QString& path, WaitCursor& wait)
+{
+    for (;;) {
+        try {
+            DM1->openDatabase(path);
+            return true;
+        } catch (const PasswordRequired& e) {
+            const ServerConnection target = connections::read(path);
+            const bool refused = dynamic_cast<const PasswordRefused*>(&e) != nullptr;
+            wait.restore();
+            ServerPasswordDialog dialog(target, refused ? e.message() : QString(), parent);
+            if (ui::execDialog(&dialog) != QDialog::Accepted)
+                return false;
+            connections::rememberPassword(target, dialog.password());
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            wait.active = true;
+        }
+    }
+}
 } // namespace
 
 TFMain* TFMain::instance()
@@ -346,14 +370,6 @@ int TFMain::permissionOf(MenuCommand command)
     return 0;
 }
 
-bool TFMain::checkPermission(int flag)
-{
-    if (DM1 && DM1->permiso(flag))
-        return true;
-    ui::ShowAppMessage(kNoPermission, ui::Buttons::Ok, ui::Icon::None);
-    return false;
-}
-
 void TFMain::setCommandHandler(MenuCommand command, CommandHandler handler)
 {
     m_handlers.insert(int(command), std::move(handler));
@@ -362,7 +378,7 @@ void TFMain::setCommandHandler(MenuCommand command, CommandHandler handler)
 void TFMain::runCommand(MenuCommand command)
 {
     const int flag = permissionOf(command);
-    if (flag != 0 && !checkPermission(flag))
+    if (flag != 0 && !ui::permitted(flag))
         return;
     const auto it = m_handlers.constFind(int(command));
     if (it != m_handlers.constEnd() && *it)
@@ -389,7 +405,8 @@ void TFMain::Abrirbasededatos1Click()
     WaitCursor wait;
     bool opened = false;
     try {
-        DM1->openDatabase(path);
+        if (!openAskingServerPassword(this, path, wait))
+            return;
         opened = true;
         wait.restore();
         if (!Login()) {
@@ -404,8 +421,8 @@ void TFMain::Abrirbasededatos1Click()
         DM1->keepDatabase();
         buildMenu2();
         LBLUBI->setText(QStringLiteral("BASE DE DATOS SELECCIONADA: ") + DM1->CNN.path());
-        LBLEMP->setText(QStringLiteral("USUARIO ACTIVO: ") + DM1->userName());
-        const QString title = QStringLiteral("[") + DM1->userName() + QStringLiteral("] Sistema Velmora");
+        LBLEMP->setText(QStringLiteral("USUARIO ACTIVO: ") + session().userName());
+        const QString title = QStringLiteral("[") + session().userName() + QStringLiteral("] Sistema Velmora");
         setWindowTitle(title);
         ui::setAppTitle(title);
         m_loggedIn = true;

@@ -64,10 +64,6 @@ public:
     // Frames a working window as a maximised child.
     QMdiSubWindow* addChildWindow(QWidget* window);
 
-    // The permission test of every command: true when the logged-in user holds the flag; otherwise
-    // shows "No tiene permiso para acceder..." and returns false.
-    static bool checkPermission(int flag);
-
     // Opens (or brings forward) the card editor of the data module's current employee, whose name is
     // given; set by the card module.
     std::function<void(const QString& employeeName)> openCardEditor;

@@ -1,10 +1,10 @@
 #include "cards/TFBase.h"
 
 #include "app/FormControls.h"
-#include "app/TFMain.h"
 #include "catalogues/TFEdUnOp.h"
 #include "catalogues/TFEmp.h"
 #include "data/DM1.h"
+#include "data/Session.h"
 #include "reports/TRInventarioOrd.h"
 #include "ui/AppMessage.h"
 #include "ui/DatasetModel.h"
@@ -179,14 +179,14 @@ TFBase::TFBase(QWidget* parent) : QWidget(parent)
 
 void TFBase::UnitEditor(bool testPermission)
 {
-    if (testPermission && !TFMain::checkPermission(8))
+    if (testPermission && !ui::permitted(8))
         return;
     TFEdUnOp::execute();
 }
 
 void TFBase::EmployeeEditor(bool testPermission)
 {
-    if (testPermission && !TFMain::checkPermission(5))
+    if (testPermission && !ui::permitted(5))
         return;
     TFEmp::execute();
 }

@@ -4,6 +4,7 @@
 #include "cards/CardRules.h"
 #include "catalogues/TFClas.h"
 #include "data/DM1.h"
+#include "data/Session.h"
 #include "data/Dates.h"
 #include "ui/AppMessage.h"
 #include "ui/FieldBinding.h"
@@ -427,7 +428,7 @@ void TFEdAc::Eliminar()
 
 void TFEdAc::CrearModificar()
 {
-    if (!TFMain::checkPermission(8))
+    if (!ui::permitted(8))
         return;
     // The classification list edits the data module's CLAS, which the drop-down lists.
     ui::execDialog(TFClas::instance());

@@ -10,6 +10,7 @@
 #include "cards/TFSFor.h"
 #include "catalogues/TFClas.h"
 #include "data/DM1.h"
+#include "data/Session.h"
 #include "ui/AppMessage.h"
 #include "ui/DatasetModel.h"
 #include "ui/ElidedLabel.h"
@@ -106,7 +107,7 @@ void TFTarjeta::buildDatasets()
     QTAR->addLookupField(QStringLiteral("bUNIDAD"), QStringLiteral("eUNIDAD"), QUNI,
                          QStringLiteral("CODUNIDAD"), QStringLiteral("NOMBREUNIDAD"), 100);
     QTAR->beforeEdit = [](Dataset&) {
-        if (!DM1->permiso(10))
+        if (!session().may(10))
             throw RuleError(QStringLiteral("No tiene permiso para modificar..."));
     };
 
@@ -454,17 +455,17 @@ void TFTarjeta::Cancelar()
 
 void TFTarjeta::Clasificaciones()
 {
-    if (!TFMain::checkPermission(8))
+    if (!ui::permitted(8))
         return;
     ui::execDialog(TFClas::instance());
 }
 
 void TFTarjeta::EditCurrentLine()
 {
-    if (!TFMain::checkPermission(9))
+    if (!ui::permitted(9))
         return;
     const bool hasLine = DTAR->isOpen() && DTAR->currentRow() >= 0;
-    if (!DM1->permiso(16) && hasLine && DTAR->boolean(QStringLiteral("OPERADO"))) {
+    if (!session().may(16) && hasLine && DTAR->boolean(QStringLiteral("OPERADO"))) {
         ui::ShowAppMessage(QStringLiteral("No tiene permiso para modificar artículos ya operados ..."));
         return;
     }
@@ -519,7 +520,7 @@ void TFTarjeta::Operar()
 
 void TFTarjeta::ImprimirTodas()
 {
-    if (!TFMain::checkPermission(7))
+    if (!ui::permitted(7))
         return;
     // This window's own card, read again; pending header changes are kept.
     if (!QTAR->isEditing()) {
@@ -540,7 +541,7 @@ void TFTarjeta::ImprimirTodas()
 
 void TFTarjeta::ImprimirSelec()
 {
-    if (!TFMain::checkPermission(7))
+    if (!ui::permitted(7))
         return;
     if (!CardPrinting::printLabels || DTAR->currentRow() < 0)
         return;

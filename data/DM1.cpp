@@ -38,6 +38,7 @@ QString qBActSql(const Database& db)
 TDM1::TDM1(QObject* parent) : QObject(parent)
 {
     DM1 = this;
+    session().setDatabase(&CNN);
     UNI = Dataset::make(CNN, "UNI", QStringLiteral("select * from UNIDADOP order by CODUNIDAD"), this,
                         QStringLiteral("UNIDADOP"));
     UNI->afterInsert = [this](Dataset& ds) { ds.setValue(QStringLiteral("CODUNIDAD"), NextFreeUnitCode()); };
@@ -133,6 +134,10 @@ TDM1::~TDM1()
 {
     if (DM1 == this)
         DM1 = nullptr;
+    if (session().database() == &CNN) {
+        session().setDatabase(nullptr);
+        session().logOut();
+    }
 }
 
 void TDM1::closeDatasets()
@@ -147,7 +152,7 @@ void TDM1::closeDatabase()
     // The module's datasets close with the connection.
     closeDatasets();
     CNN.close();
-    m_loggedIn = false;
+    session().logOut();
 }
 
 void TDM1::openDatabase(const QString& path)
@@ -161,12 +166,12 @@ void TDM1::openDatabase(const QString& path)
         if (ds->isOpen())
             previous.openDatasets.append({ds, ds->currentRow()});
     previous.password = Emp2->param(QStringLiteral("CONTRASENIA"));
-    previous.loggedIn = m_loggedIn;
+    previous.user = session().user();
     closeDatasets();
     CNN.swap(*next);
     previous.connection = std::move(next);
     m_previous = std::move(previous);
-    m_loggedIn = false;
+    session().logOut();
     QBAct->setSql(qBActSql(CNN));
     try {
         DAT->open();
@@ -192,7 +197,10 @@ void TDM1::restoreDatabase()
     previous.connection->close();
     QBAct->setSql(qBActSql(CNN));
     Emp2->setParam(QStringLiteral("CONTRASENIA"), previous.password);
-    m_loggedIn = previous.loggedIn;
+    if (previous.user.loggedIn)
+        session().logIn(previous.user);
+    else
+        session().logOut();
     for (const auto& [ds, row] : std::as_const(previous.openDatasets)) {
         if (!ds)
             continue;
@@ -209,7 +217,7 @@ void TDM1::restoreDatabase()
 
 TDM1::LoginResult TDM1::login(const QString& password)
 {
-    m_loggedIn = false;
+    session().logOut();
     Emp2->setParam(QStringLiteral("CONTRASENIA"), passwords::hash(CNN, password));
     if (Emp2->isOpen())
         Emp2->requery();
@@ -219,7 +227,12 @@ TDM1::LoginResult TDM1::login(const QString& password)
         return LoginResult::Invalid;
     Emp2->first();
     if (Emp2->boolean(QStringLiteral("PROGRAMADOR")) || Emp2->boolean(QStringLiteral("ACTIVO"))) {
-        m_loggedIn = true;
+        Session::User user;
+        user.code = Emp2->text(QStringLiteral("CODEMPLEADO"));
+        user.name = Emp2->text(QStringLiteral("Nombres"));
+        for (int flag = 2; flag <= Session::MaxFlag; ++flag)
+            user.flags.set(std::size_t(flag), Emp2->boolean(QStringLiteral("PERMISO%1").arg(flag)));
+        session().logIn(user);
         return LoginResult::Ok;
     }
     return LoginResult::NotActive;
@@ -232,23 +245,6 @@ void TDM1::openSharedDatasets()
     EMP->open();
     UNI->open();
     DAT->open();
-}
-
-bool TDM1::permiso(int flag) const
-{
-    if (!m_loggedIn || !Emp2->isOpen() || Emp2->isEmpty())
-        return false;
-    return Emp2->boolean(QStringLiteral("PERMISO%1").arg(flag));
-}
-
-QString TDM1::userName() const
-{
-    return Emp2->isOpen() ? Emp2->text(QStringLiteral("Nombres")) : QString();
-}
-
-QString TDM1::userCode() const
-{
-    return Emp2->isOpen() ? Emp2->text(QStringLiteral("CODEMPLEADO")) : QString();
 }
 
 void TDM1::reopenQUNI()

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Dataset.h"
+#include "data/Session.h"
 
 #include <QObject>
 #include <QPair>
@@ -14,7 +15,7 @@
 namespace velmora {
 
 // The shared data module: the one connection and the datasets several windows share, positioned on
-// the current unit, employee and logged-in user.
+// the current unit, employee and logged-in user. Its connection is the session's (see Session).
 class TDM1 : public QObject
 {
     Q_OBJECT
@@ -57,15 +58,11 @@ public:
     // the datasets that were open on it, on the rows they were on.
     void restoreDatabase();
     void closeDatabase();
-    // Finds the user by password alone; on Ok, Emp2 stays on that user's row.
+    // Finds the user by password alone; on Ok, Emp2 stays on that user's row and the session holds
+    // the user with the permission flags as they are now. Any other result leaves nobody logged in.
     LoginResult login(const QString& password);
     // After a successful login: the shared catalogues, in this order.
     void openSharedDatasets();
-    bool isLoggedIn() const { return m_loggedIn; }
-    // A permission flag of the logged-in user, as read at login.
-    bool permiso(int flag) const;
-    QString userName() const;
-    QString userCode() const;
 
     // First free unit code from 1 to 10000 (one query); past 10000, one above the highest.
     int NextFreeUnitCode();
@@ -75,7 +72,6 @@ public:
 private:
     void reopenQUNI();
     void closeDatasets();
-    bool m_loggedIn = false;
 
     // The file open before the last openDatabase(), with its open datasets and their rows.
     struct Previous
@@ -83,7 +79,7 @@ private:
         std::unique_ptr<Database> connection;
         QList<QPair<QPointer<Dataset>, int>> openDatasets;
         QVariant password;
-        bool loggedIn = false;
+        Session::User user;
     };
     std::optional<Previous> m_previous;
 };

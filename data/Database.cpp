@@ -392,8 +392,6 @@ void Database::open(const QString& path)
         c.password = connections::rememberedPassword(c);
         try {
             openServer(c);
-        } catch (const PasswordRequired&) {
-            throw;
         } catch (const DbError&) {
             // A typed password the server refused is not offered again.
             if (!c.password.isEmpty())
@@ -478,6 +476,8 @@ void Database::connectServer(const ServerConnection& c)
         if (text.contains(QLatin1String("no password supplied")))
             throw PasswordRequired(
                 QStringLiteral("El servidor pide una contraseña para %1.").arg(c.describe()));
+        if (!c.password.isEmpty() && text.contains(QLatin1String("password authentication failed")))
+            throw PasswordRefused(connectMessage(e, c));
         throw DbError(connectMessage(e, c));
     }
     try {

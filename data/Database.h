@@ -77,6 +77,13 @@ public:
     using DbError::DbError;
 };
 
+// The server refused the password that was given; the message says so and the user may type another.
+class PasswordRefused : public PasswordRequired
+{
+public:
+    using PasswordRequired::PasswordRequired;
+};
+
 // The user's words for refusals both engines have.
 namespace dberrors {
 QString duplicateKey();
@@ -113,8 +120,9 @@ public:
     // table and column of the schema definition), damaged, saved by a newer version, or read-only.
     static void check(const QString& path);
     // Opens an inventory on a server; throws PasswordRequired when the server wants a password that
-    // neither libpq's files nor `c.password` give, DbError when it cannot be reached, refuses the user,
-    // has no such database, or the database is not a Velmora inventory or is of a newer version.
+    // neither libpq's files nor `c.password` give, PasswordRefused when it refuses `c.password`,
+    // DbError when it cannot be reached, refuses the user, has no such database, or the database is
+    // not a Velmora inventory or is of a newer version.
     void openServer(const ServerConnection& c);
     // Trades connections with `other` (the datasets on each stay with their Database object).
     void swap(Database& other) noexcept;

@@ -4,6 +4,7 @@
 #include "cards/GridSetup.h"
 #include "cards/TFTarjeta.h"
 #include "data/DM1.h"
+#include "data/Session.h"
 #include "data/Dates.h"
 #include "depreciation/CopiarGrid.h"
 #include "depreciation/DepreciationBooking.h"
@@ -356,7 +357,7 @@ void TFDeprec::AplicarDefinitivo()
         DepreciationBooking booking(DM1->CNN);
         DepreciationBooking::Result result;
         try {
-            result = booking.book(f, dialog->run, DM1->userCode(), [this](int step) {
+            result = booking.book(f, dialog->run, session().userCode(), [this](int step) {
                 progress->setValue(step);
                 progress->repaint();
             });

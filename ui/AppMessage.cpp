@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "data/Database.h"
+#include "data/Session.h"
 
 namespace velmora::ui {
 
@@ -29,6 +30,14 @@ void setAppTitle(const QString& title)
 Answer ShowAppMessage(const QString& text, Buttons buttons, Icon icon)
 {
     return message(QApplication::activeWindow(), appTitle(), text, buttons, icon);
+}
+
+bool permitted(int flag)
+{
+    if (session().may(flag))
+        return true;
+    ShowAppMessage(Session::refusal(), Buttons::Ok, Icon::None);
+    return false;
 }
 
 void showError(const QString& text)

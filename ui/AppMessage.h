@@ -19,6 +19,10 @@ void setAppTitle(const QString& title);
 // The shared message box: caption always the current application title, owned by the active window.
 Answer ShowAppMessage(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
 
+// The test of a guarded command: true when the session's user holds the permission flag; otherwise
+// tells the user so and returns false.
+bool permitted(int flag);
+
 // The application's default error box for failures no window handles: the error's text, the
 // application title as caption, OK with the error icon.
 void showError(const std::exception& e);

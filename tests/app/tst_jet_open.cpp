@@ -4,6 +4,7 @@
 #include "app/TFMain.h"
 #include "app/Windows.h"
 #include "data/DM1.h"
+#include "data/Session.h"
 #include "data/Database.h"
 #include "tests/support/ScriptedModal.h"
 #include "tests/support/ScriptedProgress.h"
@@ -100,7 +101,7 @@ void TestJetOpen::importsAndOpensAtLogin()
 
     QVERIFY(p.main->isLoggedIn());
     QVERIFY(p.hasFullMenu());
-    QCOMPARE(p.dm->userName(), QStringLiteral("ADMINISTRADOR"));
+    QCOMPARE(session().userName(), QStringLiteral("ADMINISTRADOR"));
     const QString created = dir.filePath(QStringLiteral("Oficina 2014 (importado).edx"));
     QCOMPARE(QFileInfo(p.dm->CNN.path()).absoluteFilePath(), QFileInfo(created).absoluteFilePath());
     QCOMPARE(progress.titles, QStringList{QStringLiteral("Importar inventario")});

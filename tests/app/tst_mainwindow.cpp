@@ -5,6 +5,7 @@
 #include "app/Tamdi.h"
 #include "app/Windows.h"
 #include "data/DM1.h"
+#include "data/Session.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "data/Template.h"
@@ -237,7 +238,7 @@ void TestMainWindow::login()
         QCOMPARE(script.lastCaption, QStringLiteral("SISTEMA VELMORA"));
     }
     if (loggedIn)
-        QCOMPARE(p.dm->userName(), user);
+        QCOMPARE(session().userName(), user);
 }
 
 void TestMainWindow::loginShowsUserAndFile()
@@ -324,7 +325,7 @@ void TestMainWindow::emptyPasswordMatchesOnlyEmptyStored()
     p.open(script, db.path(), QString());
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
     QVERIFY(p.main->isLoggedIn());
-    QCOMPARE(p.dm->userName(), QStringLiteral("CLAVE VACÍA"));
+    QCOMPARE(session().userName(), QStringLiteral("CLAVE VACÍA"));
 }
 
 void TestMainWindow::twoUsersWithOnePasswordTakeTheFirst()
@@ -336,9 +337,9 @@ void TestMainWindow::twoUsersWithOnePasswordTakeTheFirst()
     ScriptedModal script;
     p.open(script, db.path(), QStringLiteral("igual"));
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
-    QCOMPARE(p.dm->userName(), QStringLiteral("PRIMERO"));
-    QVERIFY(p.dm->permiso(2));
-    QVERIFY(!p.dm->permiso(3));
+    QCOMPARE(session().userName(), QStringLiteral("PRIMERO"));
+    QVERIFY(session().may(2));
+    QVERIFY(!session().may(3));
 }
 
 void TestMainWindow::refusedLoginThenReopen()

@@ -3,6 +3,7 @@
 #include "app/TFMain.h"
 #include "app/TFUsu.h"
 #include "data/DM1.h"
+#include "data/Session.h"
 #include "data/Database.h"
 #include "data/Passwords.h"
 #include "tests/support/ScriptedModal.h"
@@ -271,10 +272,10 @@ void TestUserWindow::newUserLogsInWithWhatWasTicked()
     QCOMPARE(stored("Contrasenia").toString(), passwords::hash(db, QStringLiteral("Clave1")));
 
     QVERIFY(p.restartAs(QStringLiteral("clave1")));
-    QCOMPARE(DM1->userCode(), QStringLiteral("JP"));
-    QVERIFY(DM1->permiso(6));
-    QVERIFY(!DM1->permiso(2));
-    QVERIFY(!DM1->permiso(15));
+    QCOMPARE(session().userCode(), QStringLiteral("JP"));
+    QVERIFY(session().may(6));
+    QVERIFY(!session().may(2));
+    QVERIFY(!session().may(15));
 
     // A password changed later replaces the old one.
     p.start();

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "data/Database.h"
+#include "ui/Progress.h"
 
 namespace velmora::ui {
 
@@ -38,6 +39,11 @@ void showError(const QString& text)
 
 void showError(const std::exception& e)
 {
+    // A command the user cancelled did not fail: it is told as information.
+    if (const auto* cancelled = dynamic_cast<const Cancelled*>(&e)) {
+        message(QApplication::activeWindow(), appTitle(), cancelled->message(), Buttons::Ok, Icon::Information);
+        return;
+    }
     if (const auto* db = dynamic_cast<const DbError*>(&e))
         showError(db->message());
     else

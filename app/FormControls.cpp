@@ -502,6 +502,33 @@ private:
     QTableView* m_grid;
 };
 
+// Rows measured to fit a column: enough to see the kind of values it holds, few enough that a
+// window opens at once whatever the number of rows behind the grid.
+constexpr int FitSampleRows = 50;
+
+// The widest cell among the first rows of a column, as its delegate would draw it.
+int sampledWidth(QTableView* grid, int column)
+{
+    QAbstractItemModel* model = grid->model();
+    const int rows = std::min(model->rowCount(), FitSampleRows);
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    option.widget = grid;
+    option.font = grid->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.showDecorationSelected = true;
+    int widest = 0;
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex index = model->index(r, column);
+        QAbstractItemDelegate* delegate = grid->itemDelegateForIndex(index);
+        if (!delegate)
+            continue;
+        widest = std::max(widest, delegate->sizeHint(option, index).width());
+    }
+    // The grid line beside the cell, as the view counts it.
+    return widest + (grid->showGrid() ? 1 : 0);
+}
+
 void widenColumns(QTableView* grid)
 {
     QAbstractItemModel* model = grid->model();
@@ -510,14 +537,13 @@ void widenColumns(QTableView* grid)
     // Values may ask for more room than their title, but not more than a third of a screen.
     constexpr int MaxContentWidth = 360;
     QHeaderView* header = grid->horizontalHeader();
-    QAbstractItemView* view = grid;
     const bool kept = keepsColumnsInView(grid);
     QList<int> natural = kept ? naturalWidths(grid) : QList<int>();
     for (int c = 0; c < model->columnCount(); ++c) {
         if (grid->isColumnHidden(c))
             continue;
         const int title = header->sectionSizeHint(c);
-        const int content = std::min(view->sizeHintForColumn(c), MaxContentWidth);
+        const int content = std::min(sampledWidth(grid, c), MaxContentWidth);
         const int wanted = std::max(title, content);
         if (kept)
             natural[c] = std::max(natural[c], wanted);

@@ -15,6 +15,8 @@ namespace velmora {
 namespace {
 
 const QString kNotFound = QStringLiteral("El campo %1 no existe en %2.");
+// Rows read between two calls of the load progress.
+constexpr int LoadProgressRows = 2000;
 
 QString defaultDisplay(FieldType t)
 {
@@ -274,7 +276,14 @@ void Dataset::open()
 {
     if (isOpen())
         return;
-    load();
+    try {
+        load();
+    } catch (...) {
+        // Nothing half-read stays behind.
+        m_rows.clear();
+        m_order.clear();
+        throw;
+    }
     setState(State::Browse);
     m_cur = m_order.isEmpty() ? -1 : 0;
     m_bof = true;
@@ -393,6 +402,8 @@ void Dataset::load()
             typesGuessed = true;
         }
         m_rows.append(std::move(row));
+        if (m_loadProgress && m_rows.size() % LoadProgressRows == 0)
+            m_loadProgress(int(m_rows.size()));
     }
     for (Field& f : m_fields)
         if (f.displayFormat.isEmpty())
@@ -420,7 +431,12 @@ void Dataset::requery()
     }
     if (isEditing())
         cancel();
-    load();
+    try {
+        load();
+    } catch (...) {
+        close();
+        throw;
+    }
     m_cur = m_order.isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = m_order.isEmpty();
@@ -823,6 +839,17 @@ QVariant Dataset::toStorage(const Field& f, const QVariant& v) const
     return v;
 }
 
+QVariant Dataset::storedForm(const QString& fieldName, const QVariant& v) const
+{
+    const Field& f = field(fieldName);
+    const QVariant stored = toStorage(f, v);
+    if (f.type == FieldType::Text && f.size > 0 && stored.toString().size() > f.size)
+        throw DbError(QStringLiteral("El valor de %1 es demasiado largo (máximo %2 caracteres).")
+                          .arg(f.name)
+                          .arg(f.size));
+    return stored;
+}
+
 void Dataset::setValue(const QString& fieldName, const QVariant& v)
 {
     if (!isOpen())
@@ -852,11 +879,7 @@ void Dataset::setValue(const QString& fieldName, const QVariant& v)
         append();
     if (!isEditing())
         edit();
-    const QVariant stored = toStorage(f, v);
-    if (f.type == FieldType::Text && f.size > 0 && stored.toString().size() > f.size)
-        throw DbError(QStringLiteral("El valor de %1 es demasiado largo (máximo %2 caracteres).")
-                          .arg(f.name)
-                          .arg(f.size));
+    const QVariant stored = storedForm(f.name, v);
     QVariant& slot = m_buffer[f.column];
     if (slot == stored && slot.isNull() == stored.isNull())
         return;

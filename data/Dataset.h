@@ -121,6 +121,9 @@ public:
     void requery();
     // Re-runs the statement and stays on the row with the same key, when it is still there.
     void refresh();
+    // Called while the rows are read, every few thousand rows, with the count read so far; it may
+    // throw to stop reading, and the dataset is then left closed.
+    void setLoadProgress(std::function<void(int rowsRead)> progress) { m_loadProgress = std::move(progress); }
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
@@ -159,6 +162,9 @@ public:
     // Money, dates and booleans may be given as Money/QDate/QDateTime/bool; they are stored as kept.
     void setValue(const QString& field, const QVariant& value);
     void setMoney(const QString& f, Money m) { setValue(f, QVariant::fromValue(m)); }
+    // The value as a data field stores it, refused as setValue() refuses it (not a value of the
+    // field's type, too long); for commands that write many rows at once.
+    QVariant storedForm(const QString& field, const QVariant& value) const;
 
     // --- editing ---
     void edit();
@@ -251,6 +257,7 @@ private:
     QString m_sort;
     QVector<QPair<QPointer<QObject>, std::function<void()>>> m_postChecks;
     QVector<Dataset*> m_lookupSources;
+    std::function<void(int)> m_loadProgress;
     mutable QHash<QString, QHash<QString, int>> m_indexes;
 };
 

@@ -4,6 +4,7 @@
 #include "cards/TFEdAc.h"
 #include "data/DM1.h"
 #include "data/Dates.h"
+#include "depreciation/BatchValues.h"
 #include "depreciation/CopiarGrid.h"
 #include "depreciation/LedgerRules.h"
 #include "depreciation/Tfselclasif.h"
@@ -11,6 +12,7 @@
 #include "ui/DatasetModel.h"
 #include "ui/DateBox.h"
 #include "ui/Modal.h"
+#include "ui/Progress.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
@@ -596,22 +599,50 @@ void TFBAct::CambiarValor()
 
 void TFBAct::setOnRows(const QList<int>& rows, const QString& field, const QVariant& value)
 {
-    // The lines change together or not at all.
+    QBAct->checkBrowseMode();
+    const Field& f = QBAct->field(field);
+    // Read by the field's own rule first: a value the column cannot hold is refused before any write.
+    const QVariant stored = QBAct->storedForm(f.name, value);
+    // Joined, calculated and key columns are shown, never written.
+    if (f.kind != FieldKind::Data || !f.writable || f.readOnly)
+        return;
+    const int keyIndex = QBAct->fieldIndex(QStringLiteral("CODDETALLE"));
+    const int valueIndex = QBAct->fieldIndex(f.name);
+    QVector<batchvalues::Line> lines;
+    lines.reserve(rows.size());
+    QSet<int> seen;
+    for (int row : rows) {
+        if (row < 0 || row >= QBAct->rowCount() || seen.contains(row))
+            continue;
+        seen.insert(row);
+        lines.append({QBAct->valueAtIndex(row, keyIndex).toLongLong(), QBAct->valueAtIndex(row, valueIndex)});
+    }
+    if (lines.isEmpty())
+        return;
+    // The selection is kept across the re-read: the rows stay where they were.
+    const QList<int> selected = [this] {
+        QList<int> r;
+        for (const QModelIndex& i : G1->selectionModel()->selectedRows())
+            r << i.row();
+        return r;
+    }();
     try {
-        Transaction tx(DM1->CNN);
-        for (int row : rows) {
-            QBAct->setCurrentRow(row);
-            QBAct->edit();
-            QBAct->setValue(field, value);
-            QBAct->post();
-        }
-        tx.commit();
+        ui::Progress progress(this, QStringLiteral("Cambio de valores en lote"),
+                              QStringLiteral("Guardando los cambios…"));
+        batchvalues::setOnLines(DM1->CNN, f.name, stored, lines, [&](int done, int total) {
+            progress.step(QStringLiteral("Guardando %1 de %2 registros…").arg(done).arg(total), done, total);
+        });
     } catch (...) {
-        if (QBAct->isEditing())
-            QBAct->cancel();
+        // Nothing was kept: the rows show what the file holds now.
         QBAct->refresh();
         throw;
     }
+    QBAct->refresh();
+    QItemSelection selection;
+    for (int r : selected)
+        if (r < G1Model->rowCount())
+            selection.select(G1Model->index(r, 0), G1Model->index(r, G1Model->columnCount() - 1));
+    G1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void TFBAct::Reconfigurar()

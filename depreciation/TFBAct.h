@@ -79,7 +79,8 @@ protected:
 private:
     void showCount();
     void deleteLedgerRow();
-    // Gives `field` this value on the rows, all in one transaction; on failure none keeps it.
+    // Gives `field` this value on the rows: a few statements whatever their number, in one transaction
+    // with progress and "Cancelar"; on failure or cancel none keeps it.
     void setOnRows(const QList<int>& rows, const QString& field, const QVariant& value);
 };
 

@@ -17,6 +17,7 @@
 #include "ui/DateBox.h"
 #include "ui/FieldBinding.h"
 #include "ui/Modal.h"
+#include "ui/Progress.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -186,13 +186,8 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
 
     lblTotal = makeLabel(QString(), "lblTotal", tab1);
     lblAplicacion = makeLabel(QString(), "lblAplicacion", tab1);
-    progress = new QProgressBar(tab1);
-    progress->setObjectName(QStringLiteral("progress"));
-    progress->setRange(0, DepreciationBooking::Steps);
-    progress->setVisible(false);
     auto* status = new QHBoxLayout;
     status->addWidget(lblTotal, 1);
-    status->addWidget(progress);
 
     auto* l1 = new QVBoxLayout(tab1);
     l1->addWidget(Label1);
@@ -313,19 +308,44 @@ void TFDeprec::Recalcular()
         throw;
     }
     Depr->setParam(QStringLiteral("F"), dates::toStored(f));
-    if (Depr->isOpen())
-        Depr->requery();
-    else
-        Depr->open();
-    const QVariant tot =
-        DM1->CNN.scalar(DepreciationBooking::totalSql(DM1->CNN), DepreciationBooking::params(f));
-    m_total = tot.toDouble();
-    edTotal->setText(tot.isNull() ? QString() : formatNumber(m_total, kAcum));
-    QSqlQuery counts = DM1->CNN.exec(DepreciationBooking::countsSql(DM1->CNN), DepreciationBooking::params(f));
-    m_counts = {};
-    if (counts.next())
-        m_counts = {counts.value(0).toInt(), counts.value(1).toInt(), counts.value(2).toInt(),
-                    counts.value(3).toInt()};
+    const QVariantMap params = DepreciationBooking::params(f);
+    try {
+        ui::Progress progress(this, QStringLiteral("Depreciaciones"), QStringLiteral("Calculando la vista previa…"));
+        progress.step(QStringLiteral("Contando los activos a depreciar…"), 0, 0);
+        QSqlQuery counts = DM1->CNN.exec(DepreciationBooking::countsSql(DM1->CNN), params);
+        m_counts = {};
+        if (counts.next())
+            m_counts = {counts.value(0).toInt(), counts.value(1).toInt(), counts.value(2).toInt(),
+                        counts.value(3).toInt()};
+        const int lines = m_counts.lines;
+        const auto reading = [&](int read) {
+            progress.step(QStringLiteral("Calculando la vista previa: %1 de %2 activos…").arg(read).arg(lines), read,
+                          lines);
+        };
+        reading(0);
+        Depr->setLoadProgress(reading);
+        struct Detach
+        {
+            Dataset* ds;
+            ~Detach() { ds->setLoadProgress({}); }
+        } detach{Depr};
+        if (Depr->isOpen())
+            Depr->requery();
+        else
+            Depr->open();
+        progress.step(QStringLiteral("Sumando la depreciación del período…"), lines, lines);
+        const QVariant tot = DM1->CNN.scalar(DepreciationBooking::totalSql(DM1->CNN), params);
+        m_total = tot.toDouble();
+        edTotal->setText(tot.isNull() ? QString() : formatNumber(m_total, kAcum));
+    } catch (const DbError&) {
+        // A stopped or failed preview shows no figures.
+        Depr->close();
+        m_total = 0;
+        m_counts = {};
+        edTotal->clear();
+        showCount();
+        throw;
+    }
     showCount();
 }
 
@@ -341,33 +361,27 @@ void TFDeprec::AplicarDefinitivo()
     TFDeprec2* dialog = TFDeprec2::instance();
     if (ui::execDialog(dialog) != QDialog::Accepted)
         return;
-    {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        progress->setValue(0);
-        progress->setVisible(true);
-        struct Restore
-        {
-            QProgressBar* bar;
-            ~Restore()
-            {
-                bar->setVisible(false);
-                QGuiApplication::restoreOverrideCursor();
-            }
-        } restore{progress};
+    DepreciationBooking::Result result;
+    try {
+        ui::Progress progress(this, QStringLiteral("Depreciaciones"), QStringLiteral("Aplicando la depreciación…"));
         DepreciationBooking booking(DM1->CNN);
-        DepreciationBooking::Result result;
-        try {
-            result = booking.book(f, dialog->run, session().userCode(), [this](int step) {
-                progress->setValue(step);
-                progress->repaint();
-            });
-        } catch (const DbError&) {
-            // Refused or failed: nothing was kept; the preview shows what is there now.
-            ui::guarded([this] { Recalcular(); });
-            throw;
-        }
-        dialog->booked(result.codAdj);
+        // Cancelling stops the booking between two of its statements; its transaction is rolled
+        // back and the file keeps what it held.
+        result = booking.book(f, dialog->run, session().userCode(), [&progress](int step) {
+            progress.step(QStringLiteral("Aplicando la depreciación: paso %1 de %2…")
+                              .arg(step)
+                              .arg(DepreciationBooking::Steps),
+                          step - 1, DepreciationBooking::Steps);
+        });
+    } catch (const ui::Cancelled&) {
+        // Nothing was kept, so the preview still holds.
+        throw;
+    } catch (const DbError&) {
+        // Refused or failed: nothing was kept; the preview shows what is there now.
+        ui::guarded([this] { Recalcular(); });
+        throw;
     }
+    dialog->booked(result.codAdj);
     Recalcular();
     ui::ShowAppMessage(QStringLiteral("Hecho..."));
 }

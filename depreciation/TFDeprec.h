@@ -7,7 +7,6 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -48,7 +47,6 @@ public:
     QLabel* lblTotal = nullptr;
     // How many previewed lines the booking will write to the ledger, how many not, and why.
     QLabel* lblAplicacion = nullptr;
-    QProgressBar* progress = nullptr;
 
     QTableView* G2 = nullptr;
     ui::DatasetModel* G2Model = nullptr;

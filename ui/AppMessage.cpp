@@ -6,6 +6,7 @@
 
 #include "data/Database.h"
 #include "data/Session.h"
+#include "ui/Progress.h"
 
 namespace velmora::ui {
 
@@ -47,6 +48,11 @@ void showError(const QString& text)
 
 void showError(const std::exception& e)
 {
+    // A command the user cancelled did not fail: it is told as information.
+    if (const auto* cancelled = dynamic_cast<const Cancelled*>(&e)) {
+        message(QApplication::activeWindow(), appTitle(), cancelled->message(), Buttons::Ok, Icon::Information);
+        return;
+    }
     if (const auto* db = dynamic_cast<const DbError*>(&e))
         showError(db->message());
     else

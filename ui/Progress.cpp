@@ -83,4 +83,17 @@ bool Progress::update(const QString& label, int value, int maximum)
     return m_handler.update(label, value, maximum);
 }
 
+void Progress::step(const QString& label, int value, int maximum)
+{
+    if (!m_handler.update(label, value, maximum))
+        throw Cancelled();
+}
+
+Cancelled::Cancelled() : RuleError(nothingChanged()) {}
+
+QString Cancelled::nothingChanged()
+{
+    return QStringLiteral("Operación cancelada: no se guardó ningún cambio.");
+}
+
 } // namespace velmora::ui

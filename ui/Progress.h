@@ -1,10 +1,22 @@
 #pragma once
 
+#include "data/Database.h"
+
 #include <QString>
 
 class QWidget;
 
 namespace velmora::ui {
+
+// The user pressed "Cancelar": the command stops where it is, its transaction is rolled back, and
+// the message tells the user that nothing was changed.
+class Cancelled : public RuleError
+{
+public:
+    Cancelled();
+    explicit Cancelled(const QString& message) : RuleError(message) {}
+    static QString nothingChanged();
+};
 
 // Every command that can take long reports its progress through this seam: production shows a
 // progress dialog with "Cancelar", tests install a script that can cancel at a given step.
@@ -32,6 +44,8 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
     bool update(const QString& label, int value, int maximum);
+    // As update(), for work that stops when cancelled: throws Cancelled once the user asked.
+    void step(const QString& label, int value, int maximum);
 
 private:
     ProgressHandler& m_handler;

@@ -142,7 +142,10 @@ TFTomaFisica::TFTomaFisica(QWidget* parent) : Tamdi(QStringLiteral("Toma física
                            QStringLiteral("Desconocidos"), QStringLiteral("Dados de baja")};
     for (int i = 0; i < rows.size(); ++i)
         tbCuentas->setItem(i, 0, cell(rows[i]));
-    tbCuentas->setMaximumHeight(tbCuentas->verticalHeader()->defaultSectionSize() * 7 + 6);
+    // Every count in sight, without a scroll bar.
+    tbCuentas->setFixedHeight(tbCuentas->horizontalHeader()->sizeHint().height() +
+                              int(rows.size()) * tbCuentas->verticalHeader()->defaultSectionSize() +
+                              2 * tbCuentas->frameWidth() + 2);
     body()->addWidget(tbCuentas);
 
     tbLecturas =

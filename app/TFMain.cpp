@@ -299,6 +299,8 @@ void TFMain::buildMenu2()
          true},
         {"Depreciaciones1", QStringLiteral("12. Depreciaciones"), nullptr, MenuCommand::Depreciaciones,
          false},
+        {"Tomafisica1", QStringLiteral("13. Toma física de inventario"), nullptr, MenuCommand::TomaFisica,
+         false},
     };
     for (const Item& it : items) {
         if (it.separatorBefore)
@@ -366,6 +368,8 @@ int TFMain::permissionOf(MenuCommand command)
         return 15;
     case MenuCommand::Depreciaciones:
         return 0;
+    case MenuCommand::TomaFisica:
+        return 18;
     }
     return 0;
 }
@@ -430,6 +434,10 @@ void TFMain::Abrirbasededatos1Click()
             wait.restore();
             ui::ShowAppMessage(notice, ui::Buttons::Ok, ui::Icon::Warning);
         }
+        if (DM1->CNN.upgradePending()) {
+            wait.restore();
+            offerUpgrade();
+        }
     } catch (const std::exception& e) {
         if (opened)
             DM1->restoreDatabase();
@@ -439,6 +447,44 @@ void TFMain::Abrirbasededatos1Click()
         ui::ShowAppMessage(QStringLiteral("BOTON DE ABRIR...FRMMAIN") +
                                (reason.isEmpty() ? QString() : QStringLiteral("\n\n") + reason),
                            ui::Buttons::Ok, ui::Icon::None);
+    }
+}
+
+void TFMain::offerUpgrade()
+{
+    Database& db = DM1->CNN;
+    const QString copy = db.upgradeBackupPath();
+    const QString where = QDir::toNativeSeparators(db.path());
+    const QString question =
+        copy.isEmpty()
+            ? QStringLiteral(
+                  "La base de datos %1 es de una versión anterior de Velmora. Para usar la toma física "
+                  "de inventario hay que actualizarla.\n\n¿Desea actualizarla ahora? Antes haga una "
+                  "copia de respaldo de la base de datos del servidor.")
+                  .arg(where)
+            : QStringLiteral(
+                  "El archivo %1 es de una versión anterior de Velmora. Para usar la toma física de "
+                  "inventario hay que actualizarlo.\n\n¿Desea actualizarlo ahora? Antes se guardará una "
+                  "copia del archivo tal como está en\n%2")
+                  .arg(where, QDir::toNativeSeparators(copy));
+    if (ui::message(this, ui::appTitle(), question, ui::Buttons::YesNo, ui::Icon::Question) !=
+        ui::Answer::Yes)
+        return;
+    try {
+        WaitCursor wait;
+        const QString saved = db.upgradeWithBackup();
+        wait.restore();
+        ui::message(this, ui::appTitle(),
+                    saved.isEmpty()
+                        ? QStringLiteral("La base de datos quedó actualizada.")
+                        : QStringLiteral("El archivo quedó actualizado. La copia anterior está en\n%1")
+                              .arg(QDir::toNativeSeparators(saved)),
+                    ui::Buttons::Ok, ui::Icon::Information);
+    } catch (const DbError& e) {
+        ui::message(
+            this, ui::appTitle(),
+            QStringLiteral("No se pudo actualizar el archivo; queda como estaba.\n\n%1").arg(e.message()),
+            ui::Buttons::Ok, ui::Icon::Warning);
     }
 }
 

@@ -33,6 +33,7 @@ enum class MenuCommand
     Buscar,         // "10."
     Usuarios,       // "11."
     Depreciaciones, // "12."
+    TomaFisica,     // "13. Toma física de inventario"
 };
 
 // The main window: a multiple-document frame with the menus before and after login, the tab bar of
@@ -86,6 +87,9 @@ public:
     // Offers to bring an old Jet inventory over into a new file beside it; the new file's path, or
     // empty when the user declined, cancelled or the file was refused (all said in a message).
     QString importJetInventory(const QString& jetPath);
+    // Offers to bring the open inventory up to the current schema version, after a backup copy;
+    // nothing changes unless the user agrees.
+    void offerUpgrade();
     // The login after a database is open; true when a user logged in.
     bool Login();
     bool isLoggedIn() const { return m_loggedIn; }

@@ -80,6 +80,8 @@ QString TFUsu::permissionCaption(int flag)
         return QStringLiteral("Modificar artículos luego de operados en tarjetas de Resp.");
     case 17:
         return QStringLiteral("Modificación en lote de activos");
+    case 18:
+        return QStringLiteral("Toma física de inventario");
     case 24:
     case 35:
         return QString();

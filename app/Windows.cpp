@@ -11,6 +11,7 @@
 #include "movements/DisposalsModule.h"
 #include "depreciation/DepreciationModule.h"
 #include "reports/ReportsModule.h"
+#include "stocktake/StocktakeModule.h"
 
 namespace velmora {
 
@@ -24,6 +25,7 @@ void registerWindows(TFMain& main)
     registerDisposals(main);
     registerDepreciation(main);
     registerReports(main);
+    registerStocktake(main);
     registerUserWindow(main);
     registerCardLabels();
 }

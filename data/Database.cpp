@@ -225,15 +225,16 @@ void recognise(sqlite3* h)
         tables.insert(name.toCaseFolded());
     bool allTables = true;
     bool allColumns = true;
-    for (const TableDef& t : schema::tables()) {
-        if (!tables.contains(t.name.toCaseFolded())) {
+    // Tables a later version added are not asked of an older file: its upgrade lays them.
+    for (const TableDef* t : schema::tablesOf(std::min(version, schema::Version))) {
+        if (!tables.contains(t->name.toCaseFolded())) {
             allTables = false;
             break;
         }
         QSet<QString> columns;
-        for (const QString& name : firstColumn(h, "select name from pragma_table_info(?1)", t.name))
+        for (const QString& name : firstColumn(h, "select name from pragma_table_info(?1)", t->name))
             columns.insert(name.toCaseFolded());
-        for (const ColumnDef& c : t.columns)
+        for (const ColumnDef& c : t->columns)
             allColumns = allColumns && columns.contains(c.name.toCaseFolded());
     }
     // A newer version may have changed columns; its tables are what tells it from a stranger's file.
@@ -419,11 +420,47 @@ void Database::open(const QString& path)
         recognise(handle());
         exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         // Only a file recognised as ours, and only once it is opened for writing, is upgraded.
-        m_upgradeNotice = schema::upgrade(*this);
+        m_upgradeNotice = schema::upgrade(*this, schema::SilentVersion);
     } catch (...) {
         close();
         throw;
     }
+}
+
+bool Database::upgradePending()
+{
+    // A step open() could not apply stops the later ones as well.
+    return isOpen() && m_upgradeNotice.isEmpty() && schemaVersion() < schema::Version;
+}
+
+QString Database::upgradeBackupPath() const
+{
+    if (m_server || m_path.isEmpty())
+        return {};
+    const QFileInfo info(m_path);
+    const QString base = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString name =
+            n == 1 ? QStringLiteral("%1 (copia antes de actualizar)%2").arg(base, suffix)
+                   : QStringLiteral("%1 (copia antes de actualizar %2)%3").arg(base).arg(n).arg(suffix);
+        const QString candidate = info.dir().filePath(name);
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+QString Database::upgradeWithBackup()
+{
+    const QString copy = upgradeBackupPath();
+    if (!copy.isEmpty()) {
+        // The engine writes a consistent copy of the whole file; it refuses a target that exists.
+        exec(QStringLiteral("VACUUM INTO :target"), {{QStringLiteral("target"), copy}});
+    }
+    const QString refused = schema::upgrade(*this);
+    if (!refused.isEmpty())
+        throw DbError(refused);
+    return copy;
 }
 
 sqlite3* Database::handle() const
@@ -525,10 +562,10 @@ void Database::checkSchema()
 {
     const int version = schemaVersion();
     bool allTables = version > 0;
-    for (const TableDef& t : schema::tables()) {
+    for (const TableDef* t : schema::tablesOf(std::min(version, schema::Version))) {
         if (!allTables)
             break;
-        allTables = m_engine->hasTable(*this, t.name);
+        allTables = m_engine->hasTable(*this, t->name);
     }
     if (version > schema::Version)
         throw DbError(m_server

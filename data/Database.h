@@ -115,6 +115,16 @@ public:
     // What open() could not bring up to date in an older file, in the user's words; empty when the
     // file is current.
     QString upgradeNotice() const { return m_upgradeNotice; }
+    // True when the open inventory is of an older schema version whose remaining steps wait for the
+    // user's consent (they add tables; see schema::SilentVersion).
+    bool upgradePending();
+    // Where upgradeWithBackup() copies a file first: beside it, under a name that says so and that no
+    // file has yet. Empty on a server, whose copies are the administrator's.
+    QString upgradeBackupPath() const;
+    // Copies the file to upgradeBackupPath() (a consistent copy, while other workstations go on) and
+    // then brings it to the current schema version. Returns the copy's path (empty on a server).
+    // Throws DbError when the copy or the upgrade fails; the file is then as it was.
+    QString upgradeWithBackup();
     // Reads `path` without writing anything and throws DbError with the reason, in the user's words,
     // when this program cannot work on it: missing or out of reach, not a Velmora inventory (every
     // table and column of the schema definition), damaged, saved by a newer version, or read-only.

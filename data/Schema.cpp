@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace velmora::schema {
 
 namespace {
@@ -138,6 +140,27 @@ QVector<TableDef> build()
               {QStringLiteral("AutoNum")},
               {}});
 
+    // A physical stocktake: its scope (a card, an operating unit or the whole inventory), who
+    // started and finished it and when. ALCANCE: 1 card, 2 unit, 3 whole inventory; CLAVEALCANCE is the
+    // card number or the unit code (0 for the whole inventory).
+    t.append({QStringLiteral("TOMAFISICA"),
+              {col("CODTOMA", F::AutoInc), col("ALCANCE", F::Integer), col("CLAVEALCANCE", F::Integer),
+               col("FINALIZADA", F::Bool), col("FECHAINICIO", F::Date), col("USUARIOINICIO", F::Text, 5),
+               col("FECHAFIN", F::Date), col("USUARIOFIN", F::Text, 5)},
+              {QStringLiteral("CODTOMA")},
+              {},
+              3});
+    // One row per scan, stored when it is made. CODDETALLE is null for a code that names no line;
+    // CODTARJETA is the card the line was on when scanned. RESULTADO: see StocktakeOutcome.
+    t.append({QStringLiteral("TOMAFISICALEC"),
+              {col("CODLECTURA", F::AutoInc), col("CODTOMA", F::Integer), col("CODIGOLEIDO", F::Text, 100),
+               col("CODIGO", F::Text, 100), col("CODDETALLE", F::Integer), col("CODTARJETA", F::Integer),
+               col("RESULTADO", F::Integer), col("CANTIDAD", F::Integer), col("ESTACION", F::Text, 100),
+               col("USUARIO", F::Text, 5), col("FECHAHORA", F::Date)},
+              {QStringLiteral("CODLECTURA")},
+              {},
+              3});
+
     // Settings of this file: the password salt and hashing cost. Not one of the inventory tables.
     t.append({QStringLiteral("VELMORA_AJUSTES"),
               {col("CLAVE", F::Text, 50), col("VALOR", F::Memo)},
@@ -149,6 +172,43 @@ QVector<TableDef> build()
 QString uniqueIndexName(const QString& table, const QString& column)
 {
     return table + u'_' + column;
+}
+
+void createTable(Database& db, const TableDef& t)
+{
+    const SqlEngine& engine = db.engine();
+    QStringList cols;
+    bool autoKey = false;
+    for (const ColumnDef& c : t.columns) {
+        cols << QStringLiteral("%1 %2").arg(db.name(c.name), engine.columnType(c));
+        autoKey = autoKey || c.type == FieldType::AutoInc;
+    }
+    if (!autoKey && !t.key.isEmpty()) {
+        QStringList key;
+        for (const QString& k : t.key)
+            key << db.name(k);
+        cols << QStringLiteral("PRIMARY KEY (%1)").arg(key.join(QStringLiteral(", ")));
+    }
+    db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(db.name(t.name), cols.join(QStringLiteral(", "))));
+    for (const QString& sql : engine.afterTable(t))
+        db.exec(sql);
+}
+
+// Lookups of a stocktake: its scans, and a line's scans within it.
+void createStocktakeIndexes(Database& db)
+{
+    db.exec(QStringLiteral("CREATE INDEX TOMAFISICALEC_TOMA ON TOMAFISICALEC (CODTOMA, CODDETALLE)"));
+    db.exec(QStringLiteral("CREATE INDEX TOMAFISICALEC_CODIGO ON TOMAFISICALEC (CODTOMA, CODIGO)"));
+}
+
+// Version 2 to 3: the tables of physical stocktakes.
+QString stocktakeTables(Database& db)
+{
+    for (const TableDef& t : tables())
+        if (t.since == 3)
+            createTable(db, t);
+    createStocktakeIndexes(db);
+    return {};
 }
 
 void createUniqueIndex(Database& db, const QString& table, const QString& column)
@@ -201,6 +261,15 @@ const QVector<TableDef>& tables()
 {
     static const QVector<TableDef> all = build();
     return all;
+}
+
+QVector<const TableDef*> tablesOf(int version)
+{
+    QVector<const TableDef*> out;
+    for (const TableDef& t : tables())
+        if (t.since <= version)
+            out.append(&t);
+    return out;
 }
 
 const TableDef* table(const QString& name)
@@ -256,23 +325,8 @@ void createTemplate(Database& db)
     Transaction tx(db);
     for (const QString& sql : engine.schemaPrelude())
         db.exec(sql);
-    for (const TableDef& t : tables()) {
-        QStringList cols;
-        bool autoKey = false;
-        for (const ColumnDef& c : t.columns) {
-            cols << QStringLiteral("%1 %2").arg(db.name(c.name), engine.columnType(c));
-            autoKey = autoKey || c.type == FieldType::AutoInc;
-        }
-        if (!autoKey && !t.key.isEmpty()) {
-            QStringList key;
-            for (const QString& k : t.key)
-                key << db.name(k);
-            cols << QStringLiteral("PRIMARY KEY (%1)").arg(key.join(QStringLiteral(", ")));
-        }
-        db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(db.name(t.name), cols.join(QStringLiteral(", "))));
-        for (const QString& sql : engine.afterTable(t))
-            db.exec(sql);
-    }
+    for (const TableDef& t : tables())
+        createTable(db, t);
     // Lookups of the windows and reports.
     const char* indexes[] = {
         "CREATE INDEX EMPLEADOS_UNIDADOP ON EMPLEADOS (UNIDADOP)",
@@ -288,6 +342,7 @@ void createTemplate(Database& db)
     };
     for (const char* sql : indexes)
         db.exec(QString::fromLatin1(sql));
+    createStocktakeIndexes(db);
     for (const TableDef& t : tables())
         for (const QString& c : t.uniqueIndexes)
             createUniqueIndex(db, t.name, c);
@@ -303,17 +358,19 @@ void createTemplate(Database& db)
 
 namespace velmora::schema {
 
-QString upgrade(Database& db)
+QString upgrade(Database& db, int upTo)
 {
     struct Step
     {
         int to;
         QString (*apply)(Database&);
     };
-    static const Step steps[] = {{2, oneCardPerEmployee}};
-    if (db.schemaVersion() >= Version)
+    static const Step steps[] = {{2, oneCardPerEmployee}, {3, stocktakeTables}};
+    if (db.schemaVersion() >= std::min(upTo, Version))
         return {};
     for (const Step& step : steps) {
+        if (step.to > upTo)
+            break;
         // Under the write lock, so two workstations opening the same old file upgrade it once.
         Transaction tx(db);
         if (db.schemaVersion() >= step.to) {

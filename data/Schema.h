@@ -34,15 +34,22 @@ struct TableDef
     QVector<ColumnDef> columns;
     QStringList key;           // identifying columns
     QStringList uniqueIndexes; // single-column unique indexes besides the key
+    int since = 1;             // the schema version that added the table
 };
 
 // The one table of definitions: the template, the migrations and the write-back of Dataset read it.
 namespace schema {
 
 // 2: one card per employee (a unique index on TRESP.EMPLEADO).
-constexpr int Version = 2;
+// 3: physical stocktakes (TOMAFISICA and its scans TOMAFISICALEC).
+constexpr int Version = 3;
+// Opening a file brings it up to this version by itself; later steps add tables, so they wait for
+// the user's consent and a backup copy (see upgradeWithBackup in Database).
+constexpr int SilentVersion = 2;
 
 const QVector<TableDef>& tables();
+// The tables a file of schema `version` holds.
+QVector<const TableDef*> tablesOf(int version);
 const TableDef* table(const QString& name); // case-insensitive
 const ColumnDef* column(const QString& table, const QString& column);
 // The type a column name has wherever it is stored; used for computed or joined columns when the
@@ -56,7 +63,8 @@ void createTemplate(Database& db);
 // write transaction. A step whose data does not allow it (employees with more than one card) is not
 // applied: the file stays at the version before it, and the returned text says why, in the user's
 // words. Returns an empty text when the file is current. Writes nothing to a current file.
-QString upgrade(Database& db);
+// Steps past `upTo` are left for a later call.
+QString upgrade(Database& db, int upTo = Version);
 
 // The user's message for a refused duplicate in a unique index besides the key; empty when none.
 QString duplicateMessage(const QString& table, const QString& column);

@@ -103,7 +103,8 @@ QVector<TablePlan> plan(jet::JetFile& jet, const QString& jetPath)
     QStringList missingTables, missingColumns, wrongTypes;
     QVector<TablePlan> plans;
     for (const TableDef& t : schema::tables()) {
-        if (t.name.compare(SettingsTable, Qt::CaseInsensitive) == 0)
+        // The settings and the tables added by later versions of this program have no Jet counterpart.
+        if (t.name.compare(SettingsTable, Qt::CaseInsensitive) == 0 || t.since > 1)
             continue;
         QString jetName;
         for (const QString& name : jet.tables())

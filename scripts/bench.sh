@@ -10,10 +10,12 @@ build="$root/build-bench"
 cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
       -DVELMORA_BUILD_BENCH=ON -DVELMORA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target velmora_bench_report velmora_preview_demo velmora_bench_dataset \
-      velmora_bench_inventory velmora_bench_depreciation velmora_bench_designer velmora_bench_pdf_fonts
+      velmora_bench_inventory velmora_bench_depreciation velmora_bench_designer velmora_bench_pdf_fonts \
+      velmora_bench_stocktake
 QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_report" "$@"
 QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_dataset" --lines 100000
 QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_inventory" --lines 100000
 QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_depreciation" --lines 100000 --runs 10
 QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_designer" --memos 10000
 QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_pdf_fonts" --rows 100000
+QT_QPA_PLATFORM=offscreen "$build/bench/velmora_bench_stocktake" --lines 100000

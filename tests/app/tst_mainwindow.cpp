@@ -522,6 +522,7 @@ void TestMainWindow::menuPermissions_data()
     QTest::newRow("10 buscar") << "Buscaractivos1" << int(MenuCommand::Buscar) << 0;
     QTest::newRow("11 usuarios") << "Usuariosdelsistema1" << int(MenuCommand::Usuarios) << 15;
     QTest::newRow("12 depreciaciones") << "Depreciaciones1" << int(MenuCommand::Depreciaciones) << 0;
+    QTest::newRow("13 toma fisica") << "Tomafisica1" << int(MenuCommand::TomaFisica) << 18;
 }
 
 void TestMainWindow::menuPermissions()

@@ -2,6 +2,7 @@
 
 #include "app/FormControls.h"
 #include "app/TFCont.h"
+#include "app/TFManual.h"
 #include "app/Tamdi.h"
 #include "data/DM1.h"
 #include "import/JetImport.h"
@@ -11,7 +12,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLinearGradient>
@@ -171,6 +171,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
 
     FCont = new TFCont(this);
     buildMenu1();
+    installHelpKey();
     resize(1200, 800);
 }
 
@@ -642,9 +643,7 @@ void TFMain::closeAll()
 
 void TFMain::openManual()
 {
-    // A missing manual or viewer is not reported.
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(cCurDir + QStringLiteral("/MANUAL SISTEMA DE VELMORA.pdf")));
+    TFManual::open({}, this);
 }
 
 } // namespace velmora

@@ -141,7 +141,7 @@ private Q_SLOTS:
         QTest::newRow("main window") << QString() << "inicio.md";
         QTest::newRow("company data") << "Datosgenerales1" << "datos-generales.md";
         QTest::newRow("transfers") << "Cambios1" << "cambios.md";
-        QTest::newRow("disposals") << "Bajasdeactivosfijos1" << "bajas.md";
+        QTest::newRow("transfer prints") << "Impresionesdecambios1" << "impresiones-cambios.md";
         QTest::newRow("disposal prints") << "Impresionesdebajas1" << "impresiones-bajas.md";
         QTest::newRow("additions") << "Impresionesdeingresos1" << "impresiones-ingresos.md";
         QTest::newRow("reports") << "Reportesdelsistema1" << "reportes.md";
@@ -158,6 +158,8 @@ private Q_SLOTS:
         TestDb db;
         LoggedInApp app(db);
         QVERIFY(app.loggedIn);
+        // Any message on the way fails the test rather than wait for a click.
+        ScriptedModal script;
         QWidget* window = app.main->mdiArea();
         if (!command.isEmpty()) {
             app.main->action(command)->trigger();
@@ -170,6 +172,7 @@ private Q_SLOTS:
         // F1 in the manual itself goes to the manual's own chapter.
         pressF1(TFManual::current());
         QCOMPARE(chapterShown(), QStringLiteral("manual.md"));
+        QVERIFY2(script.verifyDone(), qPrintable(script.report()));
     }
 
     void f1InADialogOpensItsChapter()

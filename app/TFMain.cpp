@@ -3,6 +3,7 @@
 #include "app/FormControls.h"
 #include "app/ServerPasswordDialog.h"
 #include "app/TFCont.h"
+#include "app/TFManual.h"
 #include "app/Tamdi.h"
 #include "data/DM1.h"
 #include "data/ServerConnection.h"
@@ -14,7 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QLinearGradient>
@@ -195,6 +195,7 @@ TFMain::TFMain(QWidget* parent) : QMainWindow(parent)
 
     FCont = new TFCont(this);
     buildMenu1();
+    installHelpKey();
     resize(1200, 800);
 }
 
@@ -700,9 +701,7 @@ void TFMain::closeAll()
 
 void TFMain::openManual()
 {
-    // A missing manual or viewer is not reported.
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(cCurDir + QStringLiteral("/MANUAL SISTEMA DE VELMORA.pdf")));
+    TFManual::open({}, this);
 }
 
 } // namespace velmora

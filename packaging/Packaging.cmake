@@ -7,6 +7,8 @@ set(VELMORA_LIBDIR lib/velmora)
 install(TARGETS velmora velmora-designer velmora-admin RUNTIME DESTINATION ${VELMORA_LIBDIR})
 install(TARGETS velmora_sqlite LIBRARY DESTINATION ${VELMORA_LIBDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/printing/Velmora2014.Rav DESTINATION ${VELMORA_LIBDIR})
+# The manual's pictures, when the `manual` target made them (its text is inside the program).
+install(DIRECTORY ${VELMORA_MANUAL_FOLDER}/capturas DESTINATION ${VELMORA_LIBDIR}/manual OPTIONAL)
 
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging/bin)
 foreach(program velmora velmora-designer velmora-admin)

@@ -11,6 +11,7 @@
 #include "ui/Modal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -74,8 +75,22 @@ int main(int argc, char** argv)
     main.showMaximized();
     const QString out = args.at(3);
     const QStringList actions = args.mid(4);
+    bool taken = false;
+    auto take = [&] {
+        if (taken)
+            return;
+        taken = true;
+        main.screen()->grabWindow(0).save(out);
+        app.quit();
+    };
     QTimer::singleShot(300, &main, [&] {
         main.Abrirbasededatos1Click();
+        // A command that opens a modal dialog waits in the dialog's own event loop: the picture is
+        // taken there, and quitting ends that loop too.
+        QTimer::singleShot(2000, &main, [&] {
+            if (QApplication::activeModalWidget())
+                take();
+        });
         // Real dialogs from here on: the modal commands are left to a person.
         for (const QString& name : actions) {
             if (name.startsWith(QLatin1String("menu:"))) {
@@ -87,10 +102,8 @@ int main(int argc, char** argv)
                 a->trigger();
             }
         }
-        QTimer::singleShot(700, &main, [&] {
-            main.screen()->grabWindow(0).save(out);
-            app.quit();
-        });
+        if (!taken)
+            QTimer::singleShot(700, &main, take);
     });
     return app.exec();
 }

@@ -102,7 +102,7 @@ QString damaged()
 QString connectionLost()
 {
     return QStringLiteral("Se perdió la conexión con el servidor de la base de datos: la última operación "
-                          "no se guardó. Abra de nuevo la base de datos e intente otra vez.");
+                          "no se guardó. Intente de nuevo.");
 }
 
 } // namespace dberrors
@@ -348,6 +348,9 @@ Database::~Database()
 
 bool Database::isOpen() const
 {
+    // A server connection that went away still counts as open: the next statement connects again.
+    if (m_lost)
+        return m_target != nullptr;
     return m_db.isValid() && m_db.isOpen();
 }
 
@@ -360,6 +363,13 @@ void Database::fail(const QSqlError& e)
 {
     const QString state = m_server ? e.nativeErrorCode().trimmed() : QString();
     const int code = m_server ? 0 : e.nativeErrorCode().toInt();
+    if (m_server && m_engine->isConnectionLost(e)) {
+        // The server dropped the transaction with the connection; the next command connects again.
+        m_lost = true;
+        ConnectionLost lost(dberrors::connectionLost());
+        lost.withState(state);
+        throw lost;
+    }
     throw DbError(m_engine->userMessage(e), code).withState(state);
 }
 
@@ -484,6 +494,8 @@ void Database::swap(Database& other) noexcept
     std::swap(m_upgradeNotice, other.m_upgradeNotice);
     std::swap(m_txDepth, other.m_txDepth);
     std::swap(m_aborted, other.m_aborted);
+    std::swap(m_target, other.m_target);
+    std::swap(m_lost, other.m_lost);
 }
 
 void Database::connectServer(const ServerConnection& c)
@@ -523,6 +535,24 @@ void Database::connectServer(const ServerConnection& c)
         close();
         throw;
     }
+    m_target = std::make_unique<ServerConnection>(c);
+}
+
+void Database::reconnect()
+{
+    const ServerConnection target = *m_target;
+    const QString path = m_path;
+    try {
+        connectServer(target);
+    } catch (const DbError&) {
+        // Still away: the next command tries again.
+        m_target = std::make_unique<ServerConnection>(target);
+        m_path = path;
+        m_lost = true;
+        throw;
+    }
+    m_path = path;
+    qCInfo(lcSql) << "connected again:" << target.describe();
 }
 
 void Database::openServer(const ServerConnection& c)
@@ -592,10 +622,18 @@ void Database::close()
     m_txDepth = 0;
     m_aborted = false;
     m_server = false;
+    m_target.reset();
+    m_lost = false;
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
 {
+    if (m_lost) {
+        // A transaction that lost its connection is over; its scope has to end before the next one.
+        if (m_txDepth > 0)
+            throw ConnectionLost(dberrors::connectionLost());
+        reconnect();
+    }
     if (!isOpen())
         throw DbError(QStringLiteral("No hay una base de datos abierta."));
     if (m_aborted)
@@ -700,7 +738,7 @@ void Database::rollback()
         return;
     // An inner scope undoes the whole transaction at once; the outer scopes then refuse to go on
     // (exec and commit throw) until the outermost one is left.
-    if (!m_aborted && isOpen()) {
+    if (!m_aborted && !m_lost && isOpen()) {
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("ROLLBACK"));
     }

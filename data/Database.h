@@ -84,6 +84,15 @@ public:
     using PasswordRequired::PasswordRequired;
 };
 
+// The connection to the server went away in the middle of a command (the server stopped, the
+// connection was ended): what the command's transaction had done was not applied, and the next
+// command connects again.
+class ConnectionLost : public DbError
+{
+public:
+    using DbError::DbError;
+};
+
 // The user's words for refusals both engines have.
 namespace dberrors {
 QString duplicateKey();
@@ -182,6 +191,8 @@ public:
 
 private:
     void connectServer(const ServerConnection& c);
+    // Connects again to the server whose connection went away; throws DbError while it is away.
+    void reconnect();
     void checkSchema();
     void fail(const QSqlError& e);
     sqlite3* handle() const;
@@ -194,6 +205,9 @@ private:
     QString m_upgradeNotice;
     int m_txDepth = 0;
     bool m_aborted = false; // an inner scope rolled back; the outer ones may not go on
+    // The server connected to, kept to connect again after the connection is lost.
+    std::unique_ptr<ServerConnection> m_target;
+    bool m_lost = false;
 };
 
 // Scope of one transaction: commits on commit(), rolls back when left without it.

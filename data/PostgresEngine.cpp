@@ -257,6 +257,8 @@ public:
         return s == QLatin1String("55P03") || s == QLatin1String("40001") || s == QLatin1String("40P01");
     }
 
+    bool isConnectionLost(const QSqlError& e) const override { return connectionLost(e); }
+
     QString returning(const QString& keyColumn) const override
     {
         return QStringLiteral(" RETURNING ") + name(keyColumn);

@@ -61,6 +61,8 @@ public:
     // the lock.
     virtual QString userMessage(const QSqlError& error) const = 0;
     virtual bool isLocked(const DbError& error) const = 0;
+    // True when the refusal means the connection itself is gone.
+    virtual bool isConnectionLost(const QSqlError& error) const = 0;
 
     // What an INSERT of one row ends with so that insertedKey() can read the autonumber it got.
     virtual QString returning(const QString& keyColumn) const = 0;

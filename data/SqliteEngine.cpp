@@ -169,6 +169,9 @@ public:
         return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
     }
 
+    // A file has no connection to lose.
+    bool isConnectionLost(const QSqlError&) const override { return false; }
+
     QString returning(const QString&) const override { return QString(); }
     QVariant insertedKey(QSqlQuery& insert) const override { return insert.lastInsertId(); }
     qlonglong lastAutoNumber(Database& db, const QString& table, const QString& keyColumn) override

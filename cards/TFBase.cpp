@@ -202,9 +202,11 @@ void TFBase::searchByName(const QString& text)
 
 void TFBase::searchByCard(const QString& text)
 {
-    // The text goes to the query as typed: what is not a card number simply finds nothing.
+    // Bound as the number it is; what is not a card number simply finds nothing (a null key).
+    bool number = false;
+    const int card = text.toInt(&number);
     q2xcodtar->close();
-    q2xcodtar->setParam(QStringLiteral("codtarjeta"), text);
+    q2xcodtar->setParam(QStringLiteral("codtarjeta"), number ? QVariant(card) : QVariant(QMetaType::fromType<int>()));
     q2xcodtar->open();
 }
 

@@ -22,10 +22,12 @@ Trinvcat1::Trinvcat1(QObject* parent) : ReportForm(parent)
 QString Trinvcat1::statementText()
 {
     // An empty DeprecAcum leaves the line's IMPORTE in the first sum and nothing in the net one.
+    // The sums stay whole ten-thousandths: a server sums bigint as numeric, which reads as a double.
     return QStringLiteral(
         "select CLASIFICACIONES.CLASIFICACION, DTRESP.OPERADO, DTRESP.RETIRADO, DTRESP.FUNGIBLE,"
-        " sum(DTRESP.IMPORTE) as SumaDeIMPORTE, sum(DTRESP.DeprecAcum) as SumaDeDeprecAcum,"
-        " sum(DTRESP.IMPORTE - DTRESP.DeprecAcum) as imp2"
+        " CAST(sum(DTRESP.IMPORTE) AS bigint) as SumaDeIMPORTE,"
+        " CAST(sum(DTRESP.DeprecAcum) AS bigint) as SumaDeDeprecAcum,"
+        " CAST(sum(DTRESP.IMPORTE - DTRESP.DeprecAcum) AS bigint) as imp2"
         " from CLASIFICACIONES inner join DTRESP on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI"
         " where DTRESP.FECHAINGRESO <= :pf_fecha"
         " group by DTRESP.OPERADO, DTRESP.RETIRADO, CLASIFICACIONES.CLASIFICACION, DTRESP.FUNGIBLE"

@@ -5,6 +5,7 @@
 #include "data/DM1.h"
 #include "data/Database.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/TestEngine.h"
 
 #include <QLineEdit>
 #include <QTest>

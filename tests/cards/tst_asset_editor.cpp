@@ -367,7 +367,7 @@ void TstAssetEditor::calendarPicksTheDate()
         ed->btnAceptar->click();
         return ed->result();
     });
-    QCOMPARE(lineValue(db, line, QStringLiteral("DEPRECDESDE")).toString(), QStringLiteral("2015-01-31"));
+    QCOMPARE(storedText(lineValue(db, line, QStringLiteral("DEPRECDESDE"))), QStringLiteral("2015-01-31"));
 }
 
 void TstAssetEditor::quantityDialog_data()
@@ -592,7 +592,7 @@ void TstAssetEditor::refusedValuesKeepTheEditorOpen()
             script.expectMessage(number).expectMessage(number).expectMessage(date);
         });
     QCOMPARE(lineValue(db, line, QStringLiteral("COSTO")).toLongLong(), 125000LL);
-    QCOMPARE(lineValue(db, line, QStringLiteral("FECHAINGRESO")).toString(), QStringLiteral("2023-02-28"));
+    QCOMPARE(storedText(lineValue(db, line, QStringLiteral("FECHAINGRESO"))), QStringLiteral("2023-02-28"));
 }
 
 QTEST_MAIN(TstAssetEditor)

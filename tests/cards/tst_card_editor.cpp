@@ -187,7 +187,7 @@ void TstCardEditor::headerEditNeedsPermiso10()
         card->btnGuardar->click();
         QVERIFY(card->lblEstado->isHidden());
         QCOMPARE(card->lblEstado->text(), QStringLiteral(" "));
-        QCOMPARE(db.db().scalar(QStringLiteral("select FECHA from TRESP")).toString(),
+        QCOMPARE(storedText(db.db().scalar(QStringLiteral("select FECHA from TRESP"))),
                  QStringLiteral("2014-03-25"));
     } else {
         QVERIFY(!card->QTAR->isEditing());
@@ -196,7 +196,7 @@ void TstCardEditor::headerEditNeedsPermiso10()
         script.expectMessage(QStringLiteral("No tiene permiso para modificar..."));
         QTest::keyClicks(card->mmOBSERVACIONES, QStringLiteral("x"));
         QCOMPARE(card->mmOBSERVACIONES->toPlainText(), QStringLiteral("vieja"));
-        QCOMPARE(db.db().scalar(QStringLiteral("select FECHA from TRESP")).toString(),
+        QCOMPARE(storedText(db.db().scalar(QStringLiteral("select FECHA from TRESP"))),
                  QStringLiteral("2013-01-10"));
     }
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
@@ -652,13 +652,13 @@ void TstCardEditor::refusedDateStaysTypedAndIsNotSaved()
     QCOMPARE(card->edFECHA->text(), QStringLiteral("31/02/07"));
     QCOMPARE(card->edFECHA->window()->focusWidget(), card->edFECHA);
     QVERIFY(card->QTAR->isEditing());
-    QCOMPARE(db.db().scalar(QStringLiteral("select FECHA from TRESP")).toString(),
+    QCOMPARE(storedText(db.db().scalar(QStringLiteral("select FECHA from TRESP"))),
              QStringLiteral("2013-01-10"));
 
     // Mended, it is saved as shown.
     typeOver(card->edFECHA, QStringLiteral("280207"));
     card->btnGuardar->click();
-    QCOMPARE(db.db().scalar(QStringLiteral("select FECHA from TRESP")).toString(),
+    QCOMPARE(storedText(db.db().scalar(QStringLiteral("select FECHA from TRESP"))),
              QStringLiteral("2007-02-28"));
 }
 

@@ -56,6 +56,16 @@ inline QVariant valueIn(TestDb& db, const QString& sql, const QVariantMap& param
     return db.db().scalar(sql, params);
 }
 
+// The first column of every row, joined with commas (both engines; neither has the other's aggregate).
+inline QString joinedIn(TestDb& db, const QString& sql)
+{
+    QSqlQuery q = db.db().exec(sql);
+    QStringList values;
+    while (q.next())
+        values << q.value(0).toString();
+    return values.join(u',');
+}
+
 // Types text key by key, accented letters included (QTest::keyClicks takes ASCII only).
 inline void typeText(QWidget* widget, const QString& text)
 {

@@ -359,8 +359,8 @@ void TestCatalogues::positionInUseIsNotDeleted()
     script.expectMessage(kDeleteQuestion, ui::Answer::Ok);
     ui::execDialog(TFPtos::instance());
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
-    QCOMPARE(valueIn(db, QStringLiteral("select group_concat(NOMBREPUESTO) from PUESTOS")).toString(),
-             QStringLiteral("JEFE"));
+    QCOMPARE(valueIn(db, QStringLiteral("select count(*) from PUESTOS")).toInt(), 1);
+    QCOMPARE(valueIn(db, QStringLiteral("select NOMBREPUESTO from PUESTOS")).toString(), QStringLiteral("JEFE"));
 }
 
 void TestCatalogues::classificationAddedInGrid()
@@ -456,11 +456,7 @@ void TestCatalogues::classificationDeletionAsks()
         script.expectMessage(kDeleteQuestion, ui::Answer(answer));
     ui::execDialog(TFClas::instance());
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
-    QCOMPARE(valueIn(db, QStringLiteral(
-                             "select group_concat(CODIGO) from (select CODIGO from CLASIFICACIONES order "
-                             "by CODIGO)"))
-                 .toString(),
-             remaining);
+    QCOMPARE(joinedIn(db, QStringLiteral("select CODIGO from CLASIFICACIONES order by CODIGO")), remaining);
     QCOMPARE(DM1->CLAS->rowCount(), remaining.count(u',') + 1);
 }
 

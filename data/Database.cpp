@@ -560,8 +560,9 @@ void Database::openServer(const ServerConnection& c)
     connectServer(c);
     try {
         checkSchema();
-        // An older inventory on a server is brought up to date as an older file is.
-        m_upgradeNotice = schema::upgrade(*this);
+        // An older inventory on a server is brought up to date as an older file is: the steps that
+        // need the user's consent wait for it.
+        m_upgradeNotice = schema::upgrade(*this, schema::SilentVersion);
     } catch (...) {
         close();
         throw;

@@ -2,6 +2,7 @@
 
 #include "data/DM1.h"
 #include "data/Database.h"
+#include "data/Session.h"
 #include "printing/TPrevisualizar.h"
 #include "stocktake/TRTomaFisica.h"
 #include "ui/AppMessage.h"
@@ -222,7 +223,7 @@ void TFTomaFisica::Iniciar()
             return;
         }
     }
-    const qlonglong id = Stocktake::start(DM1->CNN, scope, key, DM1->userCode());
+    const qlonglong id = Stocktake::start(DM1->CNN, scope, key, session().userCode());
     fillList();
     open(id);
 }
@@ -336,7 +337,7 @@ void TFTomaFisica::Leer()
         return;
     try {
         const ScanAnswer a =
-            m_stocktake->scan(typed, spCantidad->value(), DM1->userCode(), QSysInfo::machineHostName());
+            m_stocktake->scan(typed, spCantidad->value(), session().userCode(), QSysInfo::machineHostName());
         showAnswer(a.text(), colourOf(a.outcome));
         spCantidad->setValue(1);
     } catch (const RuleError& e) {
@@ -368,7 +369,7 @@ void TFTomaFisica::Finalizar()
                 .arg(m_stocktake->info().id),
             ui::Buttons::YesNo, ui::Icon::Question) != ui::Answer::Yes)
         return;
-    m_stocktake->finish(DM1->userCode());
+    m_stocktake->finish(session().userCode());
     m_stocktake->refresh();
     fillList();
     open(m_stocktake->info().id);

@@ -268,7 +268,7 @@ void TstInventoryCopy::serverAndBack()
     QVERIFY2(there.complete(), qPrintable(there.text()));
     QCOMPARE(progress.titles, QStringList{QStringLiteral("Copiar inventario")});
     QCOMPARE(progress.open, 0);
-    QVERIFY2(progress.labels.contains(QStringLiteral("Leyendo la tabla DTRESP (9 de 15): 256 filas")),
+    QVERIFY2(progress.labels.contains(QStringLiteral("Leyendo la tabla DTRESP (9 de 17): 256 filas")),
              qPrintable(progress.labels.join(u'\n')));
 
     // Each money sum of the summary is the engines' own and equal on both sides, not zero.
@@ -429,10 +429,10 @@ void TstInventoryCopy::cancelLeavesNoTarget_data()
     QTest::addColumn<bool>("server");
     QTest::addColumn<QString>("cancelAt");
     QTest::newRow("file, first table") << false << "UNIDADOP (1 de";
-    QTest::newRow("file, within the lines") << false << "DTRESP (9 de 15): 256 filas";
+    QTest::newRow("file, within the lines") << false << "DTRESP (9 de 17): 256 filas";
     QTest::newRow("file, last table") << false << "VELMORA_AJUSTES";
     QTest::newRow("server, first table") << true << "UNIDADOP (1 de";
-    QTest::newRow("server, within the lines") << true << "DTRESP (9 de 15): 256 filas";
+    QTest::newRow("server, within the lines") << true << "DTRESP (9 de 17): 256 filas";
     QTest::newRow("server, last table") << true << "VELMORA_AJUSTES";
 }
 

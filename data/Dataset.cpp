@@ -322,20 +322,22 @@ void Dataset::load()
             m_master->isOpen() && !m_master->isEmpty() ? m_master->value(m_masterField) : QVariant();
         m_params.insert(m_masterParam, key);
     }
-    // Only the parameters the statement names are bound.
+    // Every parameter the statement names is bound, with the case the statement uses; one not set
+    // yet is null (a server refuses a statement with a placeholder left unbound).
+    static const QRegularExpression placeholder(QStringLiteral("(?<![:\\w]):([A-Za-z_][A-Za-z0-9_]*)"));
     QVariantMap bound;
-    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
-        static const QRegularExpression after(QStringLiteral("[A-Za-z0-9_]"));
-        const QString token = u':' + it.key();
-        qsizetype pos = 0;
-        while ((pos = m_sql.indexOf(token, pos, Qt::CaseInsensitive)) >= 0) {
-            const qsizetype end = pos + token.size();
-            if (end >= m_sql.size() || !after.match(m_sql.mid(end, 1)).hasMatch()) {
-                // bind with the case the statement uses
-                bound.insert(m_sql.mid(pos + 1, token.size() - 1), it.value());
+    for (auto m = placeholder.globalMatch(m_sql); m.hasNext();) {
+        const QString name = m.next().captured(1);
+        if (bound.contains(name))
+            continue;
+        QVariant value;
+        for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0) {
+                value = it.value();
+                break;
             }
-            pos = end;
         }
+        bound.insert(name, value);
     }
     QSqlQuery q = m_db.exec(m_sql, bound);
     const QSqlRecord rec = q.record();

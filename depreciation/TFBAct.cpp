@@ -46,12 +46,13 @@ const QStringList kExcluded{
     QStringLiteral("CODCLASI"), QStringLiteral("BCLASIFICACION"), QStringLiteral("CIMPORTE"),
     QStringLiteral("SNAME")};
 
+// Sums stay whole ten-thousandths: a server sums bigint as numeric, which would read as an amount.
 const QString kFechaSql = QStringLiteral(
     "select x.*, coalesce(x.IMPORTE - x.sdepac, 0) as sneto "
     "from (select DTRESP.CODDETALLE, DTRESP.CODIGO, DTRESP.DESCRIPCION, DTRESP.LOCALIZACION, "
     "DTRESP.FECHAINGRESO, "
     "        DTRESP.IMPORTE, DTRESP.PORDEPREC, "
-    "        coalesce((select sum(a.DeprecAcum) from DeprecAcum a "
+    "        coalesce((select CAST(sum(a.DeprecAcum) AS bigint) from DeprecAcum a "
     "                  where a.Codigo = DTRESP.CODDETALLE and a.ANIO <= :anio), 0) as sdepac "
     "      from DTRESP "
     "      where DTRESP.FECHAINGRESO <= :p_fecha and DTRESP.FUNGIBLE = 0 and DTRESP.OPERADO = 1 "
@@ -60,21 +61,21 @@ const QString kFechaSql = QStringLiteral(
 
 const QString kResumenSql = QStringLiteral(
     "select * from ("
-    " select DTRESP.CODCLASI as scod, CLASIFICACIONES.CLASIFICACION as sclasi, sum(DTRESP.IMPORTE) as simp, "
+    " select DTRESP.CODCLASI as scod, CLASIFICACIONES.CLASIFICACION as sclasi, CAST(sum(DTRESP.IMPORTE) AS bigint) as simp, "
     "   1 as orden, "
-    "   (select sum(a.DeprecAcum) from DeprecAcum a inner join DTRESP d on d.CODDETALLE = a.Codigo "
+    "   (select CAST(sum(a.DeprecAcum) AS bigint) from DeprecAcum a inner join DTRESP d on d.CODDETALLE = a.Codigo "
     "    where d.CODCLASI = DTRESP.CODCLASI and a.ANIO <= :ANIO) as sdepac, "
-    "   sum(DTRESP.IMPORTE) - (select sum(a.DeprecAcum) from DeprecAcum a inner join DTRESP d "
+    "   CAST(sum(DTRESP.IMPORTE) AS bigint) - (select CAST(sum(a.DeprecAcum) AS bigint) from DeprecAcum a inner join DTRESP d "
     "    on d.CODDETALLE = a.Codigo where d.CODCLASI = DTRESP.CODCLASI and a.ANIO <= :ANIO) as sneto "
     " from DTRESP inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
     " where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 and DTRESP.FUNGIBLE = 0 "
     "   and DTRESP.FECHAINGRESO <= :pf_fecha "
     " group by DTRESP.CODCLASI, CLASIFICACIONES.CLASIFICACION "
     " union all "
-    " select '  ', 'Sumatorias ===>', sum(DTRESP.IMPORTE), 2, "
-    "   (select sum(a.DeprecAcum) from DeprecAcum a inner join DTRESP d on d.CODDETALLE = a.Codigo "
+    " select '  ', 'Sumatorias ===>', CAST(sum(DTRESP.IMPORTE) AS bigint), 2, "
+    "   (select CAST(sum(a.DeprecAcum) AS bigint) from DeprecAcum a inner join DTRESP d on d.CODDETALLE = a.Codigo "
     "    where a.ANIO <= :ANIO), "
-    "   sum(DTRESP.IMPORTE) - (select sum(a.DeprecAcum) from DeprecAcum a inner join DTRESP d "
+    "   CAST(sum(DTRESP.IMPORTE) AS bigint) - (select CAST(sum(a.DeprecAcum) AS bigint) from DeprecAcum a inner join DTRESP d "
     "    on d.CODDETALLE = a.Codigo where a.ANIO <= :ANIO) "
     " from DTRESP inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
     " where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 and DTRESP.FUNGIBLE = 0 "

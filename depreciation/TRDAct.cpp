@@ -13,9 +13,10 @@ namespace {
 
 const QString kRunSql = QStringLiteral("select * from DeprecAdj where codigo = :CODADJ");
 
+// Sums stay whole ten-thousandths: a server sums bigint as numeric, which would read as an amount.
 const QString kLedgerSums = QStringLiteral(
-    "sum(DeprecAcum.ImporteBruto) as SImporteBruto, sum(DeprecAcum.DeprecAcum) as SDeprecAcum, "
-    "sum(DeprecAcum.Revaluaciones) as SRevaluaciones, sum(DeprecAcum.ImporteNeto) as SImporteNeto");
+    "CAST(sum(DeprecAcum.ImporteBruto) AS bigint) as SImporteBruto, CAST(sum(DeprecAcum.DeprecAcum) AS bigint) as SDeprecAcum, "
+    "CAST(sum(DeprecAcum.Revaluaciones) AS bigint) as SRevaluaciones, CAST(sum(DeprecAcum.ImporteNeto) AS bigint) as SImporteNeto");
 
 const QString kRunByClassSql =
     QStringLiteral("select CLASIFICACIONES.CLASIFICACION, %1 "
@@ -29,9 +30,9 @@ const QString kRunByClassSql =
 
 const QString kInventorySql = QStringLiteral(
     "select DTRESP.CODCLASI as codclasif, CLASIFICACIONES.CLASIFICACION, DTRESP.OPERADO, DTRESP.RETIRADO, "
-    "  DTRESP.FUNGIBLE, sum(DTRESP.IMPORTE) as SumaDeIMPORTE, sum(DTRESP.DeprecAcum) as SumaDeDeprecAcum, "
-    "  sum(DTRESP.IMPORTE - DTRESP.DeprecAcum) as imp2, "
-    "  (select sum(a.DeprecAcum) from DeprecAcum a inner join DTRESP d on d.CODDETALLE = a.Codigo "
+    "  DTRESP.FUNGIBLE, CAST(sum(DTRESP.IMPORTE) AS bigint) as SumaDeIMPORTE, CAST(sum(DTRESP.DeprecAcum) AS bigint) as SumaDeDeprecAcum, "
+    "  CAST(sum(DTRESP.IMPORTE - DTRESP.DeprecAcum) AS bigint) as imp2, "
+    "  (select CAST(sum(a.DeprecAcum) AS bigint) from DeprecAcum a inner join DTRESP d on d.CODDETALLE = a.Codigo "
     "   where a.CodigoAdj = :CodAdj and d.CODCLASI = DTRESP.CODCLASI) as sdepaplicada "
     "from DTRESP inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
     "where DTRESP.FECHAINGRESO <= :pf_fecha "

@@ -588,6 +588,12 @@ void TFBAct::CambiarValor()
                                        "\"Cambiar valor de seleccionados\" el nombre de una de sus columnas, "
                                        "o entre en la columna que desea cambiar.")
                             .arg(name));
+    // A column the list only shows (the line's key, a joined or calculated value) is never written:
+    // said before a value is asked for, rather than taking one and keeping nothing.
+    if (const Field& f = QBAct->field(name); f.kind != FieldKind::Data || !f.writable || f.readOnly)
+        throw RuleError(QStringLiteral("La columna \"%1\" de la lista de activos no se puede cambiar en lote: "
+                                       "solo se muestra.")
+                            .arg(name));
     const QList<int> rows = targetRows();
     const std::optional<QString> answer =
         ui::inputText(this, QStringLiteral("Cambio de valor en lote"),

@@ -285,6 +285,10 @@ void TstBatchValues::changeValueRefusals_data()
                "message:La lista de activos no tiene ninguna columna \"precio\". Escriba en \"Cambiar "
                "valor de seleccionados\" el nombre de una de sus columnas, o entre en la columna que "
                "desea cambiar."};
+    QTest::newRow("the line's key")
+        << "CODDETALLE"
+        << QStringList{"message:La columna \"CODDETALLE\" de la lista de activos no se puede cambiar en "
+                       "lote: solo se muestra."};
     QTest::newRow("empty box") << "  "
                                << QStringList{
                                       "message:Escriba en \"Cambiar valor de seleccionados\" el nombre "

@@ -503,20 +503,27 @@ QVector<StocktakeResultLine> readLines(QSqlQuery q)
     return out;
 }
 
-} // namespace
-
-QVector<StocktakeResultLine> Stocktake::foundLines()
+// The lines a stocktake counted with one outcome, each with the units counted (never more than the
+// line holds) and their value.
+QVector<StocktakeResultLine> linesCountedAs(Database& db, qlonglong stocktake, int outcome)
 {
-    return readLines(m_db.exec(
+    return readLines(db.exec(
         QStringLiteral(
             "select d.CODDETALLE, d.CODTARJETA, h.NOMBRE, d.CODIGO, d.DESCRIPCION, "
             "case when x.q > d.CANTIDAD then d.CANTIDAD else x.q end, "
             "(case when x.q > d.CANTIDAD then d.CANTIDAD else x.q end) * d.COSTO "
             "from (select CODDETALLE, sum(CANTIDAD) as q from TOMAFISICALEC where CODTOMA = :t and "
-            "RESULTADO = :f group by CODDETALLE) x inner join DTRESP d on d.CODDETALLE = x.CODDETALLE "
+            "RESULTADO = :r group by CODDETALLE) x inner join DTRESP d on d.CODDETALLE = x.CODDETALLE "
             "left join TRESP c on c.CODTARJETA = d.CODTARJETA left join EMPLEADOS h on h.CODEMPLEADO = "
             "c.EMPLEADO order by d.CODTARJETA, d.CODDETALLE"),
-        {{QStringLiteral("t"), m_info.id}, {QStringLiteral("f"), kFound}}));
+        {{QStringLiteral("t"), stocktake}, {QStringLiteral("r"), outcome}}));
+}
+
+} // namespace
+
+QVector<StocktakeResultLine> Stocktake::foundLines()
+{
+    return linesCountedAs(m_db, m_info.id, kFound);
 }
 
 QVector<StocktakeResultLine> Stocktake::missingLines()
@@ -538,16 +545,7 @@ QVector<StocktakeResultLine> Stocktake::missingLines()
 
 QVector<StocktakeResultLine> Stocktake::elsewhereLines()
 {
-    return readLines(m_db.exec(
-        QStringLiteral(
-            "select d.CODDETALLE, d.CODTARJETA, h.NOMBRE, d.CODIGO, d.DESCRIPCION, "
-            "case when x.q > d.CANTIDAD then d.CANTIDAD else x.q end, "
-            "(case when x.q > d.CANTIDAD then d.CANTIDAD else x.q end) * d.COSTO "
-            "from (select CODDETALLE, sum(CANTIDAD) as q from TOMAFISICALEC where CODTOMA = :t and "
-            "RESULTADO = :e group by CODDETALLE) x inner join DTRESP d on d.CODDETALLE = x.CODDETALLE "
-            "left join TRESP c on c.CODTARJETA = d.CODTARJETA left join EMPLEADOS h on h.CODEMPLEADO = "
-            "c.EMPLEADO order by d.CODTARJETA, d.CODDETALLE"),
-        {{QStringLiteral("t"), m_info.id}, {QStringLiteral("e"), kElsewhere}}));
+    return linesCountedAs(m_db, m_info.id, kElsewhere);
 }
 
 QVector<StocktakeResultLine> Stocktake::unknownCodes()

@@ -1,14 +1,20 @@
 // Takes a picture of the logged-in main window, for the README and for looking at the program
 // without clicking through it: opens <file.edx>, logs in with <password>, optionally runs menu
-// commands (by action name, or "menu:Archivo" to open a menu) and saves the screen to <out.png>.
+// commands (by action name, or "menu:Archivo" to open a menu), presses buttons of the open windows
+// ("click:btnRecalcular") and saves the screen to <out.png>. A command that shows the progress
+// dialog is photographed with it, a third of the way through.
 //
 //   velmora-screenshot demo.edx velmora shot.png [Tarjetas1 ...]
+//   velmora-screenshot demo.edx velmora progress.png Depreciaciones1 click:btnRecalcular
 #include "app/TFCont.h"
 #include "app/TFMain.h"
 #include "app/VelmoraApplication.h"
 #include "app/Windows.h"
 #include "data/DM1.h"
 #include "ui/Modal.h"
+#include "ui/Progress.h"
+
+#include <QAbstractButton>
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +23,11 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTextStream>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -49,6 +59,34 @@ public:
         }
         return dialog->exec();
     }
+};
+
+// The program's own progress dialog, photographed once the work is a third done.
+class PictureAtProgress : public velmora::ui::ProgressHandler
+{
+public:
+    std::function<void()> take;
+    void begin(QWidget* parent, const QString& title, const QString& label) override
+    {
+        velmora::ui::standardProgress().begin(parent, title, label);
+    }
+    bool update(const QString& label, int value, int maximum) override
+    {
+        const bool goOn = velmora::ui::standardProgress().update(label, value, maximum);
+        if (take && maximum > 0 && value * 3 >= maximum) {
+            // The dialog paints its new value and the X server has it before the picture.
+            QElapsedTimer painting;
+            painting.start();
+            while (painting.elapsed() < 150) {
+                QApplication::processEvents();
+                QThread::msleep(10);
+            }
+            take();
+            take = nullptr;
+        }
+        return goOn;
+    }
+    void end() override { velmora::ui::standardProgress().end(); }
 };
 
 } // namespace
@@ -83,6 +121,9 @@ int main(int argc, char** argv)
         main.screen()->grabWindow(0).save(out);
         app.quit();
     };
+    PictureAtProgress progressPicture;
+    progressPicture.take = take;
+    velmora::ui::setProgressHandler(&progressPicture);
     QTimer::singleShot(300, &main, [&] {
         main.Abrirbasededatos1Click();
         // A command that opens a modal dialog waits in the dialog's own event loop: the picture is
@@ -98,6 +139,14 @@ int main(int argc, char** argv)
                 for (QAction* a : main.menuBar()->actions())
                     if (a->text() == name.mid(5))
                         main.menuBar()->setActiveAction(a);
+            } else if (name.startsWith(QLatin1String("click:"))) {
+                QApplication::processEvents(); // the window a command opened shows first
+                for (QWidget* w : QApplication::allWidgets())
+                    if (auto* b = qobject_cast<QAbstractButton*>(w);
+                        b && b->objectName() == name.mid(6) && b->isVisible() && b->isEnabled()) {
+                        b->click();
+                        break;
+                    }
             } else if (QAction* a = main.action(name)) {
                 a->trigger();
             }

@@ -63,6 +63,11 @@ ProgressHandler& progress()
     return installed ? *installed : realHandler();
 }
 
+ProgressHandler& standardProgress()
+{
+    return realHandler();
+}
+
 void setProgressHandler(ProgressHandler* handler)
 {
     installed = handler;

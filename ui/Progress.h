@@ -32,6 +32,8 @@ public:
 
 // The handler in force; the real one unless a test installed another.
 ProgressHandler& progress();
+// The program's own progress dialog, for a handler that adds to it rather than replaces it.
+ProgressHandler& standardProgress();
 // Installs a handler (not owned); nullptr restores the real one.
 void setProgressHandler(ProgressHandler* handler);
 

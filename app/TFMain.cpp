@@ -1,6 +1,7 @@
 #include "app/TFMain.h"
 
 #include "app/FormControls.h"
+#include "app/ImportSummaryDialog.h"
 #include "app/ServerPasswordDialog.h"
 #include "app/TFCont.h"
 #include "app/TFManual.h"
@@ -520,8 +521,10 @@ QString TFMain::importJetInventory(const QString& jetPath)
         ui::message(this, ui::appTitle(), e.message(), ui::Buttons::Ok, ui::Icon::Warning);
         return {};
     }
-    ui::message(this, ui::appTitle(), summary.text(), ui::Buttons::Ok,
-                summary.complete() ? ui::Icon::Information : ui::Icon::Warning);
+    // "Aceptar" goes on to the login of the new inventory, whatever the summary says: the rows it
+    // lists as not stored are the user's to look at there.
+    ImportSummaryDialog dialog(std::move(summary), this);
+    ui::execDialog(&dialog);
     return target;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -15,6 +16,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 #include <unistd.h>
 
@@ -30,7 +32,7 @@ enum Exit
     Usage = 2,
     Failed = 3,   // the file could not be read or written; nothing was changed
     InUse = 4,    // copy: the target already holds an inventory or exists; nothing was written
-    Cancelled = 5 // copy: stopped with Ctrl+C; nothing was written
+    Cancelled = 5 // import-jet or copy: stopped with Ctrl+C; nothing was written
 };
 
 const char* const HelpText = R"(Uso: velmora-admin ORDEN [ARGUMENTOS]
@@ -39,14 +41,16 @@ Herramientas del administrador para los archivos de inventario de Velmora (.edx)
 
 Órdenes:
   check ARCHIVO            Revisa el archivo: integridad del motor (con la intercalación del
-                           programa), versión del esquema, que la depreciación acumulada de cada
+                           programa), versión del esquema, filas por tabla, que la depreciación
+                           acumulada de cada
                            bien sea la suma de su libro de depreciaciones y que cada importe sea
                            cantidad × costo; cuenta las filas huérfanas (sin su tabla relacionada).
   backup ARCHIVO DESTINO   Copia de respaldo consistente mientras otras estaciones siguen
                            trabajando. Nunca escribe sobre un DESTINO existente.
   import-jet VIEJO NUEVO   Importa un inventario de Access (Jet 4, .edx o .mdb) al archivo
                            NUEVO de Velmora e imprime el resumen por tabla. VIEJO solo se lee;
-                           NUEVO no debe existir y solo aparece si la importación termina.
+                           NUEVO no debe existir y solo aparece si la importación termina;
+                           Ctrl+C la cancela sin dejar nada.
   copy ORIGEN DESTINO      Copia un inventario entero de un motor a otro: de un archivo .edx a
                            una base de datos de PostgreSQL o al revés. ORIGEN y DESTINO son un
                            archivo de inventario, un archivo de conexión (.edx que nombra la base
@@ -65,7 +69,7 @@ Códigos de salida:
   2  uso incorrecto (orden o argumentos)
   3  no se pudo leer o escribir un archivo o la base de datos; no se cambió nada
   4  copy: el DESTINO ya existe o ya tiene datos; no se escribió nada
-  5  copy: cancelada con Ctrl+C; no se escribió nada
+  5  import-jet o copy: cancelada con Ctrl+C; no se escribió nada
 )";
 
 void out(const QString& text)
@@ -107,35 +111,49 @@ const Rule Rules[] = {
 };
 
 // Rows whose partner is missing; the old files have them and the program lives with them, so they
-// are counted, not faults.
-const Rule Orphans[] = {
-    {"EMPLEADOS sin su unidad (UNIDADOP)",
+// are counted, not faults. Each is looked for only in files of a schema version that has its tables.
+struct Orphan
+{
+    int since; // the schema version that added the tables it reads
+    const char* title;
+    const char* sql;
+};
+
+const Orphan Orphans[] = {
+    {1, "EMPLEADOS sin su unidad (UNIDADOP)",
      "select count(*) from EMPLEADOS e where not exists (select 1 from UNIDADOP u where u.CODUNIDAD = "
      "e.UNIDADOP)"},
-    {"EMPLEADOS sin su puesto (PUESTOS)",
+    {1, "EMPLEADOS sin su puesto (PUESTOS)",
      "select count(*) from EMPLEADOS e where not exists (select 1 from PUESTOS p where p.CODPUESTO = "
      "e.PUESTO)"},
-    {"TRESP sin su empleado (EMPLEADOS)",
+    {1, "TRESP sin su empleado (EMPLEADOS)",
      "select count(*) from TRESP t where not exists (select 1 from EMPLEADOS e where e.CODEMPLEADO = "
      "t.EMPLEADO)"},
-    {"DTRESP sin su tarjeta (TRESP)",
+    {1, "DTRESP sin su tarjeta (TRESP)",
      "select count(*) from DTRESP d where not exists (select 1 from TRESP t where t.CODTARJETA = "
      "d.CODTARJETA)"},
-    {"DTRESP sin su clasificación (CLASIFICACIONES)",
+    {1, "DTRESP sin su clasificación (CLASIFICACIONES)",
      "select count(*) from DTRESP d where not exists (select 1 from CLASIFICACIONES c where c.CODIGO = "
      "d.CODCLASI)"},
-    {"DTRESP con una baja que no existe (BAJAS)",
+    {1, "DTRESP con una baja que no existe (BAJAS)",
      "select count(*) from DTRESP d where coalesce(d.CODIGORETIRO, 0) <> 0 and not exists (select 1 from "
      "BAJAS b where b.CODIGOBAJAS = d.CODIGORETIRO)"},
-    {"DCAMBIOS sin su cambio (CAMBIOS)",
+    {1, "DCAMBIOS sin su cambio (CAMBIOS)",
      "select count(*) from DCAMBIOS d where not exists (select 1 from CAMBIOS c where c.CODIGO = "
      "d.CODIGOCAMBIOS)"},
-    {"DeprecAcum sin su bien (DTRESP)",
+    {1, "DeprecAcum sin su bien (DTRESP)",
      "select count(*) from DeprecAcum a where not exists (select 1 from DTRESP d where d.CODDETALLE = "
      "a.Codigo)"},
-    {"DeprecAcum sin su corrida (DeprecAdj)",
+    {1, "DeprecAcum sin su corrida (DeprecAdj)",
      "select count(*) from DeprecAcum a where not exists (select 1 from DeprecAdj j where j.codigo = "
      "a.CodigoAdj)"},
+    {3, "TOMAFISICALEC sin su toma (TOMAFISICA)",
+     "select count(*) from TOMAFISICALEC l where not exists (select 1 from TOMAFISICA t where t.CODTOMA = "
+     "l.CODTOMA)"},
+    // A scan of a code that names no line has no line by design; only a line that went away counts.
+    {3, "TOMAFISICALEC con un bien que no existe (DTRESP)",
+     "select count(*) from TOMAFISICALEC l where l.CODDETALLE is not null and not exists (select 1 from "
+     "DTRESP d where d.CODDETALLE = l.CODDETALLE)"},
 };
 
 int check(const QString& path)
@@ -147,35 +165,51 @@ int check(const QString& path)
         err(e.message());
         return Failed;
     }
-    int faults = 0;
-    out(QStringLiteral("Archivo: %1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
-    out(QStringLiteral("Versión del esquema: %1 (este programa: %2)")
-            .arg(db.schemaVersion())
-            .arg(schema::Version));
-    QStringList integrity;
-    QSqlQuery q = db.exec(QStringLiteral("PRAGMA integrity_check"));
-    while (q.next())
-        integrity << q.value(0).toString();
-    if (integrity == QStringList{QStringLiteral("ok")}) {
-        out(QStringLiteral("Integridad del motor: correcta"));
-    } else {
-        faults += int(integrity.size());
-        out(QStringLiteral("Integridad del motor: %1 falla(s)").arg(integrity.size()));
-        for (const QString& line : integrity)
-            out(QStringLiteral("  ") + line);
+    try {
+        int faults = 0;
+        out(QStringLiteral("Archivo: %1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+        const int version = db.schemaVersion();
+        out(QStringLiteral("Versión del esquema: %1 (este programa: %2)").arg(version).arg(schema::Version));
+        // An older file is no fault: the program offers the remaining steps when it opens the file.
+        if (version < schema::Version)
+            out(QStringLiteral("  Falta actualizarlo: al abrirlo en Velmora se ofrece la actualización "
+                               "(tablas de la toma física)."));
+        QStringList integrity;
+        QSqlQuery q = db.exec(QStringLiteral("PRAGMA integrity_check"));
+        while (q.next())
+            integrity << q.value(0).toString();
+        if (integrity == QStringList{QStringLiteral("ok")}) {
+            out(QStringLiteral("Integridad del motor: correcta"));
+        } else {
+            faults += int(integrity.size());
+            out(QStringLiteral("Integridad del motor: %1 falla(s)").arg(integrity.size()));
+            for (const QString& line : integrity)
+                out(QStringLiteral("  ") + line);
+        }
+        out(QStringLiteral("Filas por tabla:"));
+        for (const TableDef* t : schema::tablesOf(version))
+            out(QStringLiteral("  %1 %2")
+                    .arg(t->name, -16)
+                    .arg(db.scalar(QStringLiteral("select count(*) from %1").arg(db.name(t->name)))
+                             .toLongLong(),
+                         9));
+        for (const Rule& r : Rules) {
+            const qlonglong n = db.scalar(QString::fromUtf8(r.sql)).toLongLong();
+            faults += int(n);
+            out(QStringLiteral("%1: %2").arg(QString::fromUtf8(r.title)).arg(n));
+        }
+        out(QStringLiteral("Filas huérfanas (se conservan; los reportes las omiten):"));
+        for (const Orphan& o : Orphans)
+            if (o.since <= version)
+                out(QStringLiteral("  %1: %2")
+                        .arg(QString::fromUtf8(o.title))
+                        .arg(db.scalar(QString::fromUtf8(o.sql)).toLongLong()));
+        out(faults == 0 ? QStringLiteral("Resultado: correcto") : QStringLiteral("Resultado: con fallas"));
+        return faults == 0 ? Ok : Problems;
+    } catch (const DbError& e) {
+        err(e.message());
+        return Failed;
     }
-    for (const Rule& r : Rules) {
-        const qlonglong n = db.scalar(QString::fromUtf8(r.sql)).toLongLong();
-        faults += int(n);
-        out(QStringLiteral("%1: %2").arg(QString::fromUtf8(r.title)).arg(n));
-    }
-    out(QStringLiteral("Filas huérfanas (se conservan; los reportes las omiten):"));
-    for (const Rule& r : Orphans)
-        out(QStringLiteral("  %1: %2")
-                .arg(QString::fromUtf8(r.title))
-                .arg(db.scalar(QString::fromUtf8(r.sql)).toLongLong()));
-    out(faults == 0 ? QStringLiteral("Resultado: correcto") : QStringLiteral("Resultado: con fallas"));
-    return faults == 0 ? Ok : Problems;
 }
 
 int backup(const QString& source, const QString& dest)
@@ -248,28 +282,6 @@ int backup(const QString& source, const QString& dest)
     return Ok;
 }
 
-int importJet(const QString& source, const QString& target)
-{
-    try {
-        QString current;
-        const ImportSummary summary = jetimport::run(source, target, [&](const ImportProgress& p) {
-            if (p.table != current) {
-                current = p.table;
-                err(QStringLiteral("Leyendo %1 (%2 de %3)…")
-                        .arg(p.table)
-                        .arg(p.tableIndex + 1)
-                        .arg(p.tableCount));
-            }
-            return true;
-        });
-        out(summary.text());
-        return summary.complete() ? Ok : Problems;
-    } catch (const DbError& e) {
-        err(e.message());
-        return Failed;
-    }
-}
-
 volatile std::sig_atomic_t interrupted = 0;
 
 void onInterrupt(int)
@@ -277,28 +289,75 @@ void onInterrupt(int)
     interrupted = 1;
 }
 
+// The table being read, for a person watching a long import or copy: one line on stderr rewritten
+// in place, and only when stderr is a terminal, so a script reading stderr gets only the messages.
+// Ctrl+C stops the work between rows, so the target is rolled back instead of left half-made.
+class TerminalProgress
+{
+public:
+    TerminalProgress() : m_terminal(isatty(fileno(stderr)) != 0)
+    {
+        std::signal(SIGINT, onInterrupt);
+        std::signal(SIGTERM, onInterrupt);
+        m_clock.start();
+    }
+    ~TerminalProgress() { end(); }
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+    bool operator()(const ImportProgress& p)
+    {
+        // A new table shows at once; the rows of one table a few times a second, since a terminal
+        // written on every row slows the work down.
+        if (m_terminal && (p.table != m_table || m_clock.elapsed() >= 200)) {
+            m_table = p.table;
+            m_clock.restart();
+            std::fprintf(stderr, "\r%s\033[K", p.label().toUtf8().constData());
+            std::fflush(stderr);
+            m_shown = true;
+        }
+        return interrupted == 0;
+    }
+    // Ends the progress line before a message or the summary follows.
+    void end()
+    {
+        if (m_shown)
+            std::fputc('\n', stderr);
+        m_shown = false;
+    }
+
+private:
+    bool m_terminal;
+    bool m_shown = false;
+    QString m_table;
+    QElapsedTimer m_clock;
+};
+
+int importJet(const QString& source, const QString& target)
+{
+    TerminalProgress progress;
+    try {
+        const ImportSummary summary = jetimport::run(source, target, std::ref(progress));
+        progress.end();
+        out(summary.text());
+        return summary.complete() ? Ok : Problems;
+    } catch (const ImportCancelled& e) {
+        progress.end();
+        err(e.message());
+        return Cancelled;
+    } catch (const DbError& e) {
+        progress.end();
+        err(e.message());
+        return Failed;
+    }
+}
+
 int copy(const QString& source, const QString& target)
 {
-    // Ctrl+C stops the copy between rows, so the target is rolled back instead of left half-made.
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    // A progress line is for a person watching; a script reading stderr gets only the messages.
-    const bool terminal = isatty(fileno(stderr)) != 0;
-    bool shown = false;
-    const auto endLine = [&] {
-        if (shown)
-            std::fputc('\n', stderr);
-        shown = false;
-    };
+    TerminalProgress progress;
+    const auto endLine = [&] { progress.end(); };
     try {
-        const ImportSummary summary = inventorycopy::run(source, target, [&](const ImportProgress& p) {
-            if (terminal) {
-                std::fprintf(stderr, "\r%s\033[K", p.label().toUtf8().constData());
-                std::fflush(stderr);
-                shown = true;
-            }
-            return interrupted == 0;
-        });
+        const ImportSummary summary = inventorycopy::run(source, target, std::ref(progress));
         endLine();
         out(summary.text());
         return Ok;

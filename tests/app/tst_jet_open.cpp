@@ -1,11 +1,13 @@
 // "Abrir base de datos" on an old Jet inventory: the offer to import it, the progress and its
 // cancel, the summary and the login on the new file; and a file given on the command line.
+#include "app/ImportSummaryDialog.h"
 #include "app/TFCont.h"
 #include "app/TFMain.h"
 #include "app/Windows.h"
 #include "data/DM1.h"
-#include "data/Session.h"
 #include "data/Database.h"
+#include "data/Session.h"
+#include "printing/TPrevisualizar.h"
 #include "tests/support/ScriptedModal.h"
 #include "tests/support/ScriptedProgress.h"
 #include "tests/support/TestDb.h"
@@ -13,8 +15,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +69,58 @@ QString copyFixture(const QTemporaryDir& dir, const QString& name, const QString
     return path;
 }
 
+// What the summary dialog showed, read while it was open.
+struct SummarySeen
+{
+    QString verdict;
+    QStringList rows;     // "TABLA|leídas|escritas|columna|antes|después|resultado", spans repeated
+    QStringList rejected; // "TABLA|clave|motivo"
+    bool rejectedShown = false;
+    QStringList differentCells; // "row,column" of the cells marked in red
+    QStringList printed;        // the texts of the preview's first page
+};
+
+QString cellText(const QTableWidget* t, int row, int column)
+{
+    // A cell under a span reads as the span's own text.
+    for (int up = row; up >= 0; --up)
+        if (const QTableWidgetItem* item = t->item(up, column))
+            return up == row || t->rowSpan(up, column) > row - up ? item->text() : QString();
+    return {};
+}
+
+void readSummary(ScriptedModal& script, SummarySeen& seen, bool print)
+{
+    script.expectDialog(QStringLiteral("ImportSummaryDialog"), [&seen, print](QDialog* d) {
+        auto* dialog = static_cast<ImportSummaryDialog*>(d);
+        seen.verdict = dialog->verdict->text();
+        for (int r = 0; r < dialog->tables->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < dialog->tables->columnCount(); ++c) {
+                cells << cellText(dialog->tables, r, c);
+                const QTableWidgetItem* item = dialog->tables->item(r, c);
+                if (item && item->font().bold())
+                    seen.differentCells << QStringLiteral("%1,%2").arg(r).arg(c);
+            }
+            seen.rows << cells.join(u'|');
+        }
+        seen.rejectedShown = !dialog->rejected->isHidden();
+        for (int r = 0; r < dialog->rejected->rowCount(); ++r)
+            seen.rejected << QStringList{dialog->rejected->item(r, 0)->text(),
+                                         dialog->rejected->item(r, 1)->text(),
+                                         dialog->rejected->item(r, 2)->text()}
+                                 .join(u'|');
+        if (print) {
+            auto* preview = static_cast<printing::TPrevisualizar*>(dialog->printSummary());
+            seen.printed = preview->document().pageTexts(0);
+            preview->close();
+        }
+        // The dialog's own button, as the user ends it.
+        QTest::mouseClick(dialog->okButton, Qt::LeftButton);
+        return dialog->result();
+    });
+}
+
 QStringList filesIn(const QTemporaryDir& dir)
 {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -77,6 +134,7 @@ class TestJetOpen : public QObject
 
 private Q_SLOTS:
     void importsAndOpensAtLogin();
+    void rowsNotStoredStandOut();
     void declinedOrCancelledLeavesNothing_data();
     void declinedOrCancelledLeavesNothing();
     void refusedFileIsExplained_data();
@@ -94,7 +152,8 @@ void TestJetOpen::importsAndOpensAtLogin()
     ScriptedProgress progress;
     script.expectOpenFile(OpenTitle, old);
     script.expectMessage(Question, ui::Answer::Yes, false);
-    script.expectMessage(QStringLiteral("Se guardaron todas las filas."), ui::Answer::Ok, false);
+    SummarySeen seen;
+    readSummary(script, seen, true);
     typePassword(script, QStringLiteral("VELMORA")); // the old engine ignored case; so does the login
     p.main->Abrirbasededatos1Click();
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
@@ -108,11 +167,59 @@ void TestJetOpen::importsAndOpensAtLogin()
     QVERIFY2(progress.labels.contains(QStringLiteral("Leyendo la tabla DTRESP (9 de 14): 0 filas")),
              qPrintable(progress.labels.join(u'\n')));
     QCOMPARE(progress.open, 0);
-    // The summary shows the money read and written.
-    QVERIFY(
-        script.shown.join(u'\n').contains(QStringLiteral("DTRESP.IMPORTE: 304375930.1743 / 304375930.1743")));
+    // The summary shows, per table, the rows and the money read and written, all equal.
+    QCOMPARE(seen.verdict, QStringLiteral("Se guardaron todas las filas y las sumas de dinero son iguales."));
+    QVERIFY2(seen.rows.contains(
+                 QStringLiteral("DTRESP|2996|2996|IMPORTE|304,375,930.1743|304,375,930.1743|Igual")),
+             qPrintable(seen.rows.join(u'\n')));
+    QVERIFY(seen.rows.contains(QStringLiteral("USUARIOS|5|5||||Igual")));
+    QCOMPARE(seen.rows.filter(QStringLiteral("|Igual")).size(), seen.rows.size());
+    QVERIFY(seen.differentCells.isEmpty());
+    QVERIFY(!seen.rejectedShown);
+    // Printed through the preview with the same figures.
+    QVERIFY2(seen.printed.contains(QStringLiteral("RESUMEN DE LA IMPORTACIÓN")),
+             qPrintable(seen.printed.join(u'\n')));
+    QVERIFY(seen.printed.contains(QStringLiteral("304,375,930.1743")));
+    QVERIFY(seen.printed.contains(QStringLiteral("Suma escrita")));
     QCOMPARE(p.dm->CNN.scalar(QStringLiteral("select sum(IMPORTE) from DTRESP")).toLongLong(),
              Q_INT64_C(3043759301743));
+}
+
+void TestJetOpen::rowsNotStoredStandOut()
+{
+    QTemporaryDir dir;
+    const QString old = copyFixture(dir, QStringLiteral("rechazos-jet4.edx"), QStringLiteral("viejo.edx"));
+    Program p;
+    ScriptedModal script;
+    ScriptedProgress progress;
+    script.expectOpenFile(OpenTitle, old);
+    script.expectMessage(Question, ui::Answer::Yes, false);
+    SummarySeen seen;
+    readSummary(script, seen, true);
+    // "Aceptar" goes on to the login of the new file, even with rows left out.
+    script.expectDialog(QStringLiteral("TFCont"), [](QDialog*) { return int(QDialog::Rejected); });
+    p.main->Abrirbasededatos1Click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+
+    QVERIFY(seen.verdict.startsWith(QStringLiteral("Atención: 2 fila(s) no se pudieron guardar")));
+    QVERIFY(seen.rejectedShown);
+    QCOMPARE(seen.rejected.size(), 2);
+    QCOMPARE(seen.rejected[0].section(u'|', 0, 1), QStringLiteral("CLASIFICACIONES|CODIGO=mob"));
+    QVERIFY(seen.rejected[0].contains(QStringLiteral("misma clave")));
+    QCOMPARE(seen.rejected[1].section(u'|', 0, 1), QStringLiteral("DTRESP|CODDETALLE=2"));
+    // The table that lost a row and a money sum stands out; the sum is shown to the ten-thousandth.
+    const QStringList costo = seen.rows.filter(QStringLiteral("|COSTO|"));
+    QCOMPARE(costo.size(), 1);
+    QCOMPARE(costo[0], QStringLiteral("DTRESP|3|2|COSTO|1,234,568,652.6234|762.5000|DIFERENTE"));
+    const int costoRow = int(seen.rows.indexOf(costo[0]));
+    for (int c : {4, 5, 6})
+        QVERIFY(seen.differentCells.contains(QStringLiteral("%1,%2").arg(costoRow).arg(c)));
+    QVERIFY(seen.printed.contains(QStringLiteral("Filas que no se pudieron guardar (2)")));
+    QVERIFY(seen.printed.contains(QStringLiteral("CODDETALLE=2")));
+    QVERIFY(seen.printed.contains(QStringLiteral("DIFERENTE")));
+    // The new file is open at its login.
+    QVERIFY(!p.main->isLoggedIn());
+    QCOMPARE(QFileInfo(p.dm->CNN.path()).fileName(), QStringLiteral("viejo (importado).edx"));
 }
 
 void TestJetOpen::declinedOrCancelledLeavesNothing_data()

@@ -1,6 +1,7 @@
 // The administrator's tools as a script runs them: velmora-admin's subcommands and exit codes, and
 // the sqlite3 shell with the extension loaded.
 #include "data/Database.h"
+#include "data/Schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,8 @@ private Q_SLOTS:
     void usageErrors();
     void importThenCheck();
     void checkFindsFaults();
+    void checkKnowsEverySchemaVersion();
+    void importProgressOnATerminal();
     void importRefusalsAndRejects_data();
     void importRefusalsAndRejects();
     void backupWhileAWorkstationWrites();
@@ -77,7 +80,8 @@ void TstAdminTools::initTestCase()
     QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
     QVERIFY(r.out.contains(QStringLiteral("Se guardaron todas las filas.")));
     QVERIFY(r.out.contains(QStringLiteral("DTRESP                2996      2996")));
-    QVERIFY(r.err.contains(QStringLiteral("Leyendo DTRESP (9 de 14)…")));
+    // No progress lines when stderr is not a terminal.
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
 }
 
 void TstAdminTools::help()
@@ -145,6 +149,89 @@ void TstAdminTools::checkFindsFaults()
     QVERIFY(r.out.contains(QStringLiteral("Resultado: con fallas")));
 
     QCOMPARE(admin({QStringLiteral("check"), fixture(QStringLiteral("testV1997.mdb"))}).code, 3);
+}
+
+void TstAdminTools::checkKnowsEverySchemaVersion()
+{
+    // A current file with scans whose stocktake or line is gone: counted as orphans, not faults.
+    const QString current = m_dir.filePath(QStringLiteral("con-toma.edx"));
+    QVERIFY(admin({QStringLiteral("backup"), m_imported, current}).code == 0);
+    {
+        Database db;
+        db.open(current);
+        db.exec(
+            QStringLiteral("insert into TOMAFISICA (ALCANCE, CLAVEALCANCE, FINALIZADA) values (0, 0, 0)"));
+        db.exec(QStringLiteral("insert into TOMAFISICALEC (CODTOMA, CODIGO, CODDETALLE, RESULTADO, CANTIDAD) "
+                               "values (1, 'A', 2, 1, 1), (1, 'NADA', null, 4, 1), (77, 'B', 3, 1, 1), "
+                               "(1, 'C', 999999, 1, 1)"));
+    }
+    // The same file as an older version left it, before the stocktake tables.
+    const QString older = m_dir.filePath(QStringLiteral("version-2.edx"));
+    QVERIFY(admin({QStringLiteral("backup"), m_imported, older}).code == 0);
+    {
+        Database db;
+        db.open(older);
+        db.exec(QStringLiteral("drop table TOMAFISICALEC"));
+        db.exec(QStringLiteral("drop table TOMAFISICA"));
+        db.setSchemaVersion(2);
+    }
+    const QString stocktakeOrphans = QStringLiteral("TOMAFISICALEC sin su toma (TOMAFISICA): ");
+    const QString lineOrphans = QStringLiteral("TOMAFISICALEC con un bien que no existe (DTRESP): ");
+    const QString pending = QStringLiteral("Falta actualizarlo");
+
+    Run r = admin({QStringLiteral("check"), current});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY(
+        r.out.contains(QStringLiteral("Versión del esquema: %1 (este programa: %1)").arg(schema::Version)));
+    QVERIFY(!r.out.contains(pending));
+    QVERIFY(r.out.contains(stocktakeOrphans + u'1'));
+    QVERIFY(r.out.contains(lineOrphans + u'1'));
+    QVERIFY(r.out.contains(QStringLiteral("TOMAFISICALEC            4")));
+    QVERIFY(r.out.contains(QStringLiteral("DTRESP                2996")));
+
+    r = admin({QStringLiteral("check"), older});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY(
+        r.out.contains(QStringLiteral("Versión del esquema: 2 (este programa: %1)").arg(schema::Version)));
+    QVERIFY(r.out.contains(pending));
+    QVERIFY(!r.out.contains(QStringLiteral("TOMAFISICA")));
+    QVERIFY(r.out.contains(QStringLiteral("Resultado: correcto")));
+
+    // Once the program has brought it up to date, it is checked as a current file.
+    {
+        Database db;
+        db.open(older);
+        QVERIFY(db.upgradePending());
+        QVERIFY(!db.upgradeWithBackup().isEmpty());
+    }
+    r = admin({QStringLiteral("check"), older});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY(
+        r.out.contains(QStringLiteral("Versión del esquema: %1 (este programa: %1)").arg(schema::Version)));
+    QVERIFY(!r.out.contains(pending));
+    QVERIFY(r.out.contains(stocktakeOrphans + u'0'));
+    QVERIFY(r.out.contains(lineOrphans + u'0'));
+}
+
+void TstAdminTools::importProgressOnATerminal()
+{
+    // util-linux's script runs the tool on a pseudo-terminal, as a person at a shell would.
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        QSKIP("script (util-linux) is missing");
+    const QString target = m_dir.filePath(QStringLiteral("en-terminal.edx"));
+    const auto quoted = [](const QString& s) {
+        return u'\'' + QString(s).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    };
+    const QString command = QStringLiteral("%1 import-jet %2 %3")
+                                .arg(quoted(QStringLiteral(VELMORA_ADMIN_EXE)),
+                                     quoted(fixture(QStringLiteral("inventario-jet4.edx"))), quoted(target));
+    const Run r = run(script, {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+    QVERIFY2(r.code == 0, qPrintable(r.out + r.err));
+    QVERIFY2(r.out.contains(QStringLiteral("Leyendo la tabla DTRESP (9 de 14)")), qPrintable(r.out));
+    // The progress line ends before the summary starts.
+    QVERIFY(r.out.contains(QStringLiteral("\nImportación de ")));
+    QVERIFY(QFileInfo::exists(target));
 }
 
 void TstAdminTools::importRefusalsAndRejects_data()

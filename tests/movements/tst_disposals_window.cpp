@@ -3,6 +3,7 @@
 #include "movements/DisposalDocument.h"
 #include "movements/TFBajas.h"
 #include "tests/support/ScriptedModal.h"
+#include "tests/support/TestEngine.h"
 #include "tests/support/WindowInspector.h"
 #include "ui/DatasetModel.h"
 
@@ -185,8 +186,7 @@ void TstDisposalsWindow::headerCommandsAndTheirMessages()
     QCOMPARE(w->edCODIGOBAJAS->text(), QString::number(doc));
     QCOMPARE(disposalValue(db, doc, QStringLiteral("JUSTIFICACION")).toString(),
              QStringLiteral("Equipo roto"));
-    QCOMPARE(disposalValue(db, doc, QStringLiteral("FECHA")).toString(),
-             QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(disposalValue(db, doc, QStringLiteral("FECHA")).toDate(), QDate::currentDate());
     QCOMPARE(w->cbEMPLEADO->currentText(), QStringLiteral("ANA PÉREZ"));
     QCOMPARE(w->cbUNIDADOPERATIVA->currentText(), QStringLiteral("CONTABILIDAD"));
 
@@ -410,10 +410,9 @@ void TstDisposalsWindow::operateRetiresTheChosenLines()
     script.expectMessage(QStringLiteral("Hecho"));
     w->btnOperar->click();
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
     for (qlonglong line : chosen) {
         QCOMPARE(lineState(db, line), QStringLiteral("1/0/%1").arg(doc));
-        QCOMPARE(lineValue(db, line, QStringLiteral("FECHARETIRO")).toString(), today);
+        QCOMPARE(lineValue(db, line, QStringLiteral("FECHARETIRO")).toDate(), QDate::currentDate());
     }
     QCOMPARE(lineState(db, kept), QStringLiteral("0/0/0"));
     QCOMPARE(disposalValue(db, doc, QStringLiteral("OPERADO")).toInt(), 1);
@@ -441,8 +440,7 @@ void TstDisposalsWindow::operateFailingChangesNothing()
         lines << addCommittedLine(db, card, QString::fromLatin1(code));
     const int doc = int(addDisposal(db, card, false, QDate::currentDate()));
     DisposalDocument(db.db()).chooseLines(doc, lines);
-    db.db().exec(QStringLiteral("create trigger refuse_close before update of OPERADO on BAJAS "
-                                "begin select raise(abort, 'disco lleno'); end"));
+    test::failOn(db.db(), QStringLiteral("refuse_close"), QStringLiteral("before update of OPERADO on BAJAS"));
     LoggedInApp app(db);
     TFBajas* w = openDisposals();
     QTest::keyClicks(w->mmJUSTIFICACION, QStringLiteral("Rotos"));
@@ -502,7 +500,7 @@ void TstDisposalsWindow::operateWaitsForARefusedDate()
     w->btnEnviar->click();
     const int doc = w->documentNumber();
     QVERIFY(doc > 0);
-    const QString day = disposalValue(db, doc, QStringLiteral("FECHA")).toString();
+    const QDate day = disposalValue(db, doc, QStringLiteral("FECHA")).toDate();
     // Typed into the active window, as a user does: the focus moves for real.
     QApplication::setActiveWindow(app.main);
 
@@ -527,7 +525,7 @@ void TstDisposalsWindow::operateWaitsForARefusedDate()
     QCoreApplication::processEvents();
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
     QCOMPARE(lineState(db, line), QStringLiteral("1/0/%1").arg(doc));
-    QCOMPARE(disposalValue(db, doc, QStringLiteral("FECHA")).toString(), day);
+    QCOMPARE(disposalValue(db, doc, QStringLiteral("FECHA")).toDate(), day);
 }
 
 QTEST_MAIN(TstDisposalsWindow)

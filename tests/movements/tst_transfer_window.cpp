@@ -8,6 +8,7 @@
 #include "printing/PageModel.h"
 #include "tests/movements/TransferFixture.h"
 #include "tests/support/ScriptedModal.h"
+#include "tests/support/TestEngine.h"
 #include "tests/support/WindowInspector.h"
 #include "ui/AppMessage.h"
 
@@ -728,9 +729,8 @@ void TstTransferWindow::failureDuringOperarLeavesTheFileAsItWas()
     ScriptedModal script;
     startDocument(w, p.cards);
     w->btnEnviarTodos->click();
-    p.db.db().exec(QStringLiteral(
-        "CREATE TRIGGER fail BEFORE INSERT ON DCAMBIOS WHEN (SELECT count(*) FROM DCAMBIOS) >= 1 "
-        "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+    test::failOn(p.db.db(), QStringLiteral("fail"), QStringLiteral("BEFORE INSERT ON DCAMBIOS"),
+                 QStringLiteral("(SELECT count(*) FROM DCAMBIOS) >= 1"));
     const QString before = dumpMovements(p.db.db());
     script.expectMessage(QStringLiteral("disco lleno"), ui::Answer::Ok, false);
     w->btnOperar->click();
@@ -740,7 +740,7 @@ void TstTransferWindow::failureDuringOperarLeavesTheFileAsItWas()
     QCOMPARE(codes(w->QDR), QStringList({"A×1", "B×1"}));
 
     // Once the fault is gone the same document operates.
-    p.db.db().exec(QStringLiteral("DROP TRIGGER fail"));
+    test::stopFailing(p.db.db(), QStringLiteral("fail"), QStringLiteral("DCAMBIOS"));
     w->btnOperar->click();
     QVERIFY(!w->hasDocument());
     QCOMPARE(count(p.db.db(), QStringLiteral("select count(*) from DCAMBIOS")), 2LL);

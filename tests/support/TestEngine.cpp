@@ -132,6 +132,16 @@ void failOn(Database& db, const QString& name, const QString& event, const QStri
     db.exec(QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW EXECUTE FUNCTION %1_f()").arg(name, event));
 }
 
+void stopFailing(Database& db, const QString& name, const QString& table)
+{
+    if (!onServer()) {
+        db.exec(QStringLiteral("DROP TRIGGER %1").arg(name));
+        return;
+    }
+    db.exec(QStringLiteral("DROP TRIGGER %1 ON %2").arg(name, table));
+    db.exec(QStringLiteral("DROP FUNCTION %1_f()").arg(name));
+}
+
 QString adminConnection()
 {
     const QString name = QStringLiteral("velmora-test-admin");

@@ -32,6 +32,8 @@ QString storedText(const QVariant& v);
 // "disco lleno" while `condition` holds (SQL over OLD/NEW and the tables; empty: always), to stop a
 // command part way. `name` names the trigger.
 void failOn(Database& db, const QString& name, const QString& event, const QString& condition = {});
+// Removes what failOn(`name`) made on `table`, so the engine takes the change again.
+void stopFailing(Database& db, const QString& name, const QString& table);
 
 // A connection to the test cluster's maintenance database, for statements a test must run as the
 // cluster's superuser (roles, databases). Its name is the returned string.

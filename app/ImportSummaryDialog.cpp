@@ -155,12 +155,12 @@ std::shared_ptr<printing::ReportDocument> report(const ImportSummary& summary)
         bool right;
     };
     const Col tableCols[] = {{"TABLA", 0, 28, false},
-                             {"LEIDAS", 28, 18, true},
-                             {"ESCRITAS", 46, 18, true},
-                             {"COLUMNA", 67, 30, false},
-                             {"ANTES", 97, 32, true},
-                             {"DESPUES", 130, 32, true},
-                             {"RESULTADO", 165, width - 165, false}};
+                             {"LEIDAS", 30, 22, true},
+                             {"ESCRITAS", 54, 22, true},
+                             {"COLUMNA", 79, 28, false},
+                             {"ANTES", 107, 32, true},
+                             {"DESPUES", 141, 32, true},
+                             {"RESULTADO", 177, width - 177, false}};
     const QStringList captions = ImportSummaryDialog::tableColumns();
 
     Group& section = def.addGroup(QStringLiteral("SECCION"));
@@ -284,7 +284,7 @@ ImportSummaryDialog::ImportSummaryDialog(ImportSummary summary, QWidget* parent)
     rejected->setVisible(!m_summary.rejected.isEmpty());
 
     auto* buttons = new QDialogButtonBox(this);
-    printButton = buttons->addButton(QStringLiteral("Imprimir…"), QDialogButtonBox::ActionRole);
+    printButton = buttons->addButton(QStringLiteral("&Imprimir…"), QDialogButtonBox::ActionRole);
     printButton->setObjectName(QStringLiteral("btnImprimir"));
     okButton = buttons->addButton(QStringLiteral("Aceptar"), QDialogButtonBox::AcceptRole);
     okButton->setObjectName(QStringLiteral("btnAceptar"));

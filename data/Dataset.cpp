@@ -353,15 +353,18 @@ void Dataset::load()
             continue; // a calculated or lookup field of the same name wins
         if (it != m_fieldIndex.constEnd() && m_fields[*it].column >= 0)
             continue; // a repeated column name (e.g. selected twice): the first one is the field
+        const ColumnDef* def = m_table.isEmpty() ? nullptr : schema::column(m_table, name);
         if (it == m_fieldIndex.constEnd()) {
             Field f;
-            f.name = name;
+            // A server hands every unquoted name back in lower case; a column the schema knows keeps
+            // its own spelling, so the user reads the same name on either engine.
+            const ColumnDef* known = def ? def : schema::anyColumn(name);
+            f.name = known ? known->name : name;
             m_fields.append(f);
             it = m_fieldIndex.insert(upper, int(m_fields.size() - 1));
         }
         Field& f = m_fields[*it];
         f.column = i;
-        const ColumnDef* def = m_table.isEmpty() ? nullptr : schema::column(m_table, name);
         f.writable = def != nullptr && !m_readOnly;
         if (!f.typeSet) {
             if (!def)

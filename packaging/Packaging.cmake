@@ -45,7 +45,10 @@ Its user interface is Spanish. The package holds the program, the report
 template designer, the administrator's command-line tool velmora-admin and
 an extension for the sqlite3 shell.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so dpkg-shlibdeps cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sqlite3, qt6-translations-l10n")
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the SQL drivers of both engines (a
+# connection file opens a server's inventory), the window system plugins and the fonts.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, fonts-dejavu-core")
+# A double-click on an .edx or .fr3 needs the MIME database and the index of the desktop entries by
+# MIME type; desktop environments bring both, a bare window manager may not.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sqlite3, qt6-translations-l10n, shared-mime-info, desktop-file-utils")
 include(CPack)

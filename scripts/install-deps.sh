@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ccache pkg-config libsqlite3-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6printsupport6 libgl-dev
   libzint-dev libxlsxwriter-dev libsodium-dev
-  poppler-utils zbar-tools xvfb x11-apps imagemagick xdg-utils
+  poppler-utils zbar-tools xvfb x11-apps imagemagick xdg-utils xdotool desktop-file-utils
   fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei libharfbuzz-dev libfontconfig-dev
   qt6-translations-l10n unrtf pandoc python3-openpyxl qpdf libreoffice-writer-nogui
   mdbtools-dev sqlite3 lintian file

@@ -39,8 +39,8 @@ qlonglong addOperatedLine(TestDb& db, const QVariantMap& line = {})
     db.insert(QStringLiteral("EMPLEADOS"), {{QStringLiteral("CODEMPLEADO"), emp},
                                             {QStringLiteral("UNIDADOP"), n},
                                             {QStringLiteral("NOMBRE"), QStringLiteral("JUAN PÉREZ")}});
-    db.db().exec(QStringLiteral(
-        "insert or ignore into CLASIFICACIONES (CODIGO, CLASIFICACION) values ('0101', 'MOBILIARIO')"));
+    db.db().exec(QStringLiteral("insert into CLASIFICACIONES (CODIGO, CLASIFICACION) select '0101', 'MOBILIARIO' "
+                                "where not exists (select 1 from CLASIFICACIONES where CODIGO = '0101')"));
     const qlonglong card = db.insert(
         QStringLiteral("TRESP"), {{QStringLiteral("EMPLEADO"), emp}, {QStringLiteral("UNIDADOPERATIVA"), n}});
     QVariantMap v{{QStringLiteral("CODTARJETA"), card},

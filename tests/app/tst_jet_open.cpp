@@ -6,8 +6,10 @@
 #include "app/Windows.h"
 #include "data/DM1.h"
 #include "data/Database.h"
+#include "data/Money.h"
 #include "data/Session.h"
 #include "printing/TPrevisualizar.h"
+#include "reports/TRInventarioOrd.h"
 #include "tests/support/ScriptedModal.h"
 #include "tests/support/ScriptedProgress.h"
 #include "tests/support/TestDb.h"
@@ -15,6 +17,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -121,6 +127,50 @@ void readSummary(ScriptedModal& script, SummarySeen& seen, bool print)
     });
 }
 
+// The amount of non-fungible lines in use that the inventory by classification prints, summed from
+// the generator's record of the Jet file: only lines whose card, holder, position, unit and
+// classification exist, since the report joins them (codes compare without case, as the old engine
+// did).
+qint64 recordedInventoryAmount()
+{
+    QFile f(QStringLiteral(VELMORA_JET_FIXTURES "/inventario-jet4.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QJsonObject record = QJsonDocument::fromJson(f.readAll()).object();
+    const auto keys = [&](const char* table, const char* column) {
+        QSet<QString> out;
+        for (const QJsonValue row : record.value(QLatin1String(table)).toArray())
+            out.insert(row.toObject().value(QLatin1String(column)).toVariant().toString().toUpper());
+        return out;
+    };
+    const QSet<QString> positions = keys("PUESTOS", "CODPUESTO"), units = keys("UNIDADOP", "CODUNIDAD"),
+                        classes = keys("CLASIFICACIONES", "CODIGO");
+    QSet<QString> employees;
+    for (const QJsonValue row : record.value(QLatin1String("EMPLEADOS")).toArray()) {
+        const QJsonObject e = row.toObject();
+        if (positions.contains(e.value(QLatin1String("PUESTO")).toVariant().toString()) &&
+            units.contains(e.value(QLatin1String("UNIDADOP")).toVariant().toString()))
+            employees.insert(e.value(QLatin1String("CODEMPLEADO")).toString().toUpper());
+    }
+    QSet<QString> cards;
+    for (const QJsonValue row : record.value(QLatin1String("TRESP")).toArray())
+        if (employees.contains(row.toObject().value(QLatin1String("EMPLEADO")).toString().toUpper()))
+            cards.insert(row.toObject().value(QLatin1String("CODTARJETA")).toVariant().toString());
+    qint64 total = 0;
+    for (const QJsonValue row : record.value(QLatin1String("DTRESP")).toArray()) {
+        const QJsonObject d = row.toObject();
+        if (!d.value(QLatin1String("OPERADO")).toBool() || d.value(QLatin1String("RETIRADO")).toBool() ||
+            d.value(QLatin1String("FUNGIBLE")).toBool() ||
+            !cards.contains(d.value(QLatin1String("CODTARJETA")).toVariant().toString()) ||
+            !classes.contains(d.value(QLatin1String("CODCLASI")).toString().toUpper()))
+            continue;
+        // Amounts are recorded as exact decimal text.
+        const QStringList parts = d.value(QLatin1String("IMPORTE")).toString().split(u'.');
+        total += parts.value(0).toLongLong() * 10000 + parts.value(1).leftJustified(4, u'0').toLongLong();
+    }
+    return total;
+}
+
 QStringList filesIn(const QTemporaryDir& dir)
 {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -183,6 +233,15 @@ void TestJetOpen::importsAndOpensAtLogin()
     QVERIFY(seen.printed.contains(QStringLiteral("Suma escrita")));
     QCOMPARE(p.dm->CNN.scalar(QStringLiteral("select sum(IMPORTE) from DTRESP")).toLongLong(),
              Q_INT64_C(3043759301743));
+
+    // The inventory report of the new file prints the total the old file held.
+    const qint64 recorded = recordedInventoryAmount();
+    QVERIFY(recorded > 0);
+    const auto doc = inventoryReport(InventoryMember::TRInventarioOrdCla).generate();
+    const QString total = formatMoney(Money::fromUnits(recorded), printing::currencyMask());
+    QVERIFY2(doc->pageTexts(doc->pageCount() - 1).contains(total),
+             qPrintable(total + u'\n' + doc->pageTexts(doc->pageCount() - 1).join(u'|')));
+    inventoryReport(InventoryMember::TRInventarioOrdCla).closeQuery();
 }
 
 void TestJetOpen::rowsNotStoredStandOut()

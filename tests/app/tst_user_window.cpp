@@ -251,7 +251,7 @@ void TestUserWindow::newUserLogsInWithWhatWasTicked()
     QCOMPARE(DM1->Emp1->state(), Dataset::State::Browse);
     Database& db = p.db.db();
     auto stored = [&](const char* column) {
-        return db.scalar(QStringLiteral("select \"%1\" from USUARIOS where CODEMPLEADO = 'JP'")
+        return db.scalar(QStringLiteral("select %1 from USUARIOS where CODEMPLEADO = 'JP'")
                              .arg(QLatin1String(column)));
     };
     QCOMPARE(stored("Nombres").toString(), QStringLiteral("JUAN PEREZ"));

@@ -7,6 +7,7 @@
 #include "depreciation/TFBAct.h"
 #include "depreciation/Tfselclasif.h"
 #include "tests/support/ScriptedModal.h"
+#include "tests/support/TestEngine.h"
 #include "ui/DatasetModel.h"
 #include "ui/DateBox.h"
 
@@ -104,9 +105,13 @@ int rowOf(TFBAct* w, qlonglong line)
 // Makes the file refuse `event` ("update on DTRESP", "delete on DeprecAcum") from now on.
 void refuse(TestDb& db, const QString& event)
 {
-    db.db().exec(QStringLiteral("create trigger falla before %1 begin select raise(abort, "
-                                "'falla inyectada'); end")
-                     .arg(event));
+    test::failOn(db.db(), QStringLiteral("falla"), QStringLiteral("before ") + event);
+}
+
+// Takes back refuse(`event`).
+void allow(TestDb& db, const QString& event)
+{
+    test::stopFailing(db.db(), QStringLiteral("falla"), event.section(u' ', -1));
 }
 
 // The ledger of a line as stored: "year:amount" by year.
@@ -481,7 +486,7 @@ void TstBatchValues::ledgerRowAndLineApplyTogether()
     } catch (const DbError& e) {
         error = e.message();
     }
-    QCOMPARE(error.contains(QStringLiteral("falla inyectada")), !refused.isEmpty());
+    QCOMPARE(error.contains(QStringLiteral("disco lleno")), !refused.isEmpty());
     QCOMPARE(ledgerOf(db, inv.redChair), ledger);
     QCOMPARE(lineMoney(db, inv.redChair, QStringLiteral("DeprecAcum")), Money::fromDouble(acum));
     if (refused.isEmpty())
@@ -501,7 +506,7 @@ void TstBatchValues::ledgerRowAndLineApplyTogether()
     }
     // The file takes the change again once it no longer refuses it.
     if (!refused.isEmpty()) {
-        db.db().exec(QStringLiteral("drop trigger falla"));
+        allow(db, refused);
         dep->last();
         if (remove) {
             ledger::removeRow(*dep, *dm.QBAct);
@@ -534,7 +539,7 @@ void TstBatchValues::refusedLedgerChangesLeaveTheWindowAsItWas()
     w->G2->setCurrentIndex(ledger->index(1, 1));
     QVERIFY(ledger->setData(ledger->index(1, 1), QStringLiteral("250"), Qt::EditRole));
     ScriptedModal script;
-    script.expectMessage(QStringLiteral("falla inyectada"), ui::Answer::Ok, false);
+    script.expectMessage(QStringLiteral("disco lleno"), ui::Answer::Ok, false);
     QTest::keyClick(w->G2, Qt::Key_Up);
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
     QCOMPARE(w->G2->currentIndex().row(), 1);
@@ -547,7 +552,7 @@ void TstBatchValues::refusedLedgerChangesLeaveTheWindowAsItWas()
     // Ctrl+Del refused: the row stays in the grid and in the file.
     ScriptedModal remove;
     remove.expectMessage(QStringLiteral("¿Eliminar el registro?"), ui::Answer::Ok);
-    remove.expectMessage(QStringLiteral("falla inyectada"), ui::Answer::Ok, false);
+    remove.expectMessage(QStringLiteral("disco lleno"), ui::Answer::Ok, false);
     QTest::keyClick(w->G2, Qt::Key_Delete, Qt::ControlModifier);
     QVERIFY2(remove.verifyDone(), qPrintable(remove.report()));
     QCOMPARE(w->QDep->rowCount(), 2);

@@ -35,17 +35,28 @@ const char* kQ1Sql =
     "  inner join EMPLEADOS on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO "
     "  inner join PUESTOS on PUESTOS.CODPUESTO = EMPLEADOS.PUESTO "
     "  inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
-    "where DTRESP.CODIGO like :COD";
+    "where DTRESP.CODIGO like :COD "
+    // The line's key makes the order unique, so pages read one after another meet exactly.
+    "order by DTRESP.CODDETALLE";
+
 
 const QString kMoney = QStringLiteral("###,##0.00");
 
 } // namespace
 
+QString TfBusq::searchSql()
+{
+    return QString::fromLatin1(kQ1Sql);
+}
+
 TfBusq::TfBusq(QWidget* parent) : Tamdi(QStringLiteral("Búsqueda de activos"), parent)
 {
     setObjectName(QStringLiteral("TfBusq"));
 
-    Q1 = Dataset::makeReadOnly(DM1->CNN, "Q1", QString::fromLatin1(kQ1Sql), this);
+    Q1 = Dataset::makeReadOnly(DM1->CNN, "Q1", searchSql(), this);
+    // Lines read at a time: a screen's worth many times over, and the rest as the user scrolls.
+    Q1->setPageSize(PageRows);
+    Q1->setOrderKey({QStringLiteral("CODDETALLE")});
     // Columns named alike in several tables take their type from the line's own table.
     for (const char* f : {"CODTARJETA", "CODIGO",       "DESCRIPCION",  "LOCALIZACION", "CANTIDAD",
                           "COSTO",      "IMPORTE",      "FUNGIBLE",     "DEPRECIABLE",  "OPERADO",
@@ -193,7 +204,8 @@ void TfBusq::sortByColumn(int column)
 void TfBusq::showCount()
 {
     lblRegistros->setText(Q1->isOpen()
-                              ? QString::number(Q1->rowCount()) + QStringLiteral(" registros encontrados...")
+                              ? QString::number(Q1->totalRowCount()) +
+                                    QStringLiteral(" registros encontrados...")
                               : QString());
 }
 

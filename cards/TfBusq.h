@@ -25,6 +25,10 @@ public:
     ~TfBusq() override;
 
     Dataset* Q1 = nullptr;
+    // The search's statement (parameter :COD, the code pattern), in the order its pages are read.
+    static QString searchSql();
+    // Lines the search reads at a time.
+    static constexpr int PageRows = 1000;
 
     QLabel* Label1 = nullptr;
     QLineEdit* Edit1 = nullptr;

@@ -25,7 +25,8 @@ QString qBActSql(const Database& db)
                "  inner join EMPLEADOS on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO "
                "  inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
                "where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 and %2 "
-               "order by DTRESP.DESCRIPCION")
+               // The line's key makes the order unique, so pages read one after another meet exactly.
+               "order by DTRESP.DESCRIPCION, DTRESP.CODDETALLE")
         .arg(searched, sqlexpr::likeNoCase(
                            db,
                            QStringLiteral("%1 || coalesce(%2, '') || coalesce(EMPLEADOS.NOMBRE, '')")

@@ -54,6 +54,18 @@ QString likeNoCase(const Database& db, const QString& textExpr, const QString& p
     return db.engine().likeNoCase(textExpr, patternExpr);
 }
 
+QString orderNoCase(const Database& db, const QString& textExpr)
+{
+    return db.engine().orderNoCase(textExpr);
+}
+
+QString sumMoney(const Database&, const QString& unitsExpr)
+{
+    // SQLite sums integers as an integer; a server sums bigint as numeric, which its driver hands
+    // over as a decimal string or a double. Cast back, both give the exact 64-bit ten-thousandths.
+    return QStringLiteral("CAST(sum(%1) AS bigint)").arg(unitsExpr);
+}
+
 QString allDigits(const Database& db, const QString& textExpr, int count)
 {
     return db.engine().allDigits(textExpr, count);

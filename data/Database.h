@@ -240,6 +240,10 @@ QString real(const Database& db, const QString& expr);
 // `textExpr LIKE patternExpr` ignoring case across Unicode, for any text expression (columns of
 // the schema compare without case already; a concatenation or an expression may not).
 QString likeNoCase(const Database& db, const QString& textExpr, const QString& patternExpr);
+// A text expression ordered as the text columns order: ignoring case across Unicode.
+QString orderNoCase(const Database& db, const QString& textExpr);
+// The sum of money amounts (ten-thousandths), read back by either engine as an exact 64-bit integer.
+QString sumMoney(const Database& db, const QString& unitsExpr);
 // True when the text is exactly `count` digits 0-9.
 QString allDigits(const Database& db, const QString& textExpr, int count);
 // The column still holds the value bound to `param` (nulls equal, texts compared with their case).

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmora {
 
@@ -315,13 +316,8 @@ void Dataset::close()
     Q_EMIT dataReset();
 }
 
-void Dataset::load()
+QVariantMap Dataset::boundParams() const
 {
-    if (m_master) {
-        const QVariant key =
-            m_master->isOpen() && !m_master->isEmpty() ? m_master->value(m_masterField) : QVariant();
-        m_params.insert(m_masterParam, key);
-    }
     // Every parameter the statement names is bound, with the case the statement uses; one not set
     // yet is null (a server refuses a statement with a placeholder left unbound).
     static const QRegularExpression placeholder(QStringLiteral("(?<![:\\w]):([A-Za-z_][A-Za-z0-9_]*)"));
@@ -339,14 +335,129 @@ void Dataset::load()
         }
         bound.insert(name, value);
     }
-    QSqlQuery q = m_db.exec(m_sql, bound);
+    return bound;
+}
+
+namespace {
+
+QString bareStatement(const QString& sql)
+{
+    QString s = sql.trimmed();
+    while (s.endsWith(u';'))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+QString Dataset::orderClause() const
+{
+    const QString s = m_sort.simplified();
+    if (s.isEmpty())
+        return QString();
+    const QString name = s.section(u' ', 0, 0);
+    const bool desc = s.section(u' ', 1, 1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    // The column as the engine names it in the statement's result.
+    const auto columnName = [this](const QString& field) {
+        for (const QString& c : m_columnNames)
+            if (c.compare(field, Qt::CaseInsensitive) == 0)
+                return c;
+        return field;
+    };
+    const Field& f = field(name);
+    QString expr = QStringLiteral("vpage.") + m_db.name(columnName(f.name));
+    if (f.type == FieldType::Text || f.type == FieldType::Memo)
+        expr = sqlexpr::orderNoCase(m_db, expr);
+    // Empty values first going up, as the rows sorted here put them.
+    QStringList order{expr + (desc ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"))};
+    const QStringList key = m_orderKey.isEmpty() ? m_key : m_orderKey;
+    for (const QString& k : key)
+        if (k.compare(f.name, Qt::CaseInsensitive) != 0 && hasField(k))
+            order << QStringLiteral("vpage.") + m_db.name(columnName(k));
+    return order.join(QStringLiteral(", "));
+}
+
+QString Dataset::pageSql() const
+{
+    const QString base = bareStatement(m_sql);
+    if (!m_sort.simplified().isEmpty())
+        return QStringLiteral("SELECT * FROM (%1) vpage ORDER BY %2 LIMIT :vpage_n OFFSET :vpage_k")
+            .arg(base, orderClause());
+    // The statement's own order; a statement that limits itself already is limited from outside.
+    static const QRegularExpression limited(QStringLiteral("\\blimit\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (limited.match(base).hasMatch())
+        return QStringLiteral("SELECT * FROM (%1) vpage LIMIT :vpage_n OFFSET :vpage_k").arg(base);
+    return base + QStringLiteral(" LIMIT :vpage_n OFFSET :vpage_k");
+}
+
+QSqlQuery Dataset::runPage(qint64 offset, qint64 limit)
+{
+    QVariantMap bound = boundParams();
+    if (m_pageSize <= 0)
+        return m_db.exec(m_sql, bound);
+    bound.insert(QStringLiteral("vpage_n"), limit < 0 ? std::numeric_limits<qint64>::max() : limit);
+    bound.insert(QStringLiteral("vpage_k"), offset);
+    return m_db.exec(pageSql(), bound);
+}
+
+bool Dataset::readPage(QSqlQuery& q, int limit)
+{
+    const int n = m_dataColumns;
+    int read = 0;
+    while (q.next()) {
+        if (limit >= 0 && read == limit)
+            return true; // one row past the page: the statement has more
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i)
+            row[i] = q.value(i);
+        for (int i : std::as_const(m_dateColumns))
+            if (!row[i].isNull())
+                row[i] = dates::toStored(row[i].toDateTime());
+        if (!m_typesGuessed) {
+            // Columns no schema knows (expressions) take the type of their first value.
+            for (Field& f : m_fields)
+                if (f.kind == FieldKind::Data && f.column >= 0 && !f.typeSet && !schema::anyColumn(f.name) &&
+                    !(m_table.size() && schema::column(m_table, f.name)))
+                    f.type = inferType(row[f.column]);
+            m_typesGuessed = true;
+        }
+        m_rows.append(std::move(row));
+        m_order.append(int(m_rows.size() - 1));
+        ++read;
+        ++m_fetched;
+        if (m_loadProgress && m_rows.size() % LoadProgressRows == 0)
+            m_loadProgress(int(m_rows.size()));
+    }
+    return false;
+}
+
+void Dataset::load(int rows)
+{
+    if (m_master) {
+        const QVariant key =
+            m_master->isOpen() && !m_master->isEmpty() ? m_master->value(m_masterField) : QVariant();
+        m_params.insert(m_masterParam, key);
+    }
+    const int limit = m_pageSize > 0 ? std::max(rows, m_pageSize) : -1;
+    // A sort by a column the statement does not have is dropped, as the rows sorted here drop it.
+    if (m_pageSize > 0 && !m_sort.isEmpty()) {
+        try {
+            orderClause();
+        } catch (const DbError&) {
+            m_sort.clear();
+        }
+    }
+    QSqlQuery q = runPage(0, limit < 0 ? -1 : limit + 1);
     const QSqlRecord rec = q.record();
     m_dataColumns = rec.count();
+    m_columnNames.clear();
     for (Field& f : m_fields)
         if (f.kind == FieldKind::Data)
             f.column = -1;
     for (int i = 0; i < rec.count(); ++i) {
         const QString name = rec.fieldName(i);
+        m_columnNames << name;
         const QString upper = name.toUpper();
         auto it = m_fieldIndex.constFind(upper);
         if (it != m_fieldIndex.constEnd() && m_fields[*it].kind != FieldKind::Data)
@@ -380,52 +491,129 @@ void Dataset::load()
     }
     m_rows.clear();
     m_order.clear();
-    const int n = m_dataColumns;
+    m_fetched = 0;
+    m_engineCount = -1;
+    m_localRows = 0;
     // An engine with a date type hands dates over as QDateTime; the rows keep the one stored text
     // form whatever the engine, as every reader of a date expects.
-    QVector<int> dateColumns;
-    {
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < n && i < rec.count(); ++i)
-            if (rec.field(i).metaType().id() == QMetaType::QDateTime)
-                dateColumns.append(i);
-    }
-    bool typesGuessed = false;
-    while (q.next()) {
-        QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        for (int i : dateColumns)
-            if (!row[i].isNull())
-                row[i] = dates::toStored(row[i].toDateTime());
-        if (!typesGuessed) {
-            // Columns no schema knows (expressions) take the type of their first value.
-            for (Field& f : m_fields)
-                if (f.kind == FieldKind::Data && f.column >= 0 && !f.typeSet && !schema::anyColumn(f.name) &&
-                    !(m_table.size() && schema::column(m_table, f.name)))
-                    f.type = inferType(row[f.column]);
-            typesGuessed = true;
-        }
-        m_rows.append(std::move(row));
-        if (m_loadProgress && m_rows.size() % LoadProgressRows == 0)
-            m_loadProgress(int(m_rows.size()));
-    }
+    m_dateColumns.clear();
+    for (int i = 0; i < m_dataColumns && i < rec.count(); ++i)
+        if (rec.field(i).metaType().id() == QMetaType::QDateTime)
+            m_dateColumns.append(i);
+    m_typesGuessed = false;
+    m_complete = !readPage(q, limit);
     for (Field& f : m_fields)
         if (f.displayFormat.isEmpty())
             f.displayFormat = defaultDisplay(f.type);
-    m_order.resize(m_rows.size());
-    for (int i = 0; i < m_order.size(); ++i)
-        m_order[i] = i;
     invalidateIndexes();
     m_buffer.clear();
     m_modified = false;
-    if (!m_sort.isEmpty()) {
+    if (!m_sort.isEmpty() && m_pageSize <= 0) {
         try {
             applySort();
         } catch (const DbError&) {
             m_sort.clear();
         }
     }
+}
+
+void Dataset::fetchMore()
+{
+    if (!canFetchMore())
+        return;
+    QSqlQuery q = runPage(m_fetched, qint64(m_pageSize) + 1);
+    // Read aside first, so a grid hears of the rows before they are there.
+    QVector<QVector<QVariant>> rows;
+    std::swap(rows, m_rows);
+    QVector<int> order;
+    std::swap(order, m_order);
+    bool more = false;
+    try {
+        more = readPage(q, m_pageSize);
+    } catch (...) {
+        m_fetched -= int(m_rows.size());
+        std::swap(rows, m_rows);
+        std::swap(order, m_order);
+        throw;
+    }
+    std::swap(rows, m_rows);
+    std::swap(order, m_order);
+    m_complete = !more;
+    if (rows.isEmpty())
+        return;
+    const int firstView = int(m_order.size());
+    Q_EMIT rowsFetching(firstView, firstView + int(rows.size()) - 1);
+    m_rows.reserve(m_rows.size() + rows.size());
+    for (auto& r : rows) {
+        m_rows.append(std::move(r));
+        m_order.append(int(m_rows.size() - 1));
+    }
+    invalidateIndexes();
+    Q_EMIT rowsFetched();
+}
+
+void Dataset::fetchAll()
+{
+    if (!canFetchMore())
+        return;
+    // The rest in one statement.
+    QSqlQuery q = runPage(m_fetched, -1);
+    QVector<QVector<QVariant>> rows;
+    std::swap(rows, m_rows);
+    QVector<int> order;
+    std::swap(order, m_order);
+    try {
+        readPage(q, -1);
+    } catch (...) {
+        m_fetched -= int(m_rows.size());
+        std::swap(rows, m_rows);
+        std::swap(order, m_order);
+        throw;
+    }
+    std::swap(rows, m_rows);
+    std::swap(order, m_order);
+    m_complete = true;
+    if (rows.isEmpty())
+        return;
+    const int firstView = int(m_order.size());
+    Q_EMIT rowsFetching(firstView, firstView + int(rows.size()) - 1);
+    m_rows.reserve(m_rows.size() + rows.size());
+    for (auto& r : rows) {
+        m_rows.append(std::move(r));
+        m_order.append(int(m_rows.size() - 1));
+    }
+    invalidateIndexes();
+    Q_EMIT rowsFetched();
+}
+
+int Dataset::totalRowCount() const
+{
+    if (!isOpen() || m_complete)
+        return rowCount();
+    if (m_engineCount < 0)
+        m_engineCount = aggregate({QStringLiteral("count(*)")}).value(0).toLongLong();
+    return int(m_engineCount + m_localRows);
+}
+
+QVariantList Dataset::aggregate(const QStringList& expressions) const
+{
+    QVariantMap bound = boundParams();
+    if (m_master) {
+        // The detail's rows are those of the master's current row, read or not.
+        const QVariant key =
+            m_master->isOpen() && !m_master->isEmpty() ? m_master->value(m_masterField) : QVariant();
+        for (auto it = bound.begin(); it != bound.end(); ++it)
+            if (it.key().compare(m_masterParam, Qt::CaseInsensitive) == 0)
+                it.value() = key;
+    }
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM (%2) vagg")
+                                .arg(expressions.join(QStringLiteral(", ")), bareStatement(m_sql)),
+                            bound);
+    QVariantList out;
+    if (q.next())
+        for (int i = 0; i < expressions.size(); ++i)
+            out << q.value(i);
+    return out;
 }
 
 void Dataset::requery()
@@ -461,12 +649,23 @@ void Dataset::refresh()
     const int oldRow = m_cur;
     if (isEditing())
         cancel();
-    load();
+    // As many rows as were read, so the grid stays where it was.
+    load(m_fetched);
     m_cur = m_order.isEmpty() ? -1 : std::clamp(oldRow, 0, int(m_order.size()) - 1);
     if (!key.isNull()) {
-        const int storage = findIndexed(keyField, key);
-        if (storage >= 0)
-            m_cur = int(m_order.indexOf(storage));
+        if (m_pageSize > 0) {
+            const Field& kf = field(keyField);
+            const QString wanted = keyOf(key);
+            for (int r = 0; r < m_order.size(); ++r)
+                if (keyOf(m_rows[m_order[r]][kf.column]) == wanted) {
+                    m_cur = r;
+                    break;
+                }
+        } else {
+            const int storage = findIndexed(keyField, key);
+            if (storage >= 0)
+                m_cur = int(m_order.indexOf(storage));
+        }
     }
     m_bof = m_eof = m_order.isEmpty();
     Q_EMIT dataReset();
@@ -534,6 +733,7 @@ void Dataset::last()
     if (!isOpen())
         return;
     checkBrowseMode();
+    fetchAll();
     if (m_order.isEmpty()) {
         m_bof = m_eof = true;
         return;
@@ -583,6 +783,7 @@ bool Dataset::locate(const QString& fieldName, const QVariant& v)
         return false;
     const Field& f = field(fieldName);
     if (f.kind != FieldKind::Data) {
+        fetchAll();
         for (int r = 0; r < m_order.size(); ++r)
             if (compareValues(valueAt(r, fieldName), v, f.type) == 0) {
                 setCurrentRow(r);
@@ -596,20 +797,35 @@ bool Dataset::locate(const QString& fieldName, const QVariant& v)
     } catch (const ValueError&) {
         return false; // a value no row can hold
     }
-    for (int r = 0; r < m_order.size(); ++r) {
-        const QVariant& cell = m_rows[m_order[r]][f.column];
-        if (cell.isNull() || stored.isNull())
-            continue;
-        const bool equal =
-            (f.type == FieldType::Text || f.type == FieldType::Memo || f.type == FieldType::Date)
-                ? cell.toString() == stored.toString()
-                : compareValues(cell, stored, f.type) == 0;
-        if (equal) {
+    if (stored.isNull())
+        return false;
+    // The rows read first, then page after page until the row turns up.
+    int from = 0;
+    for (;;) {
+        const int r = findLoaded(f, stored, from);
+        if (r >= 0) {
             setCurrentRow(r);
             return true;
         }
+        if (!canFetchMore())
+            return false;
+        from = int(m_order.size());
+        fetchMore();
     }
-    return false;
+}
+
+int Dataset::findLoaded(const Field& f, const QVariant& stored, int from) const
+{
+    const bool text = f.type == FieldType::Text || f.type == FieldType::Memo || f.type == FieldType::Date;
+    const QString storedText = text ? stored.toString() : QString();
+    for (int r = from; r < m_order.size(); ++r) {
+        const QVariant& cell = m_rows[m_order[r]][f.column];
+        if (cell.isNull())
+            continue;
+        if (text ? cell.toString() == storedText : compareValues(cell, stored, f.type) == 0)
+            return r;
+    }
+    return -1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -934,6 +1150,7 @@ void Dataset::append()
             row[f.column] = 0;
     m_rows.append(row);
     m_order.append(int(m_rows.size() - 1));
+    ++m_localRows;
     m_cur = int(m_order.size() - 1);
     m_buffer = row;
     m_original = row;
@@ -1040,6 +1257,7 @@ void Dataset::cancel()
         const int storage = storageRow(row);
         m_order.removeAt(row);
         m_rows.removeAt(storage);
+        --m_localRows;
         for (int& s : m_order)
             if (s > storage)
                 --s;
@@ -1086,6 +1304,10 @@ void Dataset::remove()
     const int row = m_cur;
     m_order.removeAt(row);
     m_rows.removeAt(storage);
+    // The engine has one row fewer before the next page, and the count one fewer.
+    if (m_fetched > 0)
+        --m_fetched;
+    --m_localRows;
     for (int& s : m_order)
         if (s > storage)
             --s;
@@ -1228,6 +1450,11 @@ int Dataset::findIndexed(const QString& fieldName, const QVariant& key) const
     const QString upper = f.name.toUpper();
     auto it = m_indexes.find(upper);
     if (it == m_indexes.end()) {
+        // An index over part of the rows would miss the others: the rest is read first.
+        if (canFetchMore()) {
+            const_cast<Dataset*>(this)->fetchAll();
+            it = m_indexes.end();
+        }
         QHash<QString, int> index;
         index.reserve(m_rows.size());
         for (int i = int(m_rows.size()) - 1; i >= 0; --i)
@@ -1252,6 +1479,20 @@ void Dataset::setSort(const QString& sortText)
             throw DbError(QStringLiteral("No se puede ordenar por el campo %1.").arg(name));
     }
     checkBrowseMode();
+    if (m_pageSize > 0) {
+        // Every row in the engine's order, from the first page.
+        const QString before = m_sort;
+        m_sort = sortText;
+        if (!isOpen())
+            return;
+        try {
+            requery();
+        } catch (...) {
+            m_sort = before;
+            throw;
+        }
+        return;
+    }
     const int storage = storageRow(m_cur);
     m_sort = sortText;
     if (s.isEmpty()) {

@@ -11,9 +11,11 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QSqlQuery>
 #include <QVariantMap>
 #include <QVector>
 
+#include <algorithm>
 #include <functional>
 
 namespace velmora {
@@ -52,6 +54,8 @@ struct Field
 
 // The record set every window works on: a statement with named parameters loaded in one query
 // into a snapshot of rows with a current row, edited row by row and written back to one base table.
+// With a page size set, only the first rows are read and the rest page by page as a grid scrolls
+// (the statement runs again for each page, so no query stays open between two reads).
 class Dataset : public QObject
 {
     Q_OBJECT
@@ -124,6 +128,25 @@ public:
     // Called while the rows are read, every few thousand rows, with the count read so far; it may
     // throw to stop reading, and the dataset is then left closed.
     void setLoadProgress(std::function<void(int rowsRead)> progress) { m_loadProgress = std::move(progress); }
+
+    // --- paging: rows read a page at a time (0 = every row on open, the default) ---
+    // The statement's order must be unique (end it with the key) for pages to meet without gaps.
+    void setPageSize(int rows) { m_pageSize = std::max(0, rows); }
+    int pageSize() const { return m_pageSize; }
+    // Columns that make a sorted order unique; the update table's key unless set.
+    void setOrderKey(const QStringList& fields) { m_orderKey = fields; }
+    // True while the statement has rows not read yet.
+    bool canFetchMore() const { return isOpen() && !m_complete; }
+    // Reads the next page; rowsFetching/rowsFetched surround the rows it adds.
+    void fetchMore();
+    // Reads every row not read yet, in one statement.
+    void fetchAll();
+    // Rows of the statement, read or not (and rows inserted here, less rows removed here).
+    int totalRowCount() const;
+    // Aggregates over every row of the statement with its current parameters, computed by the engine
+    // in one statement: e.g. {"count(*)", sqlexpr::sumMoney(db, "IMPORTE")}. The expressions name the
+    // statement's columns; they are the program's own text, never typed by the user.
+    QVariantList aggregate(const QStringList& expressions) const;
     bool isOpen() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
@@ -179,7 +202,9 @@ public:
     // Posts a pending change if there is one, otherwise leaves edit; as a move does.
     void checkBrowseMode();
 
-    // --- client-side sort: "FIELD ASC", "FIELD DESC" or empty (statement order) ---
+    // --- sort: "FIELD ASC", "FIELD DESC" or empty (statement order) ---
+    // Sorted here over the rows read; with paging the engine sorts every row (the text comparison
+    // of the columns, the key breaking ties) and reading starts again at the first page.
     QString sort() const { return m_sort; }
     void setSort(const QString& sort); // throws DbError for lookup and calculated fields
 
@@ -208,9 +233,22 @@ Q_SIGNALS:
     void rowRemoved(int row);
     void dataReset(); // opened, closed, re-read or re-sorted
     void valueChanged(const QString& field);
+    // Rows first..last (view order) are about to be added at the end by fetchMore(); then added.
+    void rowsFetching(int first, int last);
+    void rowsFetched();
 
 private:
-    void load();
+    // Reads the statement's first `rows` rows (a page when 0, all without paging).
+    void load(int rows = 0);
+    QVariantMap boundParams() const;
+    // The statement as one page runs it: its rows from :vpage_k on, at most :vpage_n of them.
+    QString pageSql() const;
+    QString orderClause() const;
+    // Reads up to `limit` rows (all when negative) from `offset` into the storage; true when the
+    // statement has more.
+    bool readPage(QSqlQuery& q, int limit);
+    QSqlQuery runPage(qint64 offset, qint64 limit);
+    int findLoaded(const Field& f, const QVariant& stored, int from) const;
     void setState(State s);
     void scrolled();
     int storageRow(int viewRow) const
@@ -259,6 +297,16 @@ private:
     QVector<Dataset*> m_lookupSources;
     std::function<void(int)> m_loadProgress;
     mutable QHash<QString, QHash<QString, int>> m_indexes;
+
+    int m_pageSize = 0;
+    QStringList m_orderKey;
+    bool m_complete = true;     // every row of the statement is read
+    int m_fetched = 0;          // rows read from the engine (the next page's offset)
+    QStringList m_columnNames;  // the statement's columns as the engine names them
+    mutable qint64 m_engineCount = -1;
+    int m_localRows = 0;        // rows added less rows removed here since the count was read
+    QVector<int> m_dateColumns;
+    bool m_typesGuessed = false;
 };
 
 } // namespace velmora

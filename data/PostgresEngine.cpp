@@ -311,6 +311,10 @@ public:
     {
         return QStringLiteral("CAST(%1 AS citext) COLLATE \"es\" LIKE %2").arg(textExpr, patternExpr);
     }
+    QString orderNoCase(const QString& textExpr) const override
+    {
+        return QStringLiteral("CAST(%1 AS citext) COLLATE \"es\"").arg(textExpr);
+    }
     QString allDigits(const QString& textExpr, int count) const override
     {
         return QStringLiteral("CAST(%1 AS text) ~ '^[0-9]{%2}$'").arg(textExpr).arg(count);

@@ -215,6 +215,10 @@ public:
     {
         return QStringLiteral("%1 like %2").arg(textExpr, patternExpr);
     }
+    QString orderNoCase(const QString& textExpr) const override
+    {
+        return QStringLiteral("%1 COLLATE UNOCASE").arg(textExpr);
+    }
     QString allDigits(const QString& textExpr, int count) const override
     {
         return QStringLiteral("%1 glob '%2'").arg(textExpr, QStringLiteral("[0-9]").repeated(count));

@@ -233,6 +233,7 @@ TFBAct::TFBAct(QWidget* parent) : Tamdi(QStringLiteral("Cambio de valores de act
 {
     setObjectName(QStringLiteral("TFBAct"));
     QBAct = DM1->QBAct;
+    QBAct->setPageSize(PageRows);
 
     QDep = ledger::makeLedger(*QBAct, this);
 
@@ -442,7 +443,12 @@ TFBAct::TFBAct(QWidget* parent) : Tamdi(QStringLiteral("Cambio de valores de act
 
     connect(btnBuscar, &QPushButton::clicked, this, ui::guard([this] { Buscar(); }));
     connect(edBuscar, &QLineEdit::returnPressed, this, ui::guard([this] { Buscar(); }));
-    connect(btnCopiar, &QPushButton::clicked, this, ui::guard([this] { CopiarGrid(G1); }));
+    connect(btnCopiar, &QPushButton::clicked, this, ui::guard([this] {
+                // Every line found is copied, not only those read so far.
+                if (QBAct->isOpen())
+                    QBAct->fetchAll();
+                CopiarGrid(G1);
+            }));
     connect(btnClasificar, &QPushButton::clicked, this, ui::guard([this] { Clasificar(); }));
     connect(btnCambiar, &QPushButton::clicked, this, ui::guard([this] { CambiarValor(); }));
     connect(btnReconfigurar, &QPushButton::clicked, this, ui::guard([this] { Reconfigurar(); }));
@@ -493,6 +499,11 @@ bool TFBAct::eventFilter(QObject* watched, QEvent* event)
         QWidget* to = QApplication::focusWidget();
         return !to || (to != grid && !grid->isAncestorOf(to));
     };
+    if (watched == G1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::SelectAll)) {
+        ui::guarded([this] { selectAllLines(); });
+        return true;
+    }
     if (watched == G1 && event->type() == QEvent::FocusOut && leaving(G1)) {
         ui::guarded([this] {
             commitGridEditor(G1);
@@ -542,6 +553,32 @@ void TFBAct::Buscar()
                    QBAct->isEmpty() ? QVariant(0) : QBAct->value(QStringLiteral("CODDETALLE")));
     QDep->open();
     showCount();
+}
+
+void TFBAct::selectAllLines()
+{
+    if (!QBAct->isOpen())
+        return;
+    // Every line found, also those not read yet: the batch commands act on what is selected.
+    QBAct->checkBrowseMode();
+    if (!QBAct->canFetchMore()) {
+        G1->selectAll();
+        return;
+    }
+    ui::Progress progress(this, QStringLiteral("Cambio de valores de activos en lote"),
+                          QStringLiteral("Leyendo los registros…"));
+    const int total = QBAct->totalRowCount();
+    QBAct->setLoadProgress([&](int read) {
+        progress.step(QStringLiteral("Leyendo %1 de %2 registros…").arg(read).arg(total), read, total);
+    });
+    try {
+        QBAct->fetchAll();
+    } catch (...) {
+        QBAct->setLoadProgress({});
+        throw;
+    }
+    QBAct->setLoadProgress({});
+    G1->selectAll();
 }
 
 QList<int> TFBAct::targetRows() const
@@ -735,7 +772,8 @@ void TFBAct::sortByColumn(int column)
 
 void TFBAct::showCount()
 {
-    lblRegistros->setText(QString::number(QBAct->isOpen() ? QBAct->rowCount() : 0) +
+    // Counted by the engine: the lines found, read yet or not.
+    lblRegistros->setText(QString::number(QBAct->isOpen() ? QBAct->totalRowCount() : 0) +
                           QStringLiteral(" registros encontrados..."));
 }
 

@@ -26,6 +26,9 @@ public:
     explicit TFBAct(QWidget* parent = nullptr);
     ~TFBAct() override;
 
+    // Lines read at a time: a screen's worth many times over, and the rest as the user scrolls.
+    static constexpr int PageRows = 1000;
+
     Dataset* QBAct = nullptr; // the data module's
     Dataset* QDep = nullptr;  // the ledger of the current line
     Dataset* QFecha = nullptr;
@@ -69,6 +72,8 @@ public:
     void sortByColumn(int column);
     // The line's accumulated depreciation from its ledger, after a ledger row was saved.
     void recomputeFromLedger(int codigo);
+    // Selects every line found, reading first those not read yet (as Ctrl+A in the grid does).
+    void selectAllLines();
     // Rows the batch commands work on: the selected rows in selection order, or the current one.
     QList<int> targetRows() const;
 

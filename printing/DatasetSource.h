@@ -26,6 +26,7 @@ public:
     {
         return atEnd() ? QVariant() : m_ds.valueAtIndex(m_row, index);
     }
+    QStringList fieldNames() const override { return m_ds.fieldNames(); }
 
 private:
     const Dataset& m_ds;

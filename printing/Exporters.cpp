@@ -6,7 +6,10 @@
 
 #include <QBuffer>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QRegularExpression>
 
 #include <xlsxwriter.h>
@@ -15,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <limits>
 #include <map>
 
@@ -167,26 +171,30 @@ TableLayout tableLayout(const ReportDocument& doc)
 {
     TableLayout t;
     std::map<int, size_t> byItem;
-    for (const Page& page : doc.pages)
-        for (const BandRecord& band : page.bands) {
+    for (int pi = 0; pi < doc.pageCount(); ++pi) {
+        const PageView page = doc.pageAt(pi);
+        for (const BandRecord& band : page->bands) {
             if (band.kind != BandKind::Detail)
                 continue;
             for (int i = band.first; i < band.first + band.count; ++i) {
-                const Primitive& p = page.primitives[size_t(i)];
+                const Primitive& p = page->primitives[size_t(i)];
                 if (p.kind != Primitive::Text || p.item == Primitive::NoItem || byItem.count(p.item))
                     continue;
                 byItem[p.item] = t.columns.size();
                 t.columns.push_back({p.item, p.x, double(p.x + p.w), p.y - band.top, {}});
             }
         }
+    }
     std::stable_sort(t.columns.begin(), t.columns.end(), [](const Column& a, const Column& b) {
         return std::abs(a.left - b.left) > 0.5 ? a.left < b.left : a.top < b.top;
     });
-    if (doc.pages.empty())
+    if (doc.pageCount() == 0)
         return t;
 
-    // What the first page prints above its first group or detail band.
-    const Page& first = doc.pages.front();
+    // What the first page prints above its first group or detail band. The document keeps its
+    // first page in one place, so the texts kept from it below stay valid.
+    const PageView firstView = doc.pageAt(0);
+    const Page& first = *firstView;
     std::vector<const Primitive*> above;
     for (const BandRecord& band : first.bands) {
         if (band.kind != BandKind::PageHeader && band.kind != BandKind::Title &&
@@ -298,11 +306,12 @@ template <typename Fn> void forEachTableRow(const ReportDocument& doc, const Tab
     };
 
     std::vector<const Primitive*> texts;
-    for (const Page& page : doc.pages) {
+    for (int pi = 0; pi < doc.pageCount(); ++pi) {
+        const PageView view = doc.pageAt(pi);
+        const Page& page = *view;
         for (const BandRecord& band : page.bands) {
             if (band.kind == BandKind::PageHeader || band.kind == BandKind::PageFooter ||
-                band.kind == BandKind::ColumnHeader ||
-                (band.kind == BandKind::Title && &page == &doc.pages.front()))
+                band.kind == BandKind::ColumnHeader || (band.kind == BandKind::Title && pi == 0))
                 continue;
             if (band.kind == BandKind::Detail) {
                 row = TableRow();
@@ -543,6 +552,16 @@ void exportXlsx(const ReportDocument& doc, const QString& path)
     lxw_workbook* book = workbook_new_opt(file.constData(), &options);
     if (!book)
         throw PrintError(QStringLiteral("No se pudo crear el archivo \"%1\".").arg(path));
+    // A stopped export (cancelled, say) frees the workbook it leaves unwritten.
+    struct Unclosed
+    {
+        lxw_workbook* book;
+        ~Unclosed()
+        {
+            if (book)
+                lxw_workbook_free(book);
+        }
+    } unclosed{book};
     lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName(doc.title).toUtf8().constData());
 
     // Formats by (bold, kind, mask): kind 0 text in a column, 1 number, 2 date, 3 a title line
@@ -611,6 +630,7 @@ void exportXlsx(const ReportDocument& doc, const QString& path)
         }
         ++rowIndex;
     });
+    unclosed.book = nullptr;
     const lxw_error closed = workbook_close(book);
     if (error == LXW_NO_ERROR)
         error = closed;
@@ -1189,9 +1209,10 @@ void exportRtf(const ReportDocument& doc, const QString& path)
     // first; the first page's header is part of its text, its footer is the first-page footer.
     // The headings repeat as the table's header row, so the header stops above them.
     auto pageBand = [&](const char* destination, size_t pageIndex, BandKind kind) {
-        if (pageIndex >= doc.pages.size())
+        if (pageIndex >= size_t(doc.pageCount()))
             return;
-        const Page& page = doc.pages[pageIndex];
+        const PageView view = doc.pageAt(int(pageIndex));
+        const Page& page = *view;
         for (const BandRecord& band : page.bands) {
             if (band.kind != kind)
                 continue;
@@ -1209,7 +1230,7 @@ void exportRtf(const ReportDocument& doc, const QString& path)
             return;
         }
     };
-    const size_t sample = doc.pages.size() > 1 ? 1 : 0;
+    const size_t sample = doc.pageCount() > 1 ? 1 : 0;
     pageBand("header", sample, BandKind::PageHeader);
     pageBand("footer", sample, BandKind::PageFooter);
     out += "{\\headerf\\pard\\plain\\fs2\\par}\n";
@@ -1218,8 +1239,9 @@ void exportRtf(const ReportDocument& doc, const QString& path)
     std::vector<RtfRow> rows;
     // Texts made here for the rows (joined headings, a text's own lines), kept until written.
     std::deque<Primitive> extraTexts;
-    for (size_t pi = 0; pi < doc.pages.size(); ++pi) {
-        const Page& page = doc.pages[pi];
+    for (size_t pi = 0; pi < size_t(doc.pageCount()); ++pi) {
+        const PageView view = doc.pageAt(int(pi));
+        const Page& page = *view;
         const int pageNumber = int(pi) + 1;
         size_t b = 0;
         if (pi == 0) {
@@ -1401,20 +1423,38 @@ void exportRtf(const ReportDocument& doc, const QString& path)
 
 void exportReport(const ReportDocument& doc, ExportFormat format, const QString& path)
 {
+    // The file is written beside its place under another name and renamed when whole, so an
+    // export that fails or is stopped half-way leaves neither a part of a file nor a changed one.
+    const QFileInfo target(path);
+    QTemporaryFile part(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!part.open())
+        throw PrintError(QStringLiteral("No se pudo crear el archivo \"%1\": %2").arg(path, part.errorString()));
+    part.close();
+    const QString partPath = part.fileName();
     switch (format) {
     case ExportFormat::Pdf:
-        writePdf(doc, path);
+        writePdf(doc, partPath);
         break;
     case ExportFormat::Csv:
-        exportCsv(doc, path);
+        exportCsv(doc, partPath);
         break;
     case ExportFormat::Xlsx:
-        exportXlsx(doc, path);
+        exportXlsx(doc, partPath);
         break;
     case ExportFormat::Rtf:
-        exportRtf(doc, path);
+        exportRtf(doc, partPath);
         break;
     }
+    // The temporary file is made readable by its owner only; the export gets the usual rights.
+    QFile::setPermissions(partPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                        QFileDevice::ReadOther);
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(partPath).toStdString(), QFile::encodeName(path).toStdString(),
+                            error);
+    if (error)
+        throw PrintError(QStringLiteral("No se pudo escribir el archivo \"%1\": %2")
+                             .arg(path, QString::fromStdString(error.message())));
+    part.setAutoRemove(false);
 }
 
 } // namespace velmora::printing

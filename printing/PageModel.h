@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,13 +69,49 @@ struct Page
     std::vector<BandRecord> bands;
 };
 
+// Stands in a packed page's printed page count until the page is unpacked: the count is only known
+// once the whole report is laid out, and pages are packed as they are finished.
+inline constexpr QChar PageCountMark(0xE000);
+
+// A finished page in a compact byte form (a few KB instead of tens), for long reports whose pages
+// cannot all be kept as primitives.
+QByteArray packPage(const Page& page);
+// The page back from packPage(), with `pageCount` in place of the page count mark.
+Page unpackPage(const QByteArray& packed, int pageCount);
+
+// One page as the outputs read it: the document's own or, for a packed page, decoded for the reader
+// (and freed with this).
+class PageView
+{
+public:
+    explicit PageView(const Page* page) : m_page(page) {}
+    explicit PageView(std::shared_ptr<const Page> decoded) : m_page(decoded.get()), m_decoded(std::move(decoded))
+    {
+    }
+    const Page& operator*() const { return *m_page; }
+    const Page* operator->() const { return m_page; }
+    const Page& get() const { return *m_page; }
+
+private:
+    const Page* m_page;
+    std::shared_ptr<const Page> m_decoded;
+};
+
 class ReportDocument
 {
 public:
     QString title;
     PageSetup page;
     QDateTime printTime;
+    // Pages as primitives (a report laid out whole) ...
     std::vector<Page> pages;
+    // ... or, after them, pages kept packed (a long report laid out while it is shown).
+    std::vector<QByteArray> packedPages;
+    // False while the layout still adds pages (the preview shows the first ones meanwhile).
+    bool complete = true;
+    // The page count packed pages print when it is not this document's own (a print job's
+    // pages taken out of a longer report); 0 for pageCount().
+    int printedPageCount = 0;
     std::vector<FontSpec> fonts;
     std::vector<QImage> images;
     // The file each image was read from when it is a JPEG (else empty; may be shorter than
@@ -83,7 +120,9 @@ public:
     // Masks of the printed values; index 0 is "no mask".
     std::vector<QString> masks{QString()};
 
-    int pageCount() const { return int(pages.size()); }
+    int pageCount() const { return int(pages.size() + packedPages.size()); }
+    // Page `index` (0-based) whatever form it is kept in. Read pages through this, not `pages`.
+    PageView pageAt(int index) const;
     QSizeF pageSize() const { return page.pageSize(); }
     // Index of the font, added on first use.
     int fontIndex(const FontSpec& font);
@@ -93,9 +132,39 @@ public:
     QStringList bandTexts(const Page& p, const BandRecord& band) const;
     // Every text of a page in reading order, for tests and quick checks.
     QStringList pageTexts(int pageIndex) const;
+    // Bytes the pages take in memory (primitives, texts, packed forms), for benchmarks.
+    qint64 pageBytes() const;
+
+private:
+    friend class PageReadWatch;
+    // Unpacked pages kept at hand: the first one (outputs keep pointers into it while they go
+    // through the others) and the one read last (the preview draws it again and again).
+    struct Cached
+    {
+        int index = -1;
+        int count = -1;
+        std::shared_ptr<const Page> page;
+    };
+    mutable Cached m_first, m_last;
+    mutable std::function<void(int)> m_readObserver;
 };
 
 using DocumentPtr = std::shared_ptr<const ReportDocument>;
+
+// While it lives, every page an output reads from the document is reported (its 0-based index) to
+// `observer`, which may throw to stop the output: the progress of a long export or print.
+class PageReadWatch
+{
+public:
+    PageReadWatch(const ReportDocument& doc, std::function<void(int)> observer);
+    ~PageReadWatch();
+    PageReadWatch(const PageReadWatch&) = delete;
+    PageReadWatch& operator=(const PageReadWatch&) = delete;
+
+private:
+    const ReportDocument& m_doc;
+    std::function<void(int)> m_previous;
+};
 
 // Primitive indices of a band's texts, ordered left to right, then top to bottom.
 std::vector<int> textsInReadingOrder(const Page& page, const BandRecord& band);

@@ -102,7 +102,8 @@ void drawPage(QPainter& painter, const ReportDocument& doc, int index, QPointF o
 {
     if (index < 0 || index >= doc.pageCount())
         return;
-    const Page& page = doc.pages[size_t(index)];
+    const PageView view = doc.pageAt(index);
+    const Page& page = *view;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);

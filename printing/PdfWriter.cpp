@@ -1004,7 +1004,8 @@ private:
         // Square ends and bevelled corners, the painter's pen.
         m_content += "2 J 2 j\n";
         if (index >= 0) {
-            for (const Primitive& p : m_doc.pages[size_t(index)].primitives) {
+            const PageView page = m_doc.pageAt(index);
+            for (const Primitive& p : page->primitives) {
                 switch (p.kind) {
                 case Primitive::Text:
                     text(p);

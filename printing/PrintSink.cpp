@@ -185,6 +185,8 @@ ReportDocument jobPages(const ReportDocument& doc, const PrintJob& job)
     out.images = doc.images;
     out.imageFiles = doc.imageFiles;
     out.masks = doc.masks;
+    // Packed pages are copied as they are; they print the report's page count, not the job's.
+    out.printedPageCount = doc.printedPageCount > 0 ? doc.printedPageCount : doc.pageCount();
     std::vector<int> pages = job.pages;
     if (pages.empty()) {
         const int last = job.last > 0 ? std::min(job.last, doc.pageCount()) : doc.pageCount();
@@ -193,7 +195,12 @@ ReportDocument jobPages(const ReportDocument& doc, const PrintJob& job)
     }
     for (int p : pages)
         if (p >= 1 && p <= doc.pageCount())
-            out.pages.push_back(doc.pages[size_t(p - 1)]);
+        {
+            if (size_t(p - 1) < doc.pages.size())
+                out.pages.push_back(doc.pages[size_t(p - 1)]);
+            else
+                out.packedPages.push_back(doc.packedPages[size_t(p - 1) - doc.pages.size()]);
+        }
     return out;
 }
 

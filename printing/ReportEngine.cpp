@@ -173,6 +173,14 @@ class RowSnapshot final : public ReportSource
 public:
     explicit RowSnapshot(const ReportSource& live) : m_live(live) {}
 
+    // Keeps every field of the row, not only the items' own: for bands whose hooks or computed
+    // items read fields by name, which would otherwise come from the row after.
+    void keepWholeRow(const QStringList& fields)
+    {
+        for (const QString& name : fields)
+            track(name);
+    }
+
     void track(const QString& name)
     {
         const QString key = name.toCaseFolded();
@@ -234,43 +242,78 @@ struct PendingPageCount
     int pageNumber;
 };
 
-class Generator
+} // namespace
+
+// The layout walks the rows one at a time and may stop after any row: everything it needs to go on
+// (the row, the groups' values, the running totals, the page being filled) is kept here.
+class ReportGenerator::Layout
 {
 public:
-    Generator(const ReportDefinition& def, ReportSource& src, const GenerateOptions& options)
-        : m_def(def), m_src(src), m_snapshot(src), m_doc(std::make_shared<ReportDocument>())
+    Layout(const ReportDefinition& def, ReportSource& src, const GenerateOptions& options)
+        : m_def(def), m_src(src), m_snapshot(src), m_closing(src), m_doc(std::make_shared<ReportDocument>()),
+          m_pack(options.packPages)
     {
         m_doc->title = def.title;
         m_doc->page = def.page;
         m_doc->printTime = options.printTime.isValid() ? options.printTime : QDateTime::currentDateTime();
+        m_doc->complete = false;
         m_content = def.page.contentRect();
     }
 
-    std::shared_ptr<ReportDocument> run()
+    const std::shared_ptr<ReportDocument>& document() const { return m_doc; }
+    bool finished() const { return m_phase == Phase::Done; }
+
+    bool layOut(qint64 pages)
+    {
+        const qint64 target = qint64(m_doc->pageCount()) + std::max<qint64>(pages, 1);
+        if (m_phase == Phase::Start)
+            start();
+        while (m_phase == Phase::Rows && m_doc->pageCount() < target)
+            row();
+        if (m_phase == Phase::Closing)
+            close();
+        return finished();
+    }
+
+private:
+    enum class Phase
+    {
+        Start,
+        Rows,
+        Closing,
+        Done
+    };
+
+    void start()
     {
         prepare();
         m_src.first();
         newPage();
-        if (m_src.atEnd()) {
-            for (size_t g = 0; g < m_groupHeaders.size(); ++g)
-                if (m_def.groups[g].printWhenEmpty)
-                    printBand(m_groupHeaders[g], true);
-            for (size_t g = m_groupFooters.size(); g-- > 0;)
-                if (m_def.groups[g].printWhenEmpty)
-                    printBand(m_groupFooters[g], true);
-        } else {
-            runRows();
-        }
+        m_phase = Phase::Rows;
+        if (!m_src.atEnd())
+            return;
+        for (size_t g = 0; g < m_groupHeaders.size(); ++g)
+            if (m_def.groups[g].printWhenEmpty)
+                printBand(m_groupHeaders[g], true);
+        for (size_t g = m_groupFooters.size(); g-- > 0;)
+            if (m_def.groups[g].printWhenEmpty)
+                printBand(m_groupFooters[g], true);
+        m_phase = Phase::Closing;
+    }
+
+    void close()
+    {
         if (!m_def.summary.isEmpty())
             printBand(m_summary, true);
         finishPage(true);
         patchPageCounts();
-        return m_doc;
+        m_doc->complete = true;
+        m_phase = Phase::Done;
     }
-
-private:
     void prepare()
     {
+        if (readsFieldsByName())
+            m_closing.keepWholeRow(m_src.fieldNames());
         setUp(m_pageHeader, m_def.pageHeader, BandKind::PageHeader, 0, true);
         setUp(m_title, m_def.titleBand, BandKind::Title, 0, false);
         setUp(m_columnHeader, m_def.columnHeader, BandKind::ColumnHeader, 0, false);
@@ -289,6 +332,25 @@ private:
             m_groupFieldIndex[g] = group.expression ? -1 : m_src.fieldIndex(group.field);
         }
     }
+
+    // Whether a band printed after its last row (a group footer, the summary, the page footer) has
+    // a hook or a computed item, which may read any field of that row.
+    bool readsFieldsByName() const
+    {
+        auto reads = [](const Band& band) {
+            if (band.onBeforePrint)
+                return true;
+            return std::any_of(band.items.begin(), band.items.end(), [](const Item& it) {
+                return it.expression && it.kind != ItemKind::Aggregate;
+            });
+        };
+        if (reads(m_def.summary) || reads(m_def.pageFooter))
+            return true;
+        return std::any_of(m_def.groups.begin(), m_def.groups.end(),
+                           [&](const Group& g) { return reads(g.footer); });
+    }
+
+    RowSnapshot& snapshotFor(BandKind kind) { return kind == BandKind::PageHeader ? m_snapshot : m_closing; }
 
     void setUp(BandRuntime& rt, Band& band, BandKind kind, int level, bool readsSnapshot)
     {
@@ -309,8 +371,8 @@ private:
             }
             if ((it.kind == ItemKind::Field || it.kind == ItemKind::Picture) && !it.field.isEmpty()) {
                 if (readsSnapshot) {
-                    m_snapshot.track(it.field);
-                    rt.fieldIndex[i] = m_snapshot.fieldIndex(it.field);
+                    snapshotFor(kind).track(it.field);
+                    rt.fieldIndex[i] = snapshotFor(kind).fieldIndex(it.field);
                 } else {
                     rt.fieldIndex[i] = m_src.fieldIndex(it.field);
                 }
@@ -325,11 +387,18 @@ private:
                     m_snapshot.track(it.field);
     }
 
-    void runRows()
+    // Lays out the row the source is on and moves past it; after the last row, the last footers.
+    void row()
     {
-        bool firstRow = true;
         const size_t groups = m_def.groups.size();
-        while (!m_src.atEnd()) {
+        if (m_src.atEnd()) {
+            for (size_t g = groups; g-- > 0;)
+                printBand(m_groupFooters[g], true);
+            m_phase = Phase::Closing;
+            return;
+        }
+        const bool firstRow = m_firstRow;
+        {
             size_t changed = groups;
             for (size_t g = 0; g < groups; ++g) {
                 const Group& group = m_def.groups[g];
@@ -356,11 +425,10 @@ private:
             if (printBand(m_detail, true) && !m_def.detailChild.isEmpty())
                 printBand(m_child, true);
             m_snapshot.capture();
+            m_closing.capture();
             m_src.next();
-            firstRow = false;
+            m_firstRow = false;
         }
-        for (size_t g = groups; g-- > 0;)
-            printBand(m_groupFooters[g], true);
     }
 
     void accumulate()
@@ -383,13 +451,13 @@ private:
         return m_y + height <= m_bodyBottom + Epsilon || m_y <= m_bodyTop + Epsilon;
     }
 
-    Page& page() { return m_doc->pages.back(); }
+    Page& page() { return m_page; }
 
     void newPage()
     {
-        if (!m_doc->pages.empty())
+        if (m_pageNumber > 0)
             finishPage(false);
-        m_doc->pages.emplace_back();
+        m_page = Page();
         ++m_pageNumber;
         m_y = m_content.top();
         m_bodyBottom = m_content.bottom() - (m_def.pageFooter.isEmpty() ? 0 : m_def.pageFooter.height);
@@ -408,13 +476,21 @@ private:
             m_y = m_content.bottom() - m_def.pageFooter.height;
             printBand(m_pageFooter, false);
         }
-        page().primitives.shrink_to_fit();
+        if (m_pack) {
+            m_doc->packedPages.push_back(packPage(m_page));
+            m_page = Page();
+        } else {
+            m_page.primitives.shrink_to_fit();
+            m_doc->pages.push_back(std::move(m_page));
+        }
     }
 
     const ReportSource& sourceFor(const BandRuntime& rt) const
     {
-        if (rt.readsSnapshot || (rt.kind == BandKind::PageHeader && m_src.atEnd()))
+        if (rt.kind == BandKind::PageHeader)
             return m_snapshot;
+        if (rt.readsSnapshot)
+            return m_closing;
         return m_src;
     }
 
@@ -563,12 +639,14 @@ private:
             case ItemKind::SystemData: {
                 Primitive& p = addText(pg, it, x, y);
                 p.item = quint16(std::min<size_t>(i, Primitive::NoItem - 1));
-                p.text = systemText(it, m_pageNumber, 0);
                 p.pageNumbering = it.system == SystemKind::PageNumber ||
                                   it.system == SystemKind::PageOfPages || it.system == SystemKind::PageCount;
-                if (it.system == SystemKind::PageOfPages || it.system == SystemKind::PageCount)
-                    m_pendingCounts.push_back(
-                        {int(m_doc->pages.size() - 1), int(pg.primitives.size() - 1), it, m_pageNumber});
+                const bool counts = it.system == SystemKind::PageOfPages || it.system == SystemKind::PageCount;
+                // The count is known at the end: a packed page carries a mark that unpacking
+                // replaces, a page kept whole is written again then.
+                p.text = systemText(it, m_pageNumber, counts && m_pack ? QString(PageCountMark) : QStringLiteral("0"));
+                if (counts && !m_pack)
+                    m_pendingCounts.push_back({m_pageNumber - 1, int(pg.primitives.size() - 1), it, m_pageNumber});
                 break;
             }
             case ItemKind::Picture:
@@ -720,7 +798,7 @@ private:
         return int(m_doc->images.size() - 1);
     }
 
-    QString systemText(const Item& it, int pageNumber, int pageCount) const
+    QString systemText(const Item& it, int pageNumber, const QString& pageCount) const
     {
         QString value;
         QString templ = it.text;
@@ -733,7 +811,7 @@ private:
             value = QString::number(pageNumber);
             break;
         case SystemKind::PageCount:
-            value = QString::number(pageCount);
+            value = pageCount;
             break;
         case SystemKind::PageOfPages:
             value = QString::number(pageNumber);
@@ -756,7 +834,7 @@ private:
         if (!templ.contains(QLatin1String("%1")) && !templ.contains(QLatin1String("%2")))
             return templ + value;
         QString out = templ;
-        out.replace(QLatin1String("%2"), QString::number(pageCount));
+        out.replace(QLatin1String("%2"), pageCount);
         out.replace(QLatin1String("%1"), value);
         return out;
     }
@@ -766,7 +844,7 @@ private:
         const int total = m_doc->pageCount();
         for (const PendingPageCount& p : m_pendingCounts)
             m_doc->pages[size_t(p.page)].primitives[size_t(p.primitive)].text =
-                systemText(p.item, p.pageNumber, total);
+                systemText(p.item, p.pageNumber, QString::number(total));
     }
 
     struct AggregateRef
@@ -778,8 +856,13 @@ private:
 
     ReportDefinition m_def;
     ReportSource& m_src;
-    RowSnapshot m_snapshot;
+    RowSnapshot m_snapshot; // for the page header
+    RowSnapshot m_closing;  // for the bands that close a stretch of rows
     std::shared_ptr<ReportDocument> m_doc;
+    const bool m_pack;
+    Phase m_phase = Phase::Start;
+    bool m_firstRow = true;
+    Page m_page; // the page being filled
     QRectF m_content;
 
     BandRuntime m_pageHeader, m_title, m_columnHeader, m_detail, m_child, m_summary, m_pageFooter;
@@ -802,17 +885,56 @@ private:
     double m_bodyBottom = 0;
 };
 
-} // namespace
-
 QString formatValue(const Item& item, const QVariant& value)
 {
     return format(item, value, item.type).text;
 }
 
+ReportGenerator::ReportGenerator(const ReportDefinition& definition, ReportSource& source,
+                                 const GenerateOptions& options)
+    : m_layout(std::make_unique<Layout>(definition, source, options))
+{
+}
+
+ReportGenerator::ReportGenerator(const ReportDefinition& definition, std::unique_ptr<ReportSource> source,
+                                 const GenerateOptions& options)
+    : m_source(std::move(source)), m_layout(std::make_unique<Layout>(definition, *m_source, options))
+{
+}
+
+ReportGenerator::~ReportGenerator() = default;
+
+bool ReportGenerator::layOut(int pages)
+{
+    return m_layout->layOut(pages);
+}
+
+void ReportGenerator::finish()
+{
+    m_layout->layOut(std::numeric_limits<qint64>::max() / 2);
+}
+
+bool ReportGenerator::finished() const
+{
+    return m_layout->finished();
+}
+
+int ReportGenerator::pageCount() const
+{
+    return m_layout->document()->pageCount();
+}
+
+std::shared_ptr<ReportDocument> ReportGenerator::document() const
+{
+    return m_layout->document();
+}
+
 std::shared_ptr<ReportDocument> generateReport(const ReportDefinition& definition, ReportSource& source,
                                                const GenerateOptions& options)
 {
-    return Generator(definition, source, options).run();
+    ReportGenerator generator(definition, source, options);
+    generator.finish();
+    return generator.document();
 }
 
 } // namespace velmora::printing

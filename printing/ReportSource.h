@@ -35,6 +35,8 @@ public:
         Q_UNUSED(index);
         return {};
     }
+    // Names of every field of a row, when the source can tell them.
+    virtual QStringList fieldNames() const { return {}; }
 };
 
 // Rows held in memory: small reports built by hand and tests.
@@ -53,6 +55,7 @@ public:
     int rowCount() const override;
     int fieldIndex(const QString& field) const override;
     QVariant valueAt(int index) const override;
+    QStringList fieldNames() const override { return m_fields; }
 
 private:
     QStringList m_fields;

@@ -5,8 +5,10 @@
 #include "printing/Exporters.h"
 #include "printing/PageRenderer.h"
 #include "printing/PrintSink.h"
+#include "printing/ReportEngine.h"
 #include "ui/AppMessage.h"
 #include "ui/Modal.h"
+#include "ui/Progress.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -37,6 +40,12 @@ constexpr int PageMargin = 12; // grey border around the page, pixels
 constexpr int ScrollStep = 25;
 constexpr int MinZoom = 2;
 constexpr int MaxZoom = 2000;
+// A slice of background layout: short enough for the window to answer at once between slices.
+constexpr int LayoutSliceMs = 30;
+// How often the page on show is drawn again while the count it prints grows.
+constexpr int RepaintMs = 500;
+// Progress steps of an output, whatever the report's length: each one lets the dialog paint.
+constexpr int ProgressSteps = 200;
 
 const QString ExportFilters[] = {
     QStringLiteral("Formato PDF (*.PDF)"),
@@ -45,12 +54,6 @@ const QString ExportFilters[] = {
     QStringLiteral("Formato RTF o Microsoft Word (*.RTF)"),
 };
 const char* const ExportSuffixes[] = {"pdf", "csv", "xlsx", "rtf"};
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 enum class Glyph
 {
@@ -310,6 +313,20 @@ TPrevisualizar::TPrevisualizar(DocumentPtr document, QWidget* parent)
     : QMainWindow(parent, Qt::Window), m_doc(std::move(document))
 {
     Q_ASSERT(m_doc);
+    init();
+}
+
+TPrevisualizar::TPrevisualizar(std::unique_ptr<ReportGenerator> generator, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), m_doc(generator->document()), m_generator(std::move(generator))
+{
+    // The first page before the window shows; the rest once it is up.
+    m_generator->layOut(1);
+    init();
+    startLayout();
+}
+
+void TPrevisualizar::init()
+{
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("TPrevisualizar"));
     m_lastPrint = std::max(1, m_doc->pageCount());
@@ -344,6 +361,86 @@ TPrevisualizar* TPrevisualizar::preview(DocumentPtr document, QWidget* parent)
     auto* w = new TPrevisualizar(std::move(document), parent);
     w->showMaximized();
     return w;
+}
+
+TPrevisualizar* TPrevisualizar::preview(std::unique_ptr<ReportGenerator> generator, QWidget* parent)
+{
+    auto* w = new TPrevisualizar(std::move(generator), parent);
+    w->showMaximized();
+    return w;
+}
+
+// Background layout
+
+bool TPrevisualizar::layoutComplete() const
+{
+    return !m_generator || m_generator->finished();
+}
+
+void TPrevisualizar::startLayout()
+{
+    if (layoutComplete())
+        return;
+    if (!m_layoutTimer) {
+        m_layoutTimer = new QTimer(this);
+        m_layoutTimer->setInterval(0);
+        connect(m_layoutTimer, &QTimer::timeout, this, [this] {
+            // A failing layout (the data went away, say) stops and says why; the pages laid out
+            // stay on show.
+            if (!ui::guarded([this] { layOutSlice(); }) && m_layoutTimer)
+                m_layoutTimer->stop();
+        });
+        m_lastRepaint.start();
+    }
+    m_layoutTimer->start();
+}
+
+void TPrevisualizar::layOutSlice()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!m_generator->layOut(1) && slice.elapsed() < LayoutSliceMs) {
+    }
+    layoutGrew();
+}
+
+void TPrevisualizar::layoutGrew()
+{
+    const bool done = layoutComplete();
+    if (done) {
+        m_layoutTimer->stop();
+        m_generator.reset(); // the source and what it holds go with it
+        m_lastPrint = std::max(1, m_doc->pageCount());
+    }
+    updateIndicator();
+    // The page on show prints the page count: drawn again now and then as it grows, and at the end.
+    if (done || m_lastRepaint.elapsed() >= RepaintMs) {
+        m_area->updateCanvas();
+        m_lastRepaint.restart();
+    }
+}
+
+void TPrevisualizar::completeLayout()
+{
+    if (layoutComplete())
+        return;
+    ui::Progress progress(this, QStringLiteral("Reporte: ") + m_doc->title, QStringLiteral("Preparando el reporte..."));
+    completeLayout(progress);
+}
+
+void TPrevisualizar::completeLayout(ui::Progress& progress)
+{
+    if (layoutComplete())
+        return;
+    m_layoutTimer->stop();
+    struct Resume
+    {
+        TPrevisualizar* w;
+        ~Resume() { w->startLayout(); } // after a cancel, the layout goes on behind the window
+    } resume{this};
+    while (!m_generator->layOut(16))
+        progress.step(QStringLiteral("Preparando el reporte: página %1...").arg(m_doc->pageCount()), 0, 0);
+    layoutGrew();
 }
 
 void TPrevisualizar::buildToolBar()
@@ -450,6 +547,10 @@ void TPrevisualizar::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
     if (event->isAccepted() && !m_closed) {
         m_closed = true;
+        // The report's owner closes its data now: nothing is laid out from here on.
+        if (m_layoutTimer)
+            m_layoutTimer->stop();
+        m_generator.reset();
         Q_EMIT previewClosed();
     }
 }
@@ -487,7 +588,9 @@ void TPrevisualizar::selectPrinter(int index)
 
 void TPrevisualizar::updateIndicator()
 {
-    m_indicator->setText(QStringLiteral("Pagina %1 de %2").arg(m_page).arg(m_doc->pageCount()));
+    // An ellipsis while the count still grows.
+    m_indicator->setText(QStringLiteral("Pagina %1 de %2").arg(m_page).arg(m_doc->pageCount()) +
+                         (layoutComplete() ? QString() : QStringLiteral("…")));
 }
 
 void TPrevisualizar::goToPage(int page)
@@ -704,8 +807,14 @@ void TPrevisualizar::exportReport()
             path.chop(suffix.size() + 1);
         path += u'.' + QLatin1String(ExportSuffixes[index]);
     }
-    WaitCursor wait;
-    printing::exportReport(*m_doc, ExportFormat(index), path);
+    ui::Progress progress(this, QStringLiteral("Exportar reporte"), QStringLiteral("Exportando el reporte..."));
+    completeLayout(progress);
+    PageReadWatch watch(*m_doc, pageSteps(progress, QStringLiteral("Exportando la página %1 de %2")));
+    try {
+        printing::exportReport(*m_doc, ExportFormat(index), path);
+    } catch (const ui::Cancelled&) {
+        throw ui::Cancelled(QStringLiteral("Exportación cancelada: no se escribió ningún archivo."));
+    }
     m_exportFolder = QFileInfo(path).absolutePath();
 }
 
@@ -724,10 +833,31 @@ void TPrevisualizar::copyPageToClipboard()
 
 bool TPrevisualizar::mayPrint()
 {
-    if (!m_mayPrint)
+    if (!m_mayPrint) {
         ui::ShowAppMessage(
             QStringLiteral("No puede imprimir mientras todavía se está cargando el reporte..."));
-    return m_mayPrint;
+        return false;
+    }
+    // Ranges and page lists need the whole report.
+    completeLayout();
+    return true;
+}
+
+std::function<void(int)> TPrevisualizar::pageSteps(ui::Progress& progress, const QString& label) const
+{
+    const int count = m_doc->pageCount();
+    const int every = std::max(1, count / ProgressSteps);
+    return [&progress, label, count, every](int index) {
+        if (index % every == 0 || index + 1 == count)
+            progress.step(label.arg(index + 1).arg(count), index + 1, count);
+    };
+}
+
+void TPrevisualizar::runPrint(const PrintJob& job)
+{
+    ui::Progress progress(this, QStringLiteral("Imprimir reporte"), QStringLiteral("Imprimiendo el reporte..."));
+    PageReadWatch watch(*m_doc, pageSteps(progress, QStringLiteral("Imprimiendo la página %1 de %2")));
+    sink().print(this, *m_doc, job);
 }
 
 void TPrevisualizar::printRange(int first, int last)
@@ -737,8 +867,7 @@ void TPrevisualizar::printRange(int first, int last)
     job.first = first;
     job.last = last;
     job.copies = m_copies;
-    WaitCursor wait;
-    sink().print(this, *m_doc, job);
+    runPrint(job);
 }
 
 void TPrevisualizar::printAll()
@@ -787,8 +916,7 @@ void TPrevisualizar::printEvery(int start)
         return;
     job.first = job.pages.front();
     job.last = job.pages.back();
-    WaitCursor wait;
-    sink().print(this, *m_doc, job);
+    runPrint(job);
 }
 
 void TPrevisualizar::printEven()
@@ -823,8 +951,7 @@ void TPrevisualizar::printWithSetup()
     PrintJob run = job;
     run.first = m_firstPrint;
     run.last = m_lastPrint;
-    WaitCursor wait;
-    sink().print(this, *m_doc, run);
+    runPrint(run);
 }
 
 } // namespace velmora::printing

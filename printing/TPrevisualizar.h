@@ -2,9 +2,18 @@
 
 #include "printing/PageModel.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 
+#include <functional>
+#include <memory>
+
 class QAction;
+class QTimer;
+
+namespace velmora::ui {
+class Progress;
+}
 class QActionGroup;
 class QLabel;
 class QMenu;
@@ -14,6 +23,8 @@ namespace velmora::printing {
 
 class PageArea;
 class PrintSink;
+class ReportGenerator;
+struct PrintJob;
 
 // The preview of a generated report: the user pages through it, zooms, copies a page, exports
 // it and prints all, some or single pages.
@@ -23,10 +34,21 @@ class TPrevisualizar : public QMainWindow
 
 public:
     explicit TPrevisualizar(DocumentPtr document, QWidget* parent = nullptr);
+    // A report still to be laid out: the window shows its first page at once and lays out the
+    // rest behind it, a slice at a time between the user's own events, the page count growing;
+    // closing the window stops it.
+    explicit TPrevisualizar(std::unique_ptr<ReportGenerator> generator, QWidget* parent = nullptr);
     ~TPrevisualizar() override;
 
     // Opens a new preview of `document` without blocking; the window deletes itself when closed.
     static TPrevisualizar* preview(DocumentPtr document, QWidget* parent = nullptr);
+    static TPrevisualizar* preview(std::unique_ptr<ReportGenerator> generator, QWidget* parent = nullptr);
+
+    // Whether every page of the report is laid out.
+    bool layoutComplete() const;
+    // Lays out the rest of the report now, in the progress dialog; throws ui::Cancelled when the
+    // user stops it (the layout then goes on behind the window).
+    void completeLayout();
 
     // Print jobs go to this sink (not owned) instead of the program's one.
     void setPrintSink(PrintSink* sink);
@@ -87,6 +109,10 @@ private:
         Page
     };
 
+    void init();
+    void layOutSlice();
+    void layoutGrew();
+    void startLayout();
     void buildToolBar();
     void fillPrinters();
     bool handleKey(QKeyEvent* event);
@@ -95,11 +121,19 @@ private:
     void refit();
     void pageClicked();
     bool mayPrint();
+    void completeLayout(ui::Progress& progress);
+    // Reports every page an output reads in `progress` (label with %1 page and %2 count), a few
+    // hundred steps whatever the report's length; stops the output when the user cancels.
+    std::function<void(int)> pageSteps(ui::Progress& progress, const QString& label) const;
+    void runPrint(const PrintJob& job);
     void printRange(int first, int last);
     void printEvery(int start);
     PrintSink& sink() const;
 
     DocumentPtr m_doc;
+    std::unique_ptr<ReportGenerator> m_generator; // while pages are still to be laid out
+    QTimer* m_layoutTimer = nullptr;
+    QElapsedTimer m_lastRepaint;
     PageArea* m_area = nullptr;
     QLabel* m_indicator = nullptr;
     QToolButton* m_printerButton = nullptr;

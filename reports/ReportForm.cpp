@@ -56,11 +56,24 @@ std::shared_ptr<const ReportDocument> ReportForm::generate()
 
 TPrevisualizar* ReportForm::preview()
 {
-    auto doc = generate();
-    TPrevisualizar* window = TPrevisualizar::preview(doc);
+    // The query is read again for this preview: an earlier one still laying its pages out over it
+    // finishes first.
+    if (m_streaming)
+        m_streaming->completeLayout();
+    Dataset& q = ensureQuery();
+    openQuery(q);
+    // A long inventory shows its first page at once and goes on behind it, its pages kept packed.
+    GenerateOptions options;
+    options.packPages = true;
+    auto generator = std::make_unique<ReportGenerator>(definition(CompanyData::current()),
+                                                       std::make_unique<DatasetSource>(q), options);
+    TPrevisualizar* window = TPrevisualizar::preview(std::move(generator));
+    m_streaming = window;
     QPointer<ReportForm> self = this;
-    connect(window, &TPrevisualizar::previewClosed, this, [self] {
-        if (self)
+    QPointer<TPrevisualizar> shown = window;
+    connect(window, &TPrevisualizar::previewClosed, this, [self, shown] {
+        // A later preview of the same report reads the same query: it stays open for that one.
+        if (self && (!self->m_streaming || self->m_streaming == shown))
             self->closeQuery();
     });
     return window;

@@ -57,6 +57,7 @@ protected:
 private:
     Dataset& ensureQuery();
     QPointer<Dataset> m_query;
+    QPointer<printing::TPrevisualizar> m_streaming; // the last preview, maybe still laying out
 };
 
 } // namespace velmora

@@ -131,16 +131,12 @@ ReportDefinition definition(const CompanyData& company, const StocktakeInfo& inf
             .bold()
             .named(QStringLiteral("SECCION")));
     section.footer.height = 9;
-    // The footer prints once the next part's first row is read: it names the part its header named.
-    auto current = std::make_shared<QString>();
-    section.header.onBeforePrint = [current](BeforePrint& bp) {
-        *current = sectionTitle(bp.source.value(QStringLiteral("SECCION")).toInt());
-    };
     section.footer.add(
         label(QString(), QRectF(0, 2, unitsX - 2, kLine)).bold().named(QStringLiteral("TOTAL")));
-    section.footer.onBeforePrint = [current](BeforePrint& bp) {
+    section.footer.onBeforePrint = [](BeforePrint& bp) {
         if (Item* item = bp.band.item(QStringLiteral("TOTAL")))
-            item->text = QStringLiteral("Total de %1").arg(current->toLower());
+            item->text = QStringLiteral("Total de %1")
+                             .arg(sectionTitle(bp.source.value(QStringLiteral("SECCION")).toInt()).toLower());
     };
     section.footer.add(doubleRule(unitsX, 1, width - unitsX));
     section.footer.add(

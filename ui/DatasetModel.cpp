@@ -20,6 +20,9 @@ DatasetModel::DatasetModel(Dataset* dataset, QVector<GridColumn> columns, QObjec
     connect(m_ds, &Dataset::dataReset, this, reset);
     connect(m_ds, &Dataset::rowInserted, this, reset);
     connect(m_ds, &Dataset::rowRemoved, this, reset);
+    connect(m_ds, &Dataset::rowsFetching, this,
+            [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+    connect(m_ds, &Dataset::rowsFetched, this, [this] { endInsertRows(); });
     connect(m_ds, &Dataset::rowChanged, this, [this](int row) {
         if (row >= 0 && row < rowCount())
             Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
@@ -131,6 +134,19 @@ QVariant DatasetModel::cellData(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_ds->canFetchMore();
+}
+
+void DatasetModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid())
+        return;
+    // Called by the view while it lays out or scrolls: a failure is shown, never thrown through it.
+    guarded([&] { m_ds->fetchMore(); });
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -30,8 +30,9 @@ struct CellColors
     bool italic = false;
 };
 
-// A grid's view of a Dataset: rows are read on demand from the dataset (virtual, any size), and the
-// view's current row and the dataset's current row are one.
+// A grid's view of a Dataset: rows are read on demand from the dataset (virtual, any size; a paged
+// dataset reads its next page when the view reaches its last row), and the view's current row and
+// the dataset's current row are one.
 class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -52,6 +53,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // A paged dataset's next page, read as the view scrolls to the end of the rows read.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     // Keeps view and dataset on the same row, both ways.
     void attach(QAbstractItemView* view);

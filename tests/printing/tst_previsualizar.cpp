@@ -7,6 +7,7 @@
 #include "printing/ReportEngine.h"
 #include "printing/TPrevisualizar.h"
 #include "tests/support/ScriptedModal.h"
+#include "tests/support/ScriptedProgress.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -77,6 +78,46 @@ DocumentPtr report(int pages, const QString& title = QStringLiteral("Reporte de 
     return generateReport(def, src);
 }
 
+// Rows made as they are read, one page each; says when it is freed and how far it was read.
+class CountingSource final : public ReportSource
+{
+public:
+    CountingSource(int rows, std::shared_ptr<int> read, std::shared_ptr<bool> freed)
+        : m_rows(rows), m_read(std::move(read)), m_freed(std::move(freed))
+    {
+    }
+    ~CountingSource() override { *m_freed = true; }
+    void first() override { m_row = 0; }
+    void next() override { *m_read = ++m_row; }
+    bool atEnd() const override { return m_row >= m_rows; }
+    QVariant value(const QString&) const override
+    {
+        return atEnd() ? QVariant() : QVariant(QStringLiteral("contenido de la página %1").arg(m_row + 1));
+    }
+    int rowCount() const override { return -1; }
+
+private:
+    int m_rows;
+    int m_row = 0;
+    std::shared_ptr<int> m_read;
+    std::shared_ptr<bool> m_freed;
+};
+
+// A report of `pages` pages laid out as the preview asks for them, with "Página X de Y" at the foot.
+std::unique_ptr<ReportGenerator> streamed(int pages, std::shared_ptr<int> read = std::make_shared<int>(),
+                                          std::shared_ptr<bool> freed = std::make_shared<bool>())
+{
+    ReportDefinition def;
+    def.title = QStringLiteral("Inventario");
+    def.detail.height = 240;
+    def.detail.add(field(QStringLiteral("TEXTO"), {0, 0, 100, 5}));
+    def.pageFooter.height = 10;
+    def.pageFooter.add(systemData(SystemKind::PageOfPages, {0, 0, 60, 5}));
+    GenerateOptions options;
+    options.packPages = true;
+    return std::make_unique<ReportGenerator>(def, std::make_unique<CountingSource>(pages, read, freed), options);
+}
+
 QAction* action(TPrevisualizar* w, const QString& hint)
 {
     for (QAction* a : w->findChild<QToolBar*>()->actions())
@@ -138,6 +179,10 @@ private Q_SLOTS:
     void withoutPrinterPrintingWritesPdf_data();
     void withoutPrinterPrintingWritesPdf();
     void pointerOverThePageGivesItTheFocus();
+    void streamedReportShowsItsFirstPageAtOnce();
+    void closingStopsTheLayout();
+    void cancelledExportLeavesNoFile_data();
+    void cancelledExportLeavesNoFile();
     void keysStayWithTheWindowAfterTab_data();
     void keysStayWithTheWindowAfterTab();
     void wheelPartsOfANotchAddUp_data();
@@ -145,6 +190,7 @@ private Q_SLOTS:
 
 private:
     TPrevisualizar* open(DocumentPtr doc);
+    TPrevisualizar* open(std::unique_ptr<ReportGenerator> generator);
 
     RecordingSink m_sink;
     QList<QPointer<TPrevisualizar>> m_windows;
@@ -153,6 +199,15 @@ private:
 TPrevisualizar* TestPrevisualizar::open(DocumentPtr doc)
 {
     auto* w = new TPrevisualizar(std::move(doc));
+    w->setPrintSink(&m_sink);
+    w->show();
+    m_windows << w;
+    return w;
+}
+
+TPrevisualizar* TestPrevisualizar::open(std::unique_ptr<ReportGenerator> generator)
+{
+    auto* w = new TPrevisualizar(std::move(generator));
     w->setPrintSink(&m_sink);
     w->show();
     m_windows << w;
@@ -744,6 +799,134 @@ void TestPrevisualizar::wheelPartsOfANotchAddUp()
         QCoreApplication::sendEvent(area->viewport(), &wheel);
     }
     QCOMPARE(area->verticalScrollBar()->value(), 100 + dy);
+}
+
+// A long report shows its first page while the rest is laid out between the user's events: the
+// user pages meanwhile, the count grows, and printing waits for the whole report.
+void TestPrevisualizar::streamedReportShowsItsFirstPageAtOnce()
+{
+    constexpr int Pages = 3000;
+    TPrevisualizar* w = open(streamed(Pages));
+    QVERIFY(w->pageCount() >= 1);
+    QVERIFY(!w->layoutComplete());
+    QVERIFY(w->pageIndicator().startsWith(QStringLiteral("Pagina 1 de ")));
+    QVERIFY(w->pageIndicator().endsWith(QStringLiteral("…")));
+    QCOMPARE(w->document().pageTexts(0).value(0), QStringLiteral("contenido de la página 1"));
+
+    // The window answers while the layout goes on.
+    QTRY_VERIFY(w->pageCount() >= 2);
+    press(w, QStringLiteral("Siguiente Página"));
+    QCOMPARE(w->currentPage(), 2);
+    press(w, QStringLiteral("Zoom +"));
+    QVERIFY(!w->layoutComplete());
+
+    QTRY_VERIFY_WITH_TIMEOUT(w->layoutComplete(), 120000);
+    QCOMPARE(w->pageCount(), Pages);
+    QCOMPARE(w->pageIndicator(), QStringLiteral("Pagina 2 de %1").arg(Pages));
+    const QString last = QStringLiteral("Página %1 de %1").arg(Pages);
+    QCOMPARE(w->document().pageTexts(0), QStringList({"contenido de la página 1", "Página 1 de " + QString::number(Pages)}));
+    QCOMPARE(w->document().pageTexts(Pages - 1).value(1), last);
+    press(w, QStringLiteral("End"));
+    QCOMPARE(w->currentPage(), Pages);
+
+    // A print asked for before the end gets the whole report's count.
+    TPrevisualizar* early = open(streamed(Pages));
+    test::ScriptedModal script;
+    script.expectInput(QStringLiteral("De la página"), QStringLiteral("1"));
+    script.expectInput(QStringLiteral("Hasta la página"), QStringLiteral("9999"));
+    action(early, QStringLiteral("Imprimir todo el reporte"))->trigger();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY(early->layoutComplete());
+    QCOMPARE(script.shown.value(1), QStringLiteral("input: Paginas: / Hasta la página [%1]").arg(Pages));
+    QCOMPARE(m_sink.ranges(), QStringLiteral("1-%1").arg(Pages));
+}
+
+void TestPrevisualizar::closingStopsTheLayout()
+{
+    auto read = std::make_shared<int>();
+    auto freed = std::make_shared<bool>(false);
+    TPrevisualizar* w = open(streamed(100000, read, freed));
+    QSignalSpy closed(w, &TPrevisualizar::previewClosed);
+    QTRY_VERIFY(*read > 5);
+    w->close();
+    QCOMPARE(closed.count(), 1);
+    // The rows are let go when the window closes, not after the last one.
+    QVERIFY(*freed);
+    const int at = *read;
+    QVERIFY(at < 100000);
+    QTest::qWait(50);
+    QCOMPARE(*read, at);
+}
+
+void TestPrevisualizar::cancelledExportLeavesNoFile_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("PDF") << 0 << QStringLiteral("inventario.pdf");
+    QTest::newRow("CSV") << 1 << QStringLiteral("inventario.csv");
+    QTest::newRow("Excel") << 2 << QStringLiteral("inventario.xlsx");
+    QTest::newRow("RTF") << 3 << QStringLiteral("inventario.rtf");
+}
+
+// Stopped half-way, an export leaves no file, not even the one it was to replace changed; let run,
+// it writes the whole report, laid out to its end first.
+void TestPrevisualizar::cancelledExportLeavesNoFile()
+{
+    QFETCH(int, filter);
+    QFETCH(QString, name);
+    constexpr int Pages = 40;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    {
+        test::ScriptedModal script;
+        test::ScriptedProgress progress;
+        progress.cancelAt = QStringLiteral("Exportando la página 20 de");
+        script.expectSaveFile(QStringLiteral("Exportar reporte"), path, filter);
+        script.expectMessage(QStringLiteral("Exportación cancelada: no se escribió ningún archivo."));
+        TPrevisualizar* w = open(streamed(Pages));
+        action(w, QStringLiteral("Exportar"))->trigger();
+        QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+        QVERIFY(progress.cancelled);
+        QCOMPARE(progress.open, 0);
+        QCOMPARE(progress.titles.value(0), QStringLiteral("Exportar reporte"));
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("lo de antes");
+    old.close();
+    {
+        test::ScriptedModal script;
+        test::ScriptedProgress progress;
+        progress.cancelAt = QStringLiteral("Exportando la página 20 de");
+        script.expectSaveFile(QStringLiteral("Exportar reporte"), path, filter);
+        script.expectMessage(QStringLiteral("Exportación cancelada: no se escribió ningún archivo."));
+        TPrevisualizar* w = open(streamed(Pages));
+        action(w, QStringLiteral("Exportar"))->trigger();
+        QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("lo de antes"));
+        old.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({name}));
+    }
+    {
+        test::ScriptedModal script;
+        test::ScriptedProgress progress;
+        script.expectSaveFile(QStringLiteral("Exportar reporte"), path, filter);
+        TPrevisualizar* w = open(streamed(Pages));
+        action(w, QStringLiteral("Exportar"))->trigger();
+        QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+        QVERIFY(w->layoutComplete());
+        QVERIFY(progress.labels.contains(QStringLiteral("Exportando la página %1 de %1").arg(Pages)));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({name}));
+        QVERIFY(QFileInfo(path).size() > 1000);
+        if (filter == 1) {
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            const QString csv = QString::fromUtf8(old.readAll());
+            QVERIFY(csv.contains(QStringLiteral("contenido de la página %1").arg(Pages)));
+        }
+    }
 }
 
 QTEST_MAIN(TestPrevisualizar)

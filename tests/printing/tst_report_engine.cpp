@@ -91,6 +91,10 @@ private Q_SLOTS:
     void systemDataItems();
     void beforePrintHook();
     void pictureDecodedOnce();
+    void closingBandsReadTheLastRowOfTheirStretch();
+    void streamedLayoutEqualsWholeLayout_data();
+    void streamedLayoutEqualsWholeLayout();
+    void packedPageRoundTrip();
 };
 
 void TestReportEngine::pagination()
@@ -493,6 +497,206 @@ void TestReportEngine::pictureDecodedOnce()
         QCOMPARE(img.h, 29.9f);
         QVERIFY(qAbs(img.w - 59.8f) < 0.01f);
     }
+}
+
+// Group footers and the summary print once the source has moved on to the next row: what they read
+// by name in hooks and computed items must still be their own stretch's last row.
+void TestReportEngine::closingBandsReadTheLastRowOfTheirStretch()
+{
+    MemorySource src({QStringLiteral("UNIDAD"), QStringLiteral("NOMBRE_UNIDAD"), QStringLiteral("IMPORTE")});
+    src.addRow({QStringLiteral("A"), QStringLiteral("Almacén"), qlonglong(10000)});
+    src.addRow({QStringLiteral("A"), QStringLiteral("Almacén"), qlonglong(20000)});
+    src.addRow({QStringLiteral("B"), QStringLiteral("Bodega"), qlonglong(30000)});
+
+    ReportDefinition def;
+    def.detail.height = 5;
+    def.detail.add(field(QStringLiteral("IMPORTE"), {0, 0, 30, 5}, ValueType::Money));
+    Group& unit = def.addGroup(QStringLiteral("UNIDAD"));
+    unit.footer.height = 5;
+    // Neither reads a field any item prints by name.
+    unit.footer.add(
+        field([](const ReportSource& s) { return QStringLiteral("Total de ") + s.value(QStringLiteral("NOMBRE_UNIDAD")).toString(); },
+              {0, 0, 60, 5}));
+    unit.footer.add(label(QString(), {60, 0, 30, 5}).named(QStringLiteral("hook")));
+    unit.footer.onBeforePrint = [](BeforePrint& bp) {
+        bp.band.item(QStringLiteral("hook"))->text = bp.source.value(QStringLiteral("NOMBRE_UNIDAD")).toString();
+    };
+    def.summary.height = 5;
+    def.summary.add(field([](const ReportSource& s) { return s.value(QStringLiteral("NOMBRE_UNIDAD")); },
+                          {0, 0, 60, 5}));
+
+    const auto doc = generateReport(def, src, fixedTime());
+    QCOMPARE(bandTexts(*doc, BandKind::GroupFooter),
+             QStringList({"Total de Almacén|Almacén", "Total de Bodega|Bodega"}));
+    QCOMPARE(bandTexts(*doc, BandKind::Summary), QStringList({"Bodega"}));
+}
+
+namespace {
+
+// Groups with headers and footers that carry totals, a detail that sometimes grows, page numbers
+// with the page count at the head and foot of every page: a report of several pages.
+ReportDefinition groupedListing()
+{
+    ReportDefinition def = listing();
+    def.pageFooter.add(systemData(SystemKind::PageCount, {120, 1, 30, 5}, QStringLiteral("de ")));
+    def.detail.add(field(QStringLiteral("NOTA"), {60, 0, 40, 5}).wrap());
+    def.detail.add(field(QStringLiteral("IMPORTE"), {110, 0, 30, 5}, ValueType::Money));
+    Group& unit = def.addGroup(QStringLiteral("UNIDAD"));
+    unit.header.height = 7;
+    unit.header.add(field(QStringLiteral("UNIDAD"), {0, 0, 40, 5}));
+    unit.footer.height = 7;
+    unit.footer.add(field(QStringLiteral("UNIDAD"), {0, 0, 40, 5}));
+    unit.footer.add(sum(QStringLiteral("IMPORTE"), {110, 0, 30, 5}));
+    Group& card = def.addGroup(QStringLiteral("TARJETA"));
+    card.header.height = 6;
+    card.header.add(field(QStringLiteral("TARJETA"), {10, 0, 40, 5}, ValueType::Integer));
+    card.footer.height = 6;
+    card.footer.add(aggregate(AggregateOp::Count, QString(), {60, 0, 20, 5}, ValueType::Integer));
+    def.summary.add(sum(QStringLiteral("IMPORTE"), {110, 0, 30, 5}));
+    return def;
+}
+
+MemorySource groupedRows(int rows)
+{
+    MemorySource src({QStringLiteral("UNIDAD"), QStringLiteral("TARJETA"), QStringLiteral("NOMBRE"),
+                      QStringLiteral("NOTA"), QStringLiteral("IMPORTE")});
+    for (int i = 1; i <= rows; ++i)
+        src.addRow({QStringLiteral("Unidad %1").arg(i / 37), i / 9, QStringLiteral("fila %1").arg(i),
+                    i % 11 == 0 ? QStringLiteral("una nota larga que no cabe en una sola línea de la columna")
+                                : QString(),
+                    qlonglong(i) * 1250});
+    return src;
+}
+
+bool samePrimitive(const Primitive& a, const Primitive& b)
+{
+    return a.kind == b.kind && a.flow == b.flow && a.font == b.font && a.alignment == b.alignment &&
+           a.numeric == b.numeric && a.date == b.date && a.mask == b.mask && a.item == b.item &&
+           a.pageNumbering == b.pageNumbering && a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h &&
+           a.penWidth == b.penWidth && a.image == b.image && a.number == b.number && a.text == b.text;
+}
+
+void comparePages(const Page& got, const Page& want, int index)
+{
+    const QByteArray where = QByteArray::number(index);
+    QCOMPARE(bandKinds(got), bandKinds(want));
+    QVERIFY2(got.primitives.size() == want.primitives.size(), where.constData());
+    for (size_t i = 0; i < got.primitives.size(); ++i)
+        QVERIFY2(samePrimitive(got.primitives[i], want.primitives[i]),
+                 qPrintable(QStringLiteral("page %1, primitive %2: \"%3\" against \"%4\"")
+                                .arg(index)
+                                .arg(i)
+                                .arg(got.primitives[i].text, want.primitives[i].text)));
+    for (size_t b = 0; b < got.bands.size(); ++b) {
+        QCOMPARE(got.bands[b].first, want.bands[b].first);
+        QCOMPARE(got.bands[b].count, want.bands[b].count);
+        QCOMPARE(got.bands[b].top, want.bands[b].top);
+        QCOMPARE(got.bands[b].height, want.bands[b].height);
+    }
+}
+
+} // namespace
+
+void TestReportEngine::streamedLayoutEqualsWholeLayout_data()
+{
+    QTest::addColumn<int>("slice");
+    QTest::addColumn<bool>("packed");
+    QTest::newRow("a page at a time") << 1 << false;
+    QTest::newRow("a page at a time, packed") << 1 << true;
+    QTest::newRow("three pages at a time, packed") << 3 << true;
+}
+
+void TestReportEngine::streamedLayoutEqualsWholeLayout()
+{
+    QFETCH(int, slice);
+    QFETCH(bool, packed);
+    const ReportDefinition def = groupedListing();
+    MemorySource wholeSource = groupedRows(400);
+    const auto whole = generateReport(def, wholeSource, fixedTime());
+    QVERIFY(whole->pageCount() > 8);
+
+    MemorySource src = groupedRows(400);
+    GenerateOptions options = fixedTime();
+    options.packPages = packed;
+    ReportGenerator generator(def, src, options);
+    const auto doc = generator.document();
+    QCOMPARE(doc->pageCount(), 0);
+    QVERIFY(!doc->complete);
+
+    // The first slice gives the first page and stops there; the count printed on it grows with
+    // the layout until the end.
+    QVERIFY(!generator.layOut(slice));
+    QVERIFY(doc->pageCount() >= slice && doc->pageCount() <= slice + 1);
+    QVERIFY(!doc->complete);
+    QCOMPARE(doc->pageTexts(0).value(0), QStringLiteral("ENCABEZADO"));
+    int calls = 1;
+    int previous = doc->pageCount();
+    while (!generator.layOut(slice)) {
+        QVERIFY(doc->pageCount() > previous);
+        previous = doc->pageCount();
+        ++calls;
+    }
+    QVERIFY(generator.finished());
+    QVERIFY(doc->complete);
+    QVERIFY(calls >= whole->pageCount() / (slice + 1) - 1);
+    QCOMPARE(packed ? doc->pages.size() : doc->packedPages.size(), size_t(0));
+
+    QCOMPARE(doc->pageCount(), whole->pageCount());
+    const int n = doc->pageCount();
+    for (int i = 0; i < n; ++i)
+        QCOMPARE(doc->pageTexts(i), whole->pageTexts(i));
+    comparePages(*doc->pageAt(n - 1), whole->pages.back(), n - 1);
+    comparePages(*doc->pageAt(0), whole->pages.front(), 0);
+    QVERIFY(doc->pageTexts(0).contains(QStringLiteral("Página 1 de %1").arg(n)));
+    QVERIFY(doc->pageTexts(n - 1).contains(QStringLiteral("de %1").arg(n)));
+    QCOMPARE(doc->masks, whole->masks);
+    QCOMPARE(doc->fonts.size(), whole->fonts.size());
+}
+
+// Every field of every kind of primitive survives packing, texts with the separators of wrapped
+// lines and letters outside Latin-1 included; the page count mark becomes the count given.
+void TestReportEngine::packedPageRoundTrip()
+{
+    Page page;
+    Primitive text;
+    text.flow = TextFlow::Wrap;
+    text.font = 3;
+    text.alignment = quint16(Qt::AlignRight | Qt::AlignVCenter);
+    text.numeric = true;
+    text.mask = 2;
+    text.item = 7;
+    text.x = 10.25f, text.y = 20.5f, text.w = 30.125f, text.h = 4.0625f;
+    text.number = -1234.5678;
+    text.text = QStringLiteral("Núñez\u2028Ωmega\u00AD\u2029€ 1");
+    page.primitives.push_back(text);
+    Primitive numbering;
+    numbering.pageNumbering = true;
+    numbering.date = true;
+    numbering.text = QStringLiteral("Página 4 de ") + PageCountMark;
+    page.primitives.push_back(numbering);
+    Primitive line;
+    line.kind = Primitive::Line;
+    line.penWidth = 0.3f;
+    line.w = 100;
+    page.primitives.push_back(line);
+    Primitive image;
+    image.kind = Primitive::Image;
+    image.image = 5;
+    page.primitives.push_back(image);
+    page.bands.push_back({BandKind::GroupFooter, 2, 33.5f, 7.25f, 0, 2});
+    page.bands.push_back({BandKind::Detail, 0, 40.75f, 5, 2, 2});
+
+    const QByteArray packed = packPage(page);
+    QVERIFY(packed.size() < qsizetype(page.primitives.size() * sizeof(Primitive)));
+    const Page back = unpackPage(packed, 12);
+    Page want = page;
+    want.primitives[1].text = QStringLiteral("Página 4 de 12");
+    comparePages(back, want, 0);
+    QCOMPARE(back.bands[0].level, 2);
+    QCOMPARE(back.bands[0].kind, BandKind::GroupFooter);
+    // A damaged form gives an empty page rather than reading past its end.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("qUncompress")));
+    QVERIFY(unpackPage(packed.left(packed.size() / 2), 1).primitives.size() < page.primitives.size());
 }
 
 QTEST_MAIN(TestReportEngine)

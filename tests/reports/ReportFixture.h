@@ -6,6 +6,7 @@
 #include "tests/support/TestDb.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QStringList>
 
 // A small inventory whose totals are worked out by hand:
@@ -132,15 +133,18 @@ struct PrintedBand
 inline std::vector<PrintedBand> printedBands(const printing::ReportDocument& doc)
 {
     std::vector<PrintedBand> out;
-    for (const printing::Page& page : doc.pages)
-        for (const printing::BandRecord& band : page.bands) {
+    // The previews keep their pages packed: each is read as the outputs read it.
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        const printing::PageView page = doc.pageAt(i);
+        for (const printing::BandRecord& band : page->bands) {
             if (band.count == 0 && band.height <= 0)
                 continue; // a band the report does not have
             QStringList texts;
-            for (const QString& t : doc.bandTexts(page, band))
+            for (const QString& t : doc.bandTexts(*page, band))
                 texts << printing::flattenText(t).trimmed();
             out.push_back({band.kind, band.level, texts});
         }
+    }
     return out;
 }
 
@@ -150,6 +154,11 @@ inline QList<printing::TPrevisualizar*> openPreviews()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* pv = qobject_cast<printing::TPrevisualizar*>(w); pv && pv->isVisible())
             out << pv;
+    // A preview lays its pages out behind the window: the checks read the whole report.
+    QDeadlineTimer deadline(60000);
+    for (printing::TPrevisualizar* pv : out)
+        while (!pv->layoutComplete() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
     return out;
 }
 

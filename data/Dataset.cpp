@@ -348,6 +348,21 @@ QString bareStatement(const QString& sql)
     return s;
 }
 
+// The statement without the ORDER BY that ends it, for sums and counts, which need no order (an
+// engine may otherwise sort every row first). Only a plain list of columns at the very end is taken
+// off: anything with brackets, quotes or a LIMIT after it stays.
+QString unordered(const QString& sql)
+{
+    static const QRegularExpression trailingOrder(QStringLiteral("\\border\\s+by\\s+[^()'\";]*$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression limit(QStringLiteral("\\b(limit|offset|fetch)\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = trailingOrder.match(sql);
+    if (!m.hasMatch() || limit.match(m.captured(0)).hasMatch())
+        return sql;
+    return sql.left(m.capturedStart(0));
+}
+
 } // namespace
 
 QString Dataset::orderClause() const
@@ -422,7 +437,7 @@ bool Dataset::readPage(QSqlQuery& q, int limit)
                     f.type = inferType(row[f.column]);
             m_typesGuessed = true;
         }
-        m_rows.append(std::move(row));
+        m_rows.append(row);
         m_order.append(int(m_rows.size() - 1));
         ++read;
         ++m_fetched;
@@ -523,8 +538,8 @@ void Dataset::fetchMore()
         return;
     QSqlQuery q = runPage(m_fetched, qint64(m_pageSize) + 1);
     // Read aside first, so a grid hears of the rows before they are there.
-    QVector<QVector<QVariant>> rows;
-    std::swap(rows, m_rows);
+    RowStore rows;
+    rows.swap(m_rows);
     QVector<int> order;
     std::swap(order, m_order);
     bool more = false;
@@ -532,22 +547,21 @@ void Dataset::fetchMore()
         more = readPage(q, m_pageSize);
     } catch (...) {
         m_fetched -= int(m_rows.size());
-        std::swap(rows, m_rows);
+        rows.swap(m_rows);
         std::swap(order, m_order);
         throw;
     }
-    std::swap(rows, m_rows);
+    rows.swap(m_rows);
     std::swap(order, m_order);
     m_complete = !more;
     if (rows.isEmpty())
         return;
     const int firstView = int(m_order.size());
     Q_EMIT rowsFetching(firstView, firstView + int(rows.size()) - 1);
-    m_rows.reserve(m_rows.size() + rows.size());
-    for (auto& r : rows) {
-        m_rows.append(std::move(r));
-        m_order.append(int(m_rows.size() - 1));
-    }
+    const int added = rows.size();
+    m_rows.append(std::move(rows));
+    for (int i = m_rows.size() - added; i < m_rows.size(); ++i)
+        m_order.append(i);
     invalidateIndexes();
     Q_EMIT rowsFetched();
 }
@@ -558,30 +572,29 @@ void Dataset::fetchAll()
         return;
     // The rest in one statement.
     QSqlQuery q = runPage(m_fetched, -1);
-    QVector<QVector<QVariant>> rows;
-    std::swap(rows, m_rows);
+    RowStore rows;
+    rows.swap(m_rows);
     QVector<int> order;
     std::swap(order, m_order);
     try {
         readPage(q, -1);
     } catch (...) {
         m_fetched -= int(m_rows.size());
-        std::swap(rows, m_rows);
+        rows.swap(m_rows);
         std::swap(order, m_order);
         throw;
     }
-    std::swap(rows, m_rows);
+    rows.swap(m_rows);
     std::swap(order, m_order);
     m_complete = true;
     if (rows.isEmpty())
         return;
     const int firstView = int(m_order.size());
     Q_EMIT rowsFetching(firstView, firstView + int(rows.size()) - 1);
-    m_rows.reserve(m_rows.size() + rows.size());
-    for (auto& r : rows) {
-        m_rows.append(std::move(r));
-        m_order.append(int(m_rows.size() - 1));
-    }
+    const int added = rows.size();
+    m_rows.append(std::move(rows));
+    for (int i = m_rows.size() - added; i < m_rows.size(); ++i)
+        m_order.append(i);
     invalidateIndexes();
     Q_EMIT rowsFetched();
 }
@@ -607,7 +620,7 @@ QVariantList Dataset::aggregate(const QStringList& expressions) const
                 it.value() = key;
     }
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM (%2) vagg")
-                                .arg(expressions.join(QStringLiteral(", ")), bareStatement(m_sql)),
+                                .arg(expressions.join(QStringLiteral(", ")), unordered(bareStatement(m_sql))),
                             bound);
     QVariantList out;
     if (q.next())
@@ -657,7 +670,7 @@ void Dataset::refresh()
             const Field& kf = field(keyField);
             const QString wanted = keyOf(key);
             for (int r = 0; r < m_order.size(); ++r)
-                if (keyOf(m_rows[m_order[r]][kf.column]) == wanted) {
+                if (keyOf(m_rows.cell(m_order[r], kf.column)) == wanted) {
                     m_cur = r;
                     break;
                 }
@@ -819,7 +832,7 @@ int Dataset::findLoaded(const Field& f, const QVariant& stored, int from) const
     const bool text = f.type == FieldType::Text || f.type == FieldType::Memo || f.type == FieldType::Date;
     const QString storedText = text ? stored.toString() : QString();
     for (int r = from; r < m_order.size(); ++r) {
-        const QVariant& cell = m_rows[m_order[r]][f.column];
+        const QVariant cell = m_rows.cell(m_order[r], f.column);
         if (cell.isNull())
             continue;
         if (text ? cell.toString() == storedText : compareValues(cell, stored, f.type) == 0)
@@ -850,7 +863,7 @@ QVariant Dataset::storedValue(int storage, const Field& f) const
     if (f.column < 0 || storage < 0)
         return {};
     const bool editingThis = isEditing() && storage == storageRow(m_cur) && !m_buffer.isEmpty();
-    return editingThis ? m_buffer[f.column] : m_rows[storage][f.column];
+    return editingThis ? m_buffer[f.column] : m_rows.cell(storage, f.column);
 }
 
 QVariant Dataset::value(const QString& fieldName) const
@@ -881,7 +894,7 @@ QVariant Dataset::valueAt(int row, const QString& fieldName) const
         if (target < 0)
             return {};
         const Field& rf = f.lookupDataset->field(f.lookupResult);
-        return f.lookupDataset->m_rows[target].value(rf.column);
+        return f.lookupDataset->m_rows.cell(target, rf.column);
     }
     }
     return {};
@@ -1086,9 +1099,9 @@ void Dataset::setValue(const QString& fieldName, const QVariant& v)
         QVariant key;
         const Field& rf = l->field(f.lookupResult);
         const Field& kf = l->field(f.lookupKey);
-        for (const auto& row : l->m_rows)
-            if (row.value(rf.column).toString() == v.toString()) {
-                key = row.value(kf.column);
+        for (int r = 0; r < l->m_rows.size(); ++r)
+            if (l->m_rows.cell(r, rf.column).toString() == v.toString()) {
+                key = l->m_rows.cell(r, kf.column);
                 break;
             }
         setValue(f.keyField, key);
@@ -1127,7 +1140,7 @@ void Dataset::edit()
         throw DbError(QStringLiteral("%1: no se puede modificar.").arg(objectName()));
     if (beforeEdit)
         beforeEdit(*this);
-    m_buffer = m_rows[storageRow(m_cur)];
+    m_buffer = m_rows.row(storageRow(m_cur));
     m_original = m_buffer;
     m_changed = QVector<bool>(m_dataColumns, false);
     m_modified = false;
@@ -1208,7 +1221,7 @@ void Dataset::post()
     const State state = m_state;
     const int row = m_cur;
     const int storage = storageRow(m_cur);
-    const QVector<QVariant> stored = m_rows[storage];
+    const QVector<QVariant> stored = m_rows.row(storage);
     const QVector<QVariant> buffer = m_buffer;
     const QVector<bool> changed = m_changed;
     const bool modified = m_modified;
@@ -1219,7 +1232,7 @@ void Dataset::post()
     } catch (...) {
         // The after-post event may have re-read the rows; then there is nothing to put back.
         if (isOpen() && m_cur == row && storageRow(row) == storage && storage < m_rows.size()) {
-            m_rows[storage] = stored;
+            m_rows.setRow(storage, stored);
             m_buffer = buffer;
             m_changed = changed;
             m_modified = modified;
@@ -1235,7 +1248,7 @@ void Dataset::finishPost()
 {
     writeBack();
     const int storage = storageRow(m_cur);
-    m_rows[storage] = m_buffer;
+    m_rows.setRow(storage, m_buffer);
     m_buffer.clear();
     m_modified = false;
     invalidateIndexes();
@@ -1296,7 +1309,7 @@ void Dataset::remove()
     for (int i = 0; i < m_key.size(); ++i) {
         const Field& kf = field(m_key[i]);
         where << QStringLiteral("%1 = :k%2").arg(m_db.name(m_key[i])).arg(i);
-        params.insert(QStringLiteral("k%1").arg(i), m_rows[storage][kf.column]);
+        params.insert(QStringLiteral("k%1").arg(i), m_rows.cell(storage, kf.column));
     }
     m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2")
                   .arg(m_db.name(m_table), where.join(QStringLiteral(" AND "))),
@@ -1458,7 +1471,7 @@ int Dataset::findIndexed(const QString& fieldName, const QVariant& key) const
         QHash<QString, int> index;
         index.reserve(m_rows.size());
         for (int i = int(m_rows.size()) - 1; i >= 0; --i)
-            index.insert(keyOf(m_rows[i][f.column]), i);
+            index.insert(keyOf(m_rows.cell(i, f.column)), i);
         it = m_indexes.insert(upper, index);
     }
     return it->value(keyOf(key), -1);
@@ -1521,8 +1534,12 @@ void Dataset::applySort()
         m_order[i] = i;
     const bool text = t == FieldType::Text || t == FieldType::Memo || t == FieldType::Date;
     if (!text) {
+        // The column is read out once, not at every comparison.
+        QVector<QVariant> values(m_rows.size());
+        for (int i = 0; i < m_rows.size(); ++i)
+            values[i] = m_rows.cell(i, c);
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-            const int r = compareValues(m_rows[a][c], m_rows[b][c], t);
+            const int r = compareValues(values[a], values[b], t);
             return desc ? r > 0 : r < 0;
         });
         return;
@@ -1531,8 +1548,9 @@ void Dataset::applySort()
     QVector<QString> keys(m_rows.size());
     QVector<bool> nulls(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i) {
-        nulls[i] = m_rows[i][c].isNull();
-        keys[i] = nulls[i] ? QString() : m_rows[i][c].toString().toCaseFolded();
+        const QVariant v = m_rows.cell(i, c);
+        nulls[i] = v.isNull();
+        keys[i] = nulls[i] ? QString() : v.toString().toCaseFolded();
     }
     std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
         int r;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Money.h"
+#include "data/RowStore.h"
 #include "data/Schema.h"
 
 #include <QDate>
@@ -281,7 +282,7 @@ private:
     QHash<QString, int> m_fieldIndex; // upper-case name -> m_fields index
     int m_dataColumns = 0;
 
-    QVector<QVector<QVariant>> m_rows; // storage order
+    RowStore m_rows;                   // storage order
     QVector<int> m_order;              // view order -> storage row
     int m_cur = -1;
     bool m_eof = true, m_bof = true;

@@ -46,42 +46,52 @@ const QStringList kExcluded{
     QStringLiteral("CODCLASI"), QStringLiteral("BCLASIFICACION"), QStringLiteral("CIMPORTE"),
     QStringLiteral("SNAME")};
 
-// Sums stay whole ten-thousandths: a server sums bigint as numeric, which would read as an amount.
-const QString kFechaSql = QStringLiteral(
-    "select x.*, coalesce(x.IMPORTE - x.sdepac, 0) as sneto "
-    "from (select DTRESP.CODDETALLE, DTRESP.CODIGO, DTRESP.DESCRIPCION, DTRESP.LOCALIZACION, "
-    "DTRESP.FECHAINGRESO, "
-    "        DTRESP.IMPORTE, DTRESP.PORDEPREC, "
-    "        coalesce((select CAST(sum(a.DeprecAcum) AS bigint) from DeprecAcum a "
-    "                  where a.Codigo = DTRESP.CODDETALLE and a.ANIO <= :anio), 0) as sdepac "
-    "      from DTRESP "
-    "      where DTRESP.FECHAINGRESO <= :p_fecha and DTRESP.FUNGIBLE = 0 and DTRESP.OPERADO = 1 "
-    "        and DTRESP.RETIRADO = 0) x "
-    "order by x.DESCRIPCION");
+// Money sums are read back as whole ten-thousandths on either engine (sqlexpr::sumMoney).
+QString fechaSql(const Database& db)
+{
+    return QStringLiteral(
+               "select x.*, coalesce(x.IMPORTE - x.sdepac, 0) as sneto "
+               "from (select DTRESP.CODDETALLE, DTRESP.CODIGO, DTRESP.DESCRIPCION, DTRESP.LOCALIZACION, "
+               "DTRESP.FECHAINGRESO, "
+               "        DTRESP.IMPORTE, DTRESP.PORDEPREC, "
+               "        coalesce((select %1 from DeprecAcum a "
+               "                  where a.Codigo = DTRESP.CODDETALLE and a.ANIO <= :anio), 0) as sdepac "
+               "      from DTRESP "
+               "      where DTRESP.FECHAINGRESO <= :p_fecha and DTRESP.FUNGIBLE = 0 and DTRESP.OPERADO = 1 "
+               "        and DTRESP.RETIRADO = 0) x "
+               "order by x.DESCRIPCION")
+        .arg(sqlexpr::sumMoney(db, QStringLiteral("a.DeprecAcum")));
+}
 
-const QString kResumenSql = QStringLiteral(
-    "select * from ("
-    " select DTRESP.CODCLASI as scod, CLASIFICACIONES.CLASIFICACION as sclasi, CAST(sum(DTRESP.IMPORTE) AS bigint) as simp, "
-    "   1 as orden, "
-    "   (select CAST(sum(a.DeprecAcum) AS bigint) from DeprecAcum a inner join DTRESP d on d.CODDETALLE = a.Codigo "
-    "    where d.CODCLASI = DTRESP.CODCLASI and a.ANIO <= :ANIO) as sdepac, "
-    "   CAST(sum(DTRESP.IMPORTE) AS bigint) - (select CAST(sum(a.DeprecAcum) AS bigint) from DeprecAcum a inner join DTRESP d "
-    "    on d.CODDETALLE = a.Codigo where d.CODCLASI = DTRESP.CODCLASI and a.ANIO <= :ANIO) as sneto "
-    " from DTRESP inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
-    " where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 and DTRESP.FUNGIBLE = 0 "
-    "   and DTRESP.FECHAINGRESO <= :pf_fecha "
-    " group by DTRESP.CODCLASI, CLASIFICACIONES.CLASIFICACION "
-    " union all "
-    " select '  ', 'Sumatorias ===>', CAST(sum(DTRESP.IMPORTE) AS bigint), 2, "
-    "   (select CAST(sum(a.DeprecAcum) AS bigint) from DeprecAcum a inner join DTRESP d on d.CODDETALLE = a.Codigo "
-    "    where a.ANIO <= :ANIO), "
-    "   CAST(sum(DTRESP.IMPORTE) AS bigint) - (select CAST(sum(a.DeprecAcum) AS bigint) from DeprecAcum a inner join DTRESP d "
-    "    on d.CODDETALLE = a.Codigo where a.ANIO <= :ANIO) "
-    " from DTRESP inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
-    " where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 and DTRESP.FUNGIBLE = 0 "
-    "   and DTRESP.FECHAINGRESO <= :pf_fecha "
-    " having count(*) > 0"
-    ") r order by r.orden, r.sclasi");
+QString resumenSql(const Database& db)
+{
+    return QStringLiteral(
+               "select * from ("
+               " select DTRESP.CODCLASI as scod, CLASIFICACIONES.CLASIFICACION as sclasi, %1 as simp, "
+               "   1 as orden, "
+               "   (select %2 from DeprecAcum a inner join DTRESP d on d.CODDETALLE = a.Codigo "
+               "    where d.CODCLASI = DTRESP.CODCLASI and a.ANIO <= :ANIO) as sdepac, "
+               "   %1 - (select %2 from DeprecAcum a inner join DTRESP d "
+               "    on d.CODDETALLE = a.Codigo where d.CODCLASI = DTRESP.CODCLASI and a.ANIO <= :ANIO) as "
+               "sneto "
+               " from DTRESP inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
+               " where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 and DTRESP.FUNGIBLE = 0 "
+               "   and DTRESP.FECHAINGRESO <= :pf_fecha "
+               " group by DTRESP.CODCLASI, CLASIFICACIONES.CLASIFICACION "
+               " union all "
+               " select '  ', 'Sumatorias ===>', %1, 2, "
+               "   (select %2 from DeprecAcum a inner join DTRESP d on d.CODDETALLE = a.Codigo "
+               "    where a.ANIO <= :ANIO), "
+               "   %1 - (select %2 from DeprecAcum a inner join DTRESP d "
+               "    on d.CODDETALLE = a.Codigo where a.ANIO <= :ANIO) "
+               " from DTRESP inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
+               " where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 and DTRESP.FUNGIBLE = 0 "
+               "   and DTRESP.FECHAINGRESO <= :pf_fecha "
+               " having count(*) > 0"
+               ") r order by r.orden, r.sclasi")
+        .arg(sqlexpr::sumMoney(db, QStringLiteral("DTRESP.IMPORTE")),
+             sqlexpr::sumMoney(db, QStringLiteral("a.DeprecAcum")));
+}
 
 ui::GridColumn col(const char* field, const char* title, bool readOnly, int width = 0)
 {
@@ -237,7 +247,7 @@ TFBAct::TFBAct(QWidget* parent) : Tamdi(QStringLiteral("Cambio de valores de act
 
     QDep = ledger::makeLedger(*QBAct, this);
 
-    QFecha = Dataset::makeReadOnly(DM1->CNN, "QFecha", kFechaSql, this);
+    QFecha = Dataset::makeReadOnly(DM1->CNN, "QFecha", fechaSql(DM1->CNN), this);
     for (const char* f :
          {"CODDETALLE", "CODIGO", "DESCRIPCION", "LOCALIZACION", "FECHAINGRESO", "IMPORTE", "PORDEPREC"}) {
         const QString name = QString::fromLatin1(f);
@@ -257,7 +267,7 @@ TFBAct::TFBAct(QWidget* parent) : Tamdi(QStringLiteral("Cambio de valores de act
                 int(std::trunc(dates::daysBetween(from, QDateTime(dtFecha->date(), QTime(0, 0))))));
         });
 
-    QRes = Dataset::makeReadOnly(DM1->CNN, "QRes", kResumenSql, this);
+    QRes = Dataset::makeReadOnly(DM1->CNN, "QRes", resumenSql(DM1->CNN), this);
     QRes->setFieldType(QStringLiteral("scod"), FieldType::Text);
     QRes->setFieldType(QStringLiteral("sclasi"), FieldType::Text);
     QRes->setFieldType(QStringLiteral("orden"), FieldType::Integer);
@@ -628,9 +638,10 @@ void TFBAct::CambiarValor()
     // A column the list only shows (the line's key, a joined or calculated value) is never written:
     // said before a value is asked for, rather than taking one and keeping nothing.
     if (const Field& f = QBAct->field(name); f.kind != FieldKind::Data || !f.writable || f.readOnly)
-        throw RuleError(QStringLiteral("La columna \"%1\" de la lista de activos no se puede cambiar en lote: "
-                                       "solo se muestra.")
-                            .arg(name));
+        throw RuleError(
+            QStringLiteral("La columna \"%1\" de la lista de activos no se puede cambiar en lote: "
+                           "solo se muestra.")
+                .arg(name));
     const QList<int> rows = targetRows();
     const std::optional<QString> answer =
         ui::inputText(this, QStringLiteral("Cambio de valor en lote"),

@@ -1,11 +1,13 @@
 #include "TempInventory.h"
 
 #include "data/Dataset.h"
+#include "data/RowStore.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 using namespace velmora;
@@ -58,6 +60,7 @@ private Q_SLOTS:
     void locate();
     void requeryAndRefresh();
     void thirtyThousandRows();
+    void rowStoreKeepsEveryValue();
 
 private:
     std::unique_ptr<TempInventory> m_inv;
@@ -843,6 +846,50 @@ void TstDataset::thirtyThousandRows()
     QCOMPARE(ds.text(QStringLiteral("CODIGO")), QStringLiteral("0201030000"));
     ds.last();
     QCOMPARE(ds.text(QStringLiteral("DESCRIPCION")), QStringLiteral("MONITOR 1"));
+}
+
+void TstDataset::rowStoreKeepsEveryValue()
+{
+    // Each value comes back with its type and its null, whatever its size or kind.
+    const QVector<QVariant> row{QVariant(),
+                                QVariant(QMetaType::fromType<QString>()),
+                                QVariant(QMetaType::fromType<qlonglong>()),
+                                QString(),
+                                QStringLiteral(""),
+                                QStringLiteral("ÑANDÚ ámbar €"),
+                                QString(QChar(0xD800)) + QStringLiteral("x"),
+                                0,
+                                -1,
+                                std::numeric_limits<int>::min(),
+                                std::numeric_limits<int>::max(),
+                                qlonglong(0),
+                                std::numeric_limits<qlonglong>::min(),
+                                std::numeric_limits<qlonglong>::max(),
+                                -0.0,
+                                1234.5678,
+                                true,
+                                false,
+                                QByteArray("\0\1\2", 3),
+                                QDate(2014, 3, 15)};
+    RowStore store;
+    store.append(row);
+    store.append(QVector<QVariant>{});
+    QCOMPARE(store.size(), 2);
+    const QVector<QVariant> back = store.row(0);
+    QCOMPARE(back.size(), row.size());
+    for (int c = 0; c < row.size(); ++c) {
+        for (const QVariant& v : {back[c], store.cell(0, c)}) {
+            QCOMPARE(v.typeId(), row[c].typeId());
+            QCOMPARE(v.isNull(), row[c].isNull());
+            QCOMPARE(store.isNull(0, c), row[c].isNull());
+            if (!row[c].isNull())
+                QCOMPARE(v, row[c]);
+        }
+    }
+    QVERIFY(store.row(1).isEmpty());
+    store.setRow(0, {QStringLiteral("otro")});
+    QCOMPARE(store.cell(0, 0).toString(), QStringLiteral("otro"));
+    QVERIFY(!store.cell(0, 5).isValid()); // past the row's cells
 }
 
 QTEST_GUILESS_MAIN(TstDataset)

@@ -77,7 +77,8 @@ TFBAct* openBatchWindow(TFMain* main, int pageSize)
 {
     main->runCommand(MenuCommand::Lote);
     QCoreApplication::processEvents();
-    auto* w = qobject_cast<TFBAct*>(main->findChildWindow(QStringLiteral("Cambio de valores de activos en lote")));
+    auto* w =
+        qobject_cast<TFBAct*>(main->findChildWindow(QStringLiteral("Cambio de valores de activos en lote")));
     w->QBAct->setPageSize(pageSize);
     w->edBuscar->clear();
     w->btnBuscar->click();
@@ -157,10 +158,14 @@ void TstPagedGrid::engineSortsEveryRow_data()
 {
     QTest::addColumn<QString>("sort");
     QTest::addColumn<QString>("engineOrderBy");
-    QTest::newRow("text up") << "DESCRIPCION ASC" << "DESCRIPCION, CODDETALLE";
-    QTest::newRow("text down") << "descripcion DESC" << "DESCRIPCION DESC, CODDETALLE";
-    QTest::newRow("money up") << "IMPORTE ASC" << "IMPORTE, CODDETALLE";
-    QTest::newRow("money down") << "IMPORTE DESC" << "IMPORTE DESC, CODDETALLE";
+    QTest::newRow("text up") << "DESCRIPCION ASC"
+                             << "DESCRIPCION, CODDETALLE";
+    QTest::newRow("text down") << "descripcion DESC"
+                               << "DESCRIPCION DESC, CODDETALLE";
+    QTest::newRow("money up") << "IMPORTE ASC"
+                              << "IMPORTE, CODDETALLE";
+    QTest::newRow("money down") << "IMPORTE DESC"
+                                << "IMPORTE DESC, CODDETALLE";
 }
 
 void TstPagedGrid::engineSortsEveryRow()
@@ -236,7 +241,7 @@ void TstPagedGrid::totalsComeFromTheEngine()
     QCOMPARE(Money::fromVariant(totals.value(1)),
              Money::fromUnits(db.db()
                                   .scalar(QStringLiteral("select ") + sum +
-                                              QStringLiteral(" from DTRESP where CODIGO like 'L01%'"))
+                                          QStringLiteral(" from DTRESP where CODIGO like 'L01%'"))
                                   .toLongLong()));
     QCOMPARE(ds.totalRowCount(), 100);
 }
@@ -256,7 +261,8 @@ void TstPagedGrid::editOnALatePageKeepsItsConflictCheck()
     ds.setCurrentRow(120);
     ds.setValue(QStringLiteral("LOCALIZACION"), QStringLiteral("BODEGA 9"));
     ds.post();
-    QCOMPARE(lineAt(db, inv.lines[120], QStringLiteral("LOCALIZACION")).toString(), QStringLiteral("BODEGA 9"));
+    QCOMPARE(lineAt(db, inv.lines[120], QStringLiteral("LOCALIZACION")).toString(),
+             QStringLiteral("BODEGA 9"));
     // Another workstation changes a line after it was read: the save is refused, nothing written.
     Database other;
     other.open(db.path());

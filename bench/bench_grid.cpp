@@ -1,0 +1,233 @@
+// The first screen of the grids over asset lines on a large inventory: the batch value window and
+// the code search, each paired (A, B, A, B…) with raw SQLite reading the same first page and count,
+// with medians, the paired ratio and the memory the program's side holds.
+//
+//   velmora_bench_grid --file PATH [--runs N] [--pattern CODE]
+#include "cards/TfBusq.h"
+#include "data/DM1.h"
+#include "data/Dataset.h"
+#include "depreciation/TFBAct.h"
+#include "ui/DatasetModel.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace velmora;
+
+namespace {
+
+// Rows of a first screen the grid paints.
+constexpr int ScreenRows = 40;
+
+template <typename F> double timed(F fn)
+{
+    QElapsedTimer t;
+    t.start();
+    fn();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+long statusKb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// The raw side compares text as a plain UTF-8 case fold, not with the program's functions: ASCII
+// folded in place, anything else through a Unicode case fold of the rest.
+int collate(void*, int lenA, const void* a, int lenB, const void* b)
+{
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    const int n = std::min(lenA, lenB);
+    for (int i = 0; i < n; ++i) {
+        if ((x[i] | y[i]) & 0x80) {
+            const QString sa =
+                QString::fromUtf8(reinterpret_cast<const char*>(x + i), lenA - i).toCaseFolded();
+            const QString sb =
+                QString::fromUtf8(reinterpret_cast<const char*>(y + i), lenB - i).toCaseFolded();
+            return sa.compare(sb);
+        }
+        const int cx = (x[i] >= 'A' && x[i] <= 'Z') ? x[i] + 32 : x[i];
+        const int cy = (y[i] >= 'A' && y[i] <= 'Z') ? y[i] + 32 : y[i];
+        if (cx != cy)
+            return cx < cy ? -1 : 1;
+    }
+    return lenA < lenB ? -1 : (lenA > lenB ? 1 : 0);
+}
+
+sqlite3* openRaw(const QString& path)
+{
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: cannot open %s\n", qPrintable(path));
+        std::exit(3);
+    }
+    sqlite3_create_collation(h, "UNOCASE", SQLITE_UTF8, nullptr, collate);
+    return h;
+}
+
+// The statement with its named parameters bound as text, read to the end; returns the rows.
+int rawRun(sqlite3* h, const QString& sql, const QVariantMap& params)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(h));
+        std::exit(3);
+    }
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const int i = sqlite3_bind_parameter_index(st, (u':' + it.key()).toUtf8().constData());
+        if (i <= 0)
+            continue;
+        if (it.value().typeId() == QMetaType::QString) {
+            const QByteArray t = it.value().toString().toUtf8();
+            sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_int64(st, i, it.value().toLongLong());
+        }
+    }
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            (void)sqlite3_column_text(st, c);
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// The program's side: the dataset's first page and count, and the first screen's cells as painted.
+void programFirstScreen(Dataset& ds, const QString& param, const QString& value)
+{
+    ds.setParam(param, value);
+    if (ds.isOpen())
+        ds.requery();
+    else
+        ds.open();
+    (void)ds.totalRowCount();
+    const QStringList fields = ds.fieldNames();
+    for (int r = 0; r < std::min(ScreenRows, ds.rowCount()); ++r)
+        for (const QString& f : fields)
+            (void)ds.displayText(r, f);
+}
+
+void rawFirstScreen(sqlite3* h, const QString& sql, int pageRows, const QString& param, const QString& value)
+{
+    const QVariantMap params{
+        {param, value}, {QStringLiteral("vpage_n"), pageRows + 1}, {QStringLiteral("vpage_k"), 0}};
+    rawRun(h, sql + QStringLiteral(" LIMIT :vpage_n OFFSET :vpage_k"), params);
+    // The count needs no order, as the program's count leaves it out.
+    static const QRegularExpression trailingOrder(QStringLiteral("\\border\\s+by\\s+[^()'\";]*$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    QString unordered = sql;
+    unordered.remove(trailingOrder);
+    rawRun(h, QStringLiteral("SELECT count(*) FROM (%1) vagg").arg(unordered), params);
+}
+
+void pair(const char* what, int runs, const std::function<void()>& program, const std::function<void()>& raw)
+{
+    std::vector<double> a, b, ratio;
+    for (int i = 0; i < runs; ++i) {
+        const double ta = timed(program);
+        const double tb = timed(raw);
+        a.push_back(ta);
+        b.push_back(tb);
+        ratio.push_back(ta / tb);
+    }
+    std::printf("%-34s program %8.1f ms   raw %8.1f ms   ratio %.2f  (medians of %d pairs)\n", what,
+                median(a), median(b), median(ratio), runs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("file"), QStringLiteral("an inventory file"), QStringLiteral("PATH")});
+    parser.addOption(
+        {QStringLiteral("runs"), QStringLiteral("pairs of runs"), QStringLiteral("N"), QStringLiteral("5")});
+    parser.addOption({QStringLiteral("pattern"), QStringLiteral("part of a code the search is given"),
+                      QStringLiteral("CODE"), QStringLiteral("0101")});
+    parser.addOption(
+        {QStringLiteral("all"), QStringLiteral("also read every row (the load without paging)")});
+    parser.addHelpOption();
+    parser.process(app);
+    const QString path = parser.value(QStringLiteral("file"));
+    if (path.isEmpty()) {
+        std::fprintf(stderr, "--file PATH is needed (velmora-demo FILE --lines N makes one)\n");
+        return 2;
+    }
+    const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
+
+    TDM1 dm;
+    dm.openDatabase(path);
+    dm.openSharedDatasets();
+    sqlite3* raw = openRaw(path);
+    const int lines = dm.CNN.scalar(QStringLiteral("select count(*) from DTRESP")).toInt();
+    std::printf("asset lines: %d\n", lines);
+    const long before = statusKb("VmRSS:");
+
+    // The batch window: every operated line (the window sends "%%" for an empty search).
+    Dataset& batch = *dm.QBAct;
+    batch.setPageSize(TFBAct::PageRows);
+    const QString all = QStringLiteral("%%");
+    pair(
+        "batch window, first screen", runs, [&] { programFirstScreen(batch, QStringLiteral("CODIGO"), all); },
+        [&] { rawFirstScreen(raw, batch.sql(), TFBAct::PageRows, QStringLiteral("CODIGO"), all); });
+    std::printf("  %d lines found, %d read\n", batch.totalRowCount(), batch.rowCount());
+
+    // The code search, with many hits.
+    Dataset search(dm.CNN, QStringLiteral("Q1"));
+    search.setSql(TfBusq::searchSql());
+    search.setReadOnly(true);
+    search.setPageSize(TfBusq::PageRows);
+    search.setOrderKey({QStringLiteral("CODDETALLE")});
+    const QString pattern = u'%' + parser.value(QStringLiteral("pattern")) + u'%';
+    pair(
+        "code search, first screen", runs,
+        [&] { programFirstScreen(search, QStringLiteral("COD"), pattern); },
+        [&] { rawFirstScreen(raw, TfBusq::searchSql(), TfBusq::PageRows, QStringLiteral("COD"), pattern); });
+    std::printf("  %d hits, %d read\n", search.totalRowCount(), search.rowCount());
+    const long open = statusKb("VmRSS:");
+    std::printf("memory: resident %.1f MB with both grids open (%.1f MB before them), peak %.1f MB\n",
+                open / 1024.0, before / 1024.0, statusKb("VmHWM:") / 1024.0);
+
+    if (parser.isSet(QStringLiteral("all"))) {
+        // Every line read, as a grid scrolled to its end holds them: the memory per row.
+        batch.close();
+        search.close();
+        const long empty = statusKb("VmRSS:");
+        Dataset every(dm.CNN, QStringLiteral("every"));
+        every.setSql(batch.sql());
+        every.setParam(QStringLiteral("CODIGO"), all);
+        const double ms = timed([&] { every.open(); });
+        const long full = statusKb("VmRSS:");
+        std::printf("every line read: %.0f ms, %d rows, %.0f bytes per row resident, peak %.1f MB\n", ms,
+                    every.rowCount(), (full - empty) * 1024.0 / std::max(1, every.rowCount()),
+                    statusKb("VmHWM:") / 1024.0);
+    }
+    sqlite3_close(raw);
+    return 0;
+}

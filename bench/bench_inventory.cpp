@@ -1,10 +1,13 @@
-// The inventory by operating unit on a large file: how fast it is laid out and written to PDF, and
-// how much memory the program holds with the report in its preview window.
+// The inventory by operating unit on a large file: how soon its preview shows the first page, how
+// long the preview takes to lay out the rest behind it and how much memory the program holds with
+// the report in it (peak included); then how fast the whole report is laid out at once and written
+// to PDF.
 //
-//   velmora_bench_inventory [--lines N] [--file PATH] [--pdf PATH]
+//   velmora_bench_inventory [--lines N] [--file PATH] [--pdf PATH] [--preview-only]
 //
 // Without --file a demo inventory of N asset lines (100,000 unless told) is made first, in a child
-// process, so that making it does not count in the program's peak memory.
+// process, so that making it does not count in the program's peak memory. The preview runs first,
+// so the peak it prints is the preview's own; --preview-only stops after it.
 #include "data/DM1.h"
 #include "data/DemoData.h"
 #include "data/Passwords.h"
@@ -95,6 +98,7 @@ int main(int argc, char** argv)
         {QStringLiteral("file"), QStringLiteral("an existing inventory file"), QStringLiteral("PATH")});
     parser.addOption(
         {QStringLiteral("pdf"), QStringLiteral("where to write the PDF"), QStringLiteral("PATH")});
+    parser.addOption({QStringLiteral("preview-only"), QStringLiteral("only the preview, as the user opens it")});
     parser.addHelpOption();
     QStringList args;
     for (int i = 0; i < argc; ++i)
@@ -122,7 +126,50 @@ int main(int argc, char** argv)
     std::printf("memory at start: %.0f MB\n", statusMb("VmRSS:"));
 
     TRInventarioOrd& report = inventoryReport(InventoryMember::TRInventarioOrdUn);
-    // A first, small run warms fonts and caches; the timed ones read the whole file.
+    {
+        // As the user opens it: the query, the first page on show, then the rest laid out in slices
+        // between the window's events.
+        Step first;
+        printing::TPrevisualizar* preview = report.preview();
+        const double firstWall = first.wallSeconds(), firstCpu = first.cpu();
+        std::printf("preview, first page on show: %.3f s (%.3f s of processor), %d lines read by the query\n",
+                    firstWall, firstCpu, report.query()->rowCount());
+        std::fflush(stdout);
+        Step rest;
+        while (!preview->layoutComplete())
+            QCoreApplication::processEvents();
+        const double restWall = rest.wallSeconds(), restCpu = rest.cpu();
+        const int pages = preview->pageCount();
+        std::printf("preview, every page laid out: %.3f s more (%.3f s of processor), %d pages, %.0f pages/s\n",
+                    restWall, restCpu, pages, pages / restWall);
+        std::printf("preview, pages kept: %.1f MB (%.1f KB a page)\n",
+                    preview->document().pageBytes() / 1048576.0, preview->document().pageBytes() / 1024.0 / pages);
+        preview->lastPage();
+        QCoreApplication::processEvents();
+        std::printf("memory with the report in the preview: %.0f MB now, %.0f MB peak\n", statusMb("VmRSS:"),
+                    statusMb("VmHWM:"));
+        std::fflush(stdout);
+        {
+            // The layout alone, over the rows the query has read: what the preview adds to it.
+            printing::GenerateOptions options;
+            options.packPages = true;
+            printing::DatasetSource source(*report.query());
+            Step alone;
+            printing::ReportGenerator generator(report.definition(CompanyData::current()), source, options);
+            generator.layOut(1);
+            const double firstPage = alone.wallSeconds(), firstPageCpu = alone.cpu();
+            generator.finish();
+            std::printf("layout alone, pages packed: first page %.3f s (%.3f s of processor), all %d pages %.3f s "
+                        "(%.3f s of processor)\n",
+                        firstPage, firstPageCpu, generator.pageCount(), alone.wallSeconds(), alone.cpu());
+        }
+        preview->close();
+        QCoreApplication::processEvents();
+        if (parser.isSet(QStringLiteral("preview-only")))
+            return 0;
+    }
+
+    // A first run warms fonts and caches; the timed ones read the whole file.
     QElapsedTimer t;
     t.start();
     auto doc = report.generate();
@@ -155,16 +202,6 @@ int main(int argc, char** argv)
         writeWall, writeCpu, doc->pageCount() / writeWall, doc->pageCount() / writeCpu,
         QFile(pdf).size() / 1048576.0);
 
-    // As the user sees it: the report in its preview, its query open behind it.
-    doc.reset();
-    printing::TPrevisualizar* preview = report.preview();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-    preview->lastPage();
-    QCoreApplication::processEvents();
-    std::printf("memory with the report in the preview: %.0f MB now, %.0f MB peak\n", statusMb("VmRSS:"),
-                statusMb("VmHWM:"));
-    preview->close();
-    QCoreApplication::processEvents();
+    std::printf("memory after the whole layout: %.0f MB peak\n", statusMb("VmHWM:"));
     return 0;
 }

@@ -2,9 +2,11 @@
 //
 //   velmora_bench_report [--rows N] [--exports DIR] [--min-pages-per-second P]
 //
-// Prints rows, pages, seconds, pages per second and the resident memory the page model took, then the
-// speed of writing the large report as PDF; exits with 1 when generation is slower than the minimum
-// (500 pages per second unless told).
+// First the layout as the preview runs it (pages packed as they are finished): the time to the first
+// page, to the last, and the memory the pages take and the process's peak after it. Then prints
+// rows, pages, seconds, pages per second and the resident memory the page model took for the
+// whole layout at once, then the speed of writing the large report as PDF; exits with 1 when
+// generation is slower than the minimum (500 pages per second unless told).
 
 #include "bench/SampleReports.h"
 #include "printing/Exporters.h"
@@ -28,16 +30,42 @@ namespace {
 // Pages per second the PDF writer should reach on the large report.
 constexpr double PdfGoal = 1000;
 
-// Resident set size in kB, from the kernel's accounting of this process.
-long residentKb()
+// A line of the kernel's accounting of this process in kB (VmRSS: resident now, VmHWM: its peak).
+long statusKb(const char* key = "VmRSS:")
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+long residentKb()
+{
+    return statusKb();
+}
+
+// The layout a slice at a time with packed pages, as the preview runs it.
+void streamed(int rows, const QByteArray& logo)
+{
+    bench::GeneratedAssets source(rows);
+    const printing::ReportDefinition def = bench::inventoryByUnit(logo);
+    printing::GenerateOptions options;
+    options.packPages = true;
+    QElapsedTimer timer;
+    timer.start();
+    printing::ReportGenerator generator(def, source, options);
+    generator.layOut(1);
+    const double first = timer.nsecsElapsed() / 1e9;
+    generator.finish();
+    const double total = timer.nsecsElapsed() / 1e9;
+    const auto doc = generator.document();
+    std::printf("%10d %8d %12.3f %10.3f %10.0f %10.1f %12.0f %10.0f\n", rows, doc->pageCount(), first, total,
+                doc->pageCount() / total, doc->pageBytes() / 1048576.0, double(doc->pageBytes()) / doc->pageCount(),
+                statusKb("VmHWM:") / 1024.0);
+    std::fflush(stdout);
 }
 
 // Bytes the page model holds: primitives, band records, texts and images.
@@ -101,6 +129,11 @@ int main(int argc, char** argv)
     const QByteArray logo = bench::sampleLogo();
 
     generate(2000, logo); // warm-up: fonts, caches, allocator
+    std::printf("streamed layout, pages packed:\n%10s %8s %12s %10s %10s %10s %12s %10s\n", "rows", "pages",
+                "first page s", "total s", "pages/s", "pages MB", "B/page", "peak MB");
+    for (int n : {rows / 4, rows})
+        streamed(n, logo);
+    std::printf("whole layout:\n");
     // The large run goes first, so its growth of resident memory is not hidden by memory freed
     // from an earlier run; the smaller runs show how the model's size follows the page count.
     std::printf("%10s %8s %9s %10s %10s %12s %14s\n", "rows", "pages", "seconds", "pages/s", "model MB",

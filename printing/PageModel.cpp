@@ -1,5 +1,7 @@
 #include "printing/PageModel.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -103,7 +105,8 @@ PageView ReportDocument::pageAt(int index) const
     const int count = printedPageCount > 0 ? printedPageCount : pageCount();
     Cached& cache = index == 0 ? m_first : m_last;
     if (cache.index != index || cache.count != count || !cache.page)
-        cache = {index, count, std::make_shared<const Page>(unpackPage(packedPages[packed], count))};
+        cache = {index, count,
+                 std::make_shared<const Page>(unpackPage(packedPages[packed], count, packDictionary))};
     return PageView(cache.page);
 }
 
@@ -129,12 +132,14 @@ qint64 ReportDocument::pageBytes() const
     }
     for (const QByteArray& b : packedPages)
         bytes += b.capacity() + qint64(sizeof(QByteArray));
+    bytes += packDictionary.capacity();
     return bytes;
 }
 
 // The packed form: counts, the band records as they are, then each primitive with only the fields
-// its kind uses, texts in UTF-8; the whole deflated at zlib's fastest level (a page repeats the same
-// places, fonts and masks line after line).
+// its kind uses, texts in UTF-8; the whole deflated at zlib's fastest level. A page repeats the same
+// places, fonts and masks line after line, so a primitive's top is kept from its band's top (the
+// same for every line of a kind), and amounts as whole ten-thousandths where that is exact.
 
 namespace {
 
@@ -145,7 +150,9 @@ enum PackFlag : quint8
     Numbering = 4,
     HasNumber = 8,
     HasPen = 16,
-    HasImage = 32
+    HasImage = 32,
+    InBand = 64,       // y is kept from the band's top
+    TenThousandths = 128 // number is kept as a whole count of ten-thousandths
 };
 
 struct Writer
@@ -155,6 +162,14 @@ struct Writer
     {
         static_assert(std::is_trivially_copyable_v<T>);
         out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void putVarint(quint64 v)
+    {
+        while (v >= 0x80) {
+            out.append(char(v | 0x80));
+            v >>= 7;
+        }
+        out.append(char(v));
     }
 };
 
@@ -175,20 +190,115 @@ struct Reader
         at += sizeof v;
         return v;
     }
+    quint64 getVarint()
+    {
+        quint64 v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (at >= end) {
+                ok = false;
+                return 0;
+            }
+            const quint8 b = quint8(*at++);
+            v |= quint64(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                return v;
+        }
+        ok = false;
+        return 0;
+    }
 };
+
+quint64 zigzag(qint64 v)
+{
+    return (quint64(v) << 1) ^ quint64(v >> 63);
+}
+
+qint64 unzigzag(quint64 v)
+{
+    return qint64(v >> 1) ^ -qint64(v & 1);
+}
+
+// Deflate streams keep a 32 KB window: only the dictionary's end is of use.
+constexpr qsizetype DictionaryBytes = 32 * 1024;
+// No page comes near this; a larger length read back means the bytes are not a packed page.
+constexpr quint32 MaxRawBytes = 256u << 20;
+
+// The raw length, then the deflated bytes (zlib's fastest level).
+QByteArray deflatePage(const QByteArray& raw, const QByteArray& dictionary)
+{
+    z_stream z{};
+    if (deflateInit(&z, 1) != Z_OK)
+        return {};
+    if (!dictionary.isEmpty()) {
+        const QByteArray tail = dictionary.right(DictionaryBytes);
+        deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(tail.constData()), uInt(tail.size()));
+    }
+    QByteArray out(qsizetype(sizeof(quint32) + deflateBound(&z, uLong(raw.size()))), Qt::Uninitialized);
+    const quint32 length = quint32(raw.size());
+    std::memcpy(out.data(), &length, sizeof length);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+    z.avail_in = uInt(raw.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + sizeof length);
+    z.avail_out = uInt(out.size() - qsizetype(sizeof length));
+    const int result = deflate(&z, Z_FINISH);
+    out.resize(qsizetype(sizeof length + z.total_out));
+    deflateEnd(&z);
+    if (result != Z_STREAM_END)
+        return {};
+    out.squeeze();
+    return out;
+}
+
+QByteArray inflatePage(const QByteArray& packed, const QByteArray& dictionary)
+{
+    quint32 length = 0;
+    if (packed.size() < qsizetype(sizeof length))
+        return {};
+    std::memcpy(&length, packed.constData(), sizeof length);
+    if (length > MaxRawBytes)
+        return {};
+    QByteArray raw(qsizetype(length), Qt::Uninitialized);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return {};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData() + sizeof length));
+    z.avail_in = uInt(packed.size() - qsizetype(sizeof length));
+    z.next_out = reinterpret_cast<Bytef*>(raw.data());
+    z.avail_out = uInt(raw.size());
+    int result = inflate(&z, Z_FINISH);
+    if (result == Z_NEED_DICT && !dictionary.isEmpty()) {
+        const QByteArray tail = dictionary.right(DictionaryBytes);
+        if (inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(tail.constData()), uInt(tail.size())) == Z_OK)
+            result = inflate(&z, Z_FINISH);
+    }
+    const bool whole = result == Z_STREAM_END && z.total_out == length;
+    inflateEnd(&z);
+    return whole ? raw : QByteArray();
+}
 
 } // namespace
 
-QByteArray packPage(const Page& page)
+QByteArray packPage(const Page& page, const QByteArray& dictionary, QByteArray* raw)
 {
     Writer w;
     w.out.reserve(qsizetype(page.primitives.size()) * 40 + qsizetype(page.bands.size() * sizeof(BandRecord)));
     w.put(quint32(page.primitives.size()));
     w.put(quint32(page.bands.size()));
-    for (const BandRecord& b : page.bands)
+    std::vector<float> bandTop(page.primitives.size(), 0.0f);
+    for (const BandRecord& b : page.bands) {
         w.put(b);
+        for (int i = std::max(0, b.first); i < b.first + b.count && size_t(i) < bandTop.size(); ++i)
+            bandTop[size_t(i)] = b.top;
+    }
     QByteArray utf8;
-    for (const Primitive& p : page.primitives) {
+    for (size_t i = 0; i < page.primitives.size(); ++i) {
+        const Primitive& p = page.primitives[i];
+        // Kept relative only where adding it back gives the very same float.
+        const float relative = p.y - bandTop[i];
+        const bool inBand = bandTop[i] != 0.0f && bandTop[i] + relative == p.y;
+        const double scaled = p.number * 10000.0;
+        const bool whole = std::abs(scaled) < 9e15 && scaled == std::trunc(scaled) &&
+                           double(qint64(scaled)) / 10000.0 == p.number;
         quint8 flags = 0;
         if (p.numeric)
             flags |= Numeric;
@@ -202,6 +312,10 @@ QByteArray packPage(const Page& page)
             flags |= HasPen;
         if (p.image != -1)
             flags |= HasImage;
+        if (inBand)
+            flags |= InBand;
+        if (whole)
+            flags |= TenThousandths;
         w.put(quint8(p.kind));
         w.put(quint8(p.flow));
         w.put(flags);
@@ -210,26 +324,30 @@ QByteArray packPage(const Page& page)
         w.put(p.mask);
         w.put(p.item);
         w.put(p.x);
-        w.put(p.y);
+        w.put(inBand ? relative : p.y);
         w.put(p.w);
         w.put(p.h);
         if (flags & HasPen)
             w.put(p.penWidth);
         if (flags & HasImage)
             w.put(p.image);
-        if (flags & HasNumber)
+        if ((flags & HasNumber) && whole)
+            w.putVarint(zigzag(qint64(scaled)));
+        else if (flags & HasNumber)
             w.put(p.number);
         utf8 = p.text.toUtf8();
-        w.put(quint32(utf8.size()));
+        w.putVarint(quint64(utf8.size()));
         w.out.append(utf8);
     }
-    return qCompress(w.out, 1);
+    if (raw)
+        *raw = w.out;
+    return deflatePage(w.out, dictionary);
 }
 
-Page unpackPage(const QByteArray& packed, int pageCount)
+Page unpackPage(const QByteArray& packed, int pageCount, const QByteArray& dictionary)
 {
     Page page;
-    const QByteArray raw = qUncompress(packed);
+    const QByteArray raw = inflatePage(packed, dictionary);
     Reader r{raw.constData(), raw.constData() + raw.size()};
     const quint32 primitives = r.get<quint32>();
     const quint32 bands = r.get<quint32>();
@@ -239,6 +357,10 @@ Page unpackPage(const QByteArray& packed, int pageCount)
     for (quint32 i = 0; i < bands && r.ok; ++i)
         page.bands.push_back(r.get<BandRecord>());
     page.primitives.reserve(std::min<quint64>(primitives, quint64(raw.size())));
+    std::vector<float> bandTop(size_t(std::min<quint64>(primitives, quint64(raw.size()))), 0.0f);
+    for (const BandRecord& b : page.bands)
+        for (int i = std::max(0, b.first); i < b.first + b.count && size_t(i) < bandTop.size(); ++i)
+            bandTop[size_t(i)] = b.top;
     const QString count = QString::number(pageCount);
     for (quint32 i = 0; i < primitives && r.ok; ++i) {
         Primitive& p = page.primitives.emplace_back();
@@ -254,16 +376,20 @@ Page unpackPage(const QByteArray& packed, int pageCount)
         p.item = r.get<quint16>();
         p.x = r.get<float>();
         p.y = r.get<float>();
+        if ((flags & InBand) && i < bandTop.size())
+            p.y = bandTop[i] + p.y;
         p.w = r.get<float>();
         p.h = r.get<float>();
         if (flags & HasPen)
             p.penWidth = r.get<float>();
         if (flags & HasImage)
             p.image = r.get<qint32>();
-        if (flags & HasNumber)
+        if ((flags & HasNumber) && (flags & TenThousandths))
+            p.number = double(unzigzag(r.getVarint())) / 10000.0;
+        else if (flags & HasNumber)
             p.number = r.get<double>();
-        const quint32 length = r.get<quint32>();
-        if (!r.ok || length > quint32(r.end - r.at)) {
+        const quint64 length = r.getVarint();
+        if (!r.ok || length > quint64(r.end - r.at)) {
             page.primitives.pop_back();
             break;
         }

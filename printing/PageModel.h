@@ -74,10 +74,13 @@ struct Page
 inline constexpr QChar PageCountMark(0xE000);
 
 // A finished page in a compact byte form (a few KB instead of tens), for long reports whose pages
-// cannot all be kept as primitives.
-QByteArray packPage(const Page& page);
-// The page back from packPage(), with `pageCount` in place of the page count mark.
-Page unpackPage(const QByteArray& packed, int pageCount);
+// cannot all be kept as primitives. With a dictionary (another page's `raw` form) what the page
+// repeats of that one (headings, the company block, the places of every column) costs next to
+// nothing; unpacking needs the same dictionary.
+QByteArray packPage(const Page& page, const QByteArray& dictionary = {}, QByteArray* raw = nullptr);
+// The page back from packPage(), with `pageCount` in place of the page count mark; an empty page
+// when the bytes are not a packed page.
+Page unpackPage(const QByteArray& packed, int pageCount, const QByteArray& dictionary = {});
 
 // One page as the outputs read it: the document's own or, for a packed page, decoded for the reader
 // (and freed with this).
@@ -107,6 +110,8 @@ public:
     std::vector<Page> pages;
     // ... or, after them, pages kept packed (a long report laid out while it is shown).
     std::vector<QByteArray> packedPages;
+    // The dictionary the packed pages were packed with (the first page's raw form).
+    QByteArray packDictionary;
     // False while the layout still adds pages (the preview shows the first ones meanwhile).
     bool complete = true;
     // The page count packed pages print when it is not this document's own (a print job's

@@ -187,6 +187,7 @@ ReportDocument jobPages(const ReportDocument& doc, const PrintJob& job)
     out.masks = doc.masks;
     // Packed pages are copied as they are; they print the report's page count, not the job's.
     out.printedPageCount = doc.printedPageCount > 0 ? doc.printedPageCount : doc.pageCount();
+    out.packDictionary = doc.packDictionary;
     std::vector<int> pages = job.pages;
     if (pages.empty()) {
         const int last = job.last > 0 ? std::min(job.last, doc.pageCount()) : doc.pageCount();

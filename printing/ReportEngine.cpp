@@ -477,7 +477,11 @@ private:
             printBand(m_pageFooter, false);
         }
         if (m_pack) {
-            m_doc->packedPages.push_back(packPage(m_page));
+            // The first page is the others' dictionary: they repeat its headings and columns.
+            if (m_doc->packedPages.empty())
+                m_doc->packedPages.push_back(packPage(m_page, {}, &m_doc->packDictionary));
+            else
+                m_doc->packedPages.push_back(packPage(m_page, m_doc->packDictionary));
             m_page = Page();
         } else {
             m_page.primitives.shrink_to_fit();

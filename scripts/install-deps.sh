@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ccache pkg-config libsqlite3-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6printsupport6 libgl-dev
-  libzint-dev libxlsxwriter-dev libsodium-dev
+  libzint-dev libxlsxwriter-dev libsodium-dev zlib1g-dev
   poppler-utils zbar-tools xvfb x11-apps imagemagick xdg-utils xdotool desktop-file-utils
   fonts-dejavu-core fonts-liberation2 fonts-wqy-microhei libharfbuzz-dev libfontconfig-dev
   qt6-translations-l10n unrtf pandoc python3-openpyxl qpdf libreoffice-writer-nogui

@@ -672,6 +672,7 @@ void TestReportEngine::packedPageRoundTrip()
     Primitive numbering;
     numbering.pageNumbering = true;
     numbering.date = true;
+    numbering.number = 41703.604166666664; // a date with its time of day
     numbering.text = QStringLiteral("Página 4 de ") + PageCountMark;
     page.primitives.push_back(numbering);
     Primitive line;
@@ -686,7 +687,8 @@ void TestReportEngine::packedPageRoundTrip()
     page.bands.push_back({BandKind::GroupFooter, 2, 33.5f, 7.25f, 0, 2});
     page.bands.push_back({BandKind::Detail, 0, 40.75f, 5, 2, 2});
 
-    const QByteArray packed = packPage(page);
+    QByteArray raw;
+    const QByteArray packed = packPage(page, {}, &raw);
     QVERIFY(packed.size() < qsizetype(page.primitives.size() * sizeof(Primitive)));
     const Page back = unpackPage(packed, 12);
     Page want = page;
@@ -694,9 +696,17 @@ void TestReportEngine::packedPageRoundTrip()
     comparePages(back, want, 0);
     QCOMPARE(back.bands[0].level, 2);
     QCOMPARE(back.bands[0].kind, BandKind::GroupFooter);
+
+    // Packed against another page's raw form, a page that repeats it takes far fewer bytes, and
+    // comes back only with that same dictionary.
+    const QByteArray again = packPage(page, raw);
+    QVERIFY(again.size() < packed.size());
+    comparePages(unpackPage(again, 12, raw), want, 0);
+    QVERIFY(unpackPage(again, 12).primitives.empty());
+
     // A damaged form gives an empty page rather than reading past its end.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("qUncompress")));
-    QVERIFY(unpackPage(packed.left(packed.size() / 2), 1).primitives.size() < page.primitives.size());
+    QVERIFY(unpackPage(packed.left(packed.size() / 2), 1).primitives.empty());
+    QVERIFY(unpackPage(QByteArray("\xff\xff\xff\xff", 4), 1).primitives.empty());
 }
 
 QTEST_MAIN(TestReportEngine)

@@ -30,6 +30,10 @@ public:
 
 VelmoraApplication::VelmoraApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // Without TZ the C library looks at /etc/localtime again on every local-time conversion, one
+    // file-system call for each date read from a server; naming the same zone file reads it once.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     ui::setAppTitle(QStringLiteral("SISTEMA VELMORA"));
     installSpanish(*this);
     applyHouseStyle(*this);

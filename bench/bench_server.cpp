@@ -9,6 +9,7 @@
 // given, as scripts/pg-cluster.sh sets it). A new database velmora_bench_PID is made and filled and
 // dropped at the end, unless --keep; --database works on an inventory made before instead.
 #include "app/TFMain.h"
+#include "app/VelmoraApplication.h"
 #include "app/Windows.h"
 #include "cards/TFTarjeta.h"
 #include "cards/TfBusq.h"
@@ -95,6 +96,12 @@ public:
         const ExecStatusType status = PQresultStatus(r);
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
             die(QStringLiteral("libpq: %1\n%2").arg(QString::fromUtf8(PQresultErrorMessage(r)), sql));
+        if (status == PGRES_COMMAND_OK) {
+            // A row change: the rows it changed.
+            const int changed = QByteArray(PQcmdTuples(r)).toInt();
+            PQclear(r);
+            return changed;
+        }
         const int rows = PQntuples(r), columns = PQnfields(r);
         qsizetype bytes = 0;
         for (int i = 0; i < rows; ++i)
@@ -250,7 +257,8 @@ void adminExec(const ServerConnection& server, const QString& sql)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // The program's own application object, with the settings it starts with.
+    VelmoraApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("server"), QStringLiteral("libpq connection of a user who may create databases"),
                       QStringLiteral("CONNINFO"), qEnvironmentVariable("VELMORA_TEST_PG")});
@@ -349,11 +357,11 @@ int main(int argc, char** argv)
             return found;
         });
 
-    // The card of the employee with the most lines.
+    // The card whose line count is nearest to a thousand.
     const QString employee =
         db.scalar(QStringLiteral("select TRESP.EMPLEADO from DTRESP join TRESP on TRESP.CODTARJETA = "
                                  "DTRESP.CODTARJETA where DTRESP.CAMBIO = 0 and DTRESP.RETIRADO = 0 "
-                                 "group by TRESP.EMPLEADO order by count(*) desc limit 1"))
+                                 "group by TRESP.EMPLEADO order by abs(count(*) - 1000) limit 1"))
             .toString();
     QVector<std::pair<QString, QVariantMap>> cardStatements;
     {
@@ -394,7 +402,7 @@ int main(int argc, char** argv)
     const QString oneCode =
         db.scalar(QStringLiteral("select CODIGO from DTRESP order by CODDETALLE desc limit 1")).toString();
     for (const auto& [what, text] : {std::pair{QStringLiteral("code search, one hit"), oneCode},
-                                     std::pair{QStringLiteral("code search, \"0101\""), QStringLiteral("0101")}}) {
+                                     std::pair{QStringLiteral("code search, \"0201\""), QStringLiteral("0201")}}) {
         bench.pair(
             what,
             [&, text = text] {
@@ -488,8 +496,12 @@ int main(int argc, char** argv)
                 raw.run(QStringLiteral("select pg_advisory_xact_lock(:k)"),
                         {{QStringLiteral("k"), qint64(0x56454c4d4f5241)}});
                 int rows = 0;
-                for (const auto& [sql, params] : statements)
-                    rows = std::max(rows, raw.run(sql, params));
+                for (const auto& [sql, params] : statements) {
+                    const int n = raw.run(sql, params);
+                    // The booked lines are the ledger rows written.
+                    if (sql.contains(QLatin1String("insert into DeprecAcum"), Qt::CaseInsensitive))
+                        rows = n;
+                }
                 raw.run(QStringLiteral("ROLLBACK"));
                 return rows;
             });

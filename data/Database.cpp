@@ -605,10 +605,10 @@ void Database::checkSchema()
 {
     const int version = schemaVersion();
     bool allTables = version > 0;
-    for (const TableDef* t : schema::tablesOf(std::min(version, schema::Version))) {
-        if (!allTables)
-            break;
-        allTables = m_engine->hasTable(*this, t->name);
+    if (allTables) {
+        const QSet<QString> present = m_engine->tableNames(*this);
+        for (const TableDef* t : schema::tablesOf(std::min(version, schema::Version)))
+            allTables = allTables && present.contains(t->name.toLower());
     }
     if (version > schema::Version)
         throw DbError(m_server

@@ -138,18 +138,23 @@ void Dataset::setMaster(Dataset* master, const QString& masterField, const QStri
     m_detailField = detailField;
     if (m_master) {
         m_master->m_details.append(this);
-        connect(m_master, &Dataset::currentChanged, this, [this] { onMasterMoved(); });
-        connect(m_master, &Dataset::dataReset, this, [this] { onMasterMoved(); });
+        connect(m_master, &Dataset::currentChanged, this, [this] { onMasterMoved(false); });
+        connect(m_master, &Dataset::dataReset, this, [this] { onMasterMoved(true); });
     }
 }
 
-void Dataset::onMasterMoved()
+void Dataset::onMasterMoved(bool masterReread)
 {
     if (!isOpen() || !m_master)
         return;
     // A master row still being inserted has no stable key: its details are the empty set.
     const QVariant key =
         m_master->isOpen() && !m_master->isEmpty() ? m_master->value(m_masterField) : QVariant();
+    // A move that keeps the key (the master's first row after it was just read, which already
+    // re-read these rows) has the same details: they are not read a second time.
+    if (!masterReread && !isEditing() && key.isNull() == m_params.value(m_masterParam).isNull() &&
+        key == m_params.value(m_masterParam))
+        return;
     if (isEditing())
         cancel();
     setParam(m_masterParam, key);

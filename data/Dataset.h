@@ -263,7 +263,7 @@ private:
     void writeBack();
     void finishPost();
     void invalidateIndexes() const;
-    void onMasterMoved();
+    void onMasterMoved(bool masterReread);
     void applySort();
 
     Database& m_db;

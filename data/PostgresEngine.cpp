@@ -154,17 +154,21 @@ public:
         return s;
     }
 
-    bool hasTable(Database& db, const QString& table) override
+    QSet<QString> tableNames(Database& db) override
     {
-        return db.scalar(QStringLiteral("select count(*) from pg_catalog.pg_tables "
-                                        "where schemaname = current_schema() and tablename = :t"),
-                         {{QStringLiteral("t"), table.toLower()}})
-                   .toInt() == 1;
+        QSet<QString> names;
+        QSqlQuery q = db.exec(QStringLiteral("select tablename from pg_catalog.pg_tables "
+                                             "where schemaname = current_schema()"));
+        while (q.next())
+            names.insert(q.value(0).toString().toLower());
+        return names;
     }
 
     int schemaVersion(Database& db) override
     {
-        if (!hasTable(db, QStringLiteral("velmora_version")))
+        if (db.scalar(QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = "
+                                     "current_schema() and tablename = 'velmora_version'"))
+                .toInt() != 1)
             return 0;
         return db.scalar(QStringLiteral("select max(version) from velmora_version")).toInt();
     }

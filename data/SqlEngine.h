@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -43,7 +44,8 @@ public:
     virtual QStringList schemaPrelude() const = 0;
     // Statements laid after a table was created (keeping its autonumber ahead of typed keys).
     virtual QStringList afterTable(const TableDef& table) const = 0;
-    virtual bool hasTable(Database& db, const QString& table) = 0;
+    // The names of the inventory's tables, in lower case, read in one statement.
+    virtual QSet<QString> tableNames(Database& db) = 0;
     virtual int schemaVersion(Database& db) = 0;
     virtual void setSchemaVersion(Database& db, int version) = 0;
 

@@ -78,12 +78,13 @@ public:
     QStringList schemaPrelude() const override { return {}; }
     QStringList afterTable(const TableDef&) const override { return {}; }
 
-    bool hasTable(Database& db, const QString& table) override
+    QSet<QString> tableNames(Database& db) override
     {
-        return db.scalar(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
-                                        "name = :t COLLATE NOCASE"),
-                         {{QStringLiteral("t"), table}})
-                   .toInt() == 1;
+        QSet<QString> names;
+        QSqlQuery q = db.exec(QStringLiteral("select name from sqlite_master where type = 'table'"));
+        while (q.next())
+            names.insert(q.value(0).toString().toLower());
+        return names;
     }
 
     int schemaVersion(Database& db) override

@@ -539,9 +539,20 @@ void Dataset::load(int rows)
 
 void Dataset::fetchMore()
 {
-    if (!canFetchMore())
-        return;
-    QSqlQuery q = runPage(m_fetched, qint64(m_pageSize) + 1);
+    if (canFetchMore())
+        fetchRows(m_pageSize);
+}
+
+void Dataset::fetchAll()
+{
+    // The rest in one statement.
+    if (canFetchMore())
+        fetchRows(-1);
+}
+
+void Dataset::fetchRows(int limit)
+{
+    QSqlQuery q = runPage(m_fetched, limit < 0 ? -1 : qint64(limit) + 1);
     // Read aside first, so a grid hears of the rows before they are there.
     RowStore rows;
     rows.swap(m_rows);
@@ -549,7 +560,7 @@ void Dataset::fetchMore()
     std::swap(order, m_order);
     bool more = false;
     try {
-        more = readPage(q, m_pageSize);
+        more = readPage(q, limit);
     } catch (...) {
         m_fetched -= int(m_rows.size());
         rows.swap(m_rows);
@@ -559,39 +570,6 @@ void Dataset::fetchMore()
     rows.swap(m_rows);
     std::swap(order, m_order);
     m_complete = !more;
-    if (rows.isEmpty())
-        return;
-    const int firstView = int(m_order.size());
-    Q_EMIT rowsFetching(firstView, firstView + int(rows.size()) - 1);
-    const int added = rows.size();
-    m_rows.append(std::move(rows));
-    for (int i = m_rows.size() - added; i < m_rows.size(); ++i)
-        m_order.append(i);
-    invalidateIndexes();
-    Q_EMIT rowsFetched();
-}
-
-void Dataset::fetchAll()
-{
-    if (!canFetchMore())
-        return;
-    // The rest in one statement.
-    QSqlQuery q = runPage(m_fetched, -1);
-    RowStore rows;
-    rows.swap(m_rows);
-    QVector<int> order;
-    std::swap(order, m_order);
-    try {
-        readPage(q, -1);
-    } catch (...) {
-        m_fetched -= int(m_rows.size());
-        rows.swap(m_rows);
-        std::swap(order, m_order);
-        throw;
-    }
-    rows.swap(m_rows);
-    std::swap(order, m_order);
-    m_complete = true;
     if (rows.isEmpty())
         return;
     const int firstView = int(m_order.size());

@@ -248,6 +248,8 @@ private:
     // Reads up to `limit` rows (all when negative) from `offset` into the storage; true when the
     // statement has more.
     bool readPage(QSqlQuery& q, int limit);
+    // Reads the next `limit` rows (-1: all the rest) after those already read.
+    void fetchRows(int limit);
     QSqlQuery runPage(qint64 offset, qint64 limit);
     int findLoaded(const Field& f, const QVariant& stored, int from) const;
     void setState(State s);

@@ -1,11 +1,10 @@
 #include "app/ServerPasswordDialog.h"
 
+#include "app/FormParts.h"
 #include "data/ServerConnection.h"
 
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace velmora {
@@ -37,15 +36,7 @@ ServerPasswordDialog::ServerPasswordDialog(const ServerConnection& target, const
     edPassword->setObjectName(QStringLiteral("edPassword"));
     edPassword->setEchoMode(QLineEdit::Password);
     layout->addWidget(edPassword);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(QStringLiteral("Aceptar"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btnAceptar"));
-    ok->setDefault(true);
-    auto* cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("btnCancelar"));
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addLayout(dialogButtons(this, QStringLiteral("Aceptar"), "btnAceptar", QStringLiteral("Cancelar")).row);
     setMinimumWidth(380);
     edPassword->setFocus();
 }

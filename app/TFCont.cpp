@@ -1,11 +1,10 @@
 #include "app/TFCont.h"
 
+#include "app/FormParts.h"
 #include "ui/PasswordBox.h"
 
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -24,15 +23,7 @@ TFCont::TFCont(QWidget* parent) : QDialog(parent)
     edPassword->setObjectName(QStringLiteral("Edit1"));
     ui::showPasswordAs(edPassword, u'@');
     layout->addWidget(edPassword);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(QStringLiteral("Aceptar"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btnAceptar"));
-    ok->setDefault(true);
-    auto* cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("btnCancelar"));
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addLayout(dialogButtons(this, QStringLiteral("Aceptar"), "btnAceptar", QStringLiteral("Cancelar")).row);
     connect(edPassword, &QLineEdit::textChanged, this, [this](const QString& t) { Contrasenia = t; });
     setMinimumWidth(320);
 }

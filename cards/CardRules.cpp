@@ -65,4 +65,13 @@ int operateLines(Database& db, const QList<qlonglong>& codDetalles)
     return changed;
 }
 
+int operateCard(Database& db, qlonglong codTarjeta)
+{
+    return db
+        .exec(QStringLiteral("update DTRESP set OPERADO = 1 where CODTARJETA = :card and CAMBIO = 0 "
+                             "and RETIRADO = 0 and OPERADO = 0"),
+              {{QStringLiteral("card"), codTarjeta}})
+        .numRowsAffected();
+}
+
 } // namespace velmora::cardrules

@@ -32,6 +32,9 @@ qlonglong ensureCard(Database& db, const QString& employee, const QVariant& posi
 
 // Operates the given lines (those not operated yet) in one transaction; returns how many changed.
 int operateLines(Database& db, const QList<qlonglong>& codDetalles);
+// Operates every line of the card not operated yet (those the card's grid shows: neither in a
+// transfer nor retired), in one statement; returns how many changed.
+int operateCard(Database& db, qlonglong codTarjeta);
 
 } // namespace cardrules
 } // namespace velmora

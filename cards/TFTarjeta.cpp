@@ -118,6 +118,7 @@ void TFTarjeta::buildDatasets()
         this, QStringLiteral("DTRESP"));
     DTAR->setMaster(QTAR, QStringLiteral("CODTARJETA"), QStringLiteral("CODTARJETA"),
                     QStringLiteral("CODTARJETA"));
+    DTAR->setPageSize(ui::kGridPageRows);
     DTAR->addLookupField(QStringLiteral("bCLASIFICACION"), QStringLiteral("CODCLASI"), DM1->CLAS,
                          QStringLiteral("CODIGO"), QStringLiteral("CLASIFICACION"), 75);
     DTAR->addCalculatedField(QStringLiteral("cIMPORTE"), FieldType::Money, [](const Dataset& ds, int row) {
@@ -509,12 +510,8 @@ void TFTarjeta::Operar()
             ui::Buttons::OkCancel, ui::Icon::Question) != ui::Answer::Ok)
         return;
     DTAR->checkBrowseMode();
-    QList<qlonglong> lines;
-    for (int r = 0; r < DTAR->rowCount(); ++r)
-        if (!DTAR->valueAt(r, QStringLiteral("OPERADO")).toBool())
-            lines << DTAR->valueAt(r, QStringLiteral("CODDETALLE")).toLongLong();
-    if (!lines.isEmpty())
-        cardrules::operateLines(DM1->CNN, lines);
+    // Every line of the card, read into the grid or not.
+    cardrules::operateCard(DM1->CNN, codTarjeta());
     DTAR->refresh();
 }
 

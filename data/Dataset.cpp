@@ -748,6 +748,10 @@ void Dataset::next()
     if (!isOpen())
         return;
     checkBrowseMode();
+    // A walk through a paged dataset goes on into the rows not read yet, as a walk through a loaded
+    // one meets every row.
+    if (m_cur + 1 >= m_order.size() && canFetchMore())
+        fetchMore();
     if (m_cur + 1 >= m_order.size()) {
         m_eof = true;
         return;

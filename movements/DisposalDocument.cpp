@@ -79,6 +79,28 @@ int DisposalDocument::unchooseLines(const QList<qlonglong>& lines)
     return changed;
 }
 
+int DisposalDocument::chooseCard(int document, qlonglong card)
+{
+    Transaction t(m_db);
+    requireOpen(document);
+    const int changed =
+        m_db.exec(QStringLiteral("update DTRESP set SELECCIONADO = 1, CODIGORETIRO = :doc "
+                                 "where CODTARJETA = :card and OPERADO = 1 and RETIRADO = 0 and SELECCIONADO = 0"),
+                  {{QStringLiteral("doc"), document}, {QStringLiteral("card"), card}})
+            .numRowsAffected();
+    t.commit();
+    return changed;
+}
+
+int DisposalDocument::unchooseDocument(int document)
+{
+    return m_db
+        .exec(QStringLiteral("update DTRESP set SELECCIONADO = 0 "
+                             "where CODIGORETIRO = :doc and SELECCIONADO = 1 and RETIRADO = 0"),
+              {{QStringLiteral("doc"), document}})
+        .numRowsAffected();
+}
+
 int DisposalDocument::unchooseAll()
 {
     Transaction t(m_db);

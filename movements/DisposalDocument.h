@@ -40,6 +40,11 @@ public:
     int chooseLines(int document, const QList<qlonglong>& lines);
     // Makes chosen lines available again; their CODIGORETIRO stays as it was.
     int unchooseLines(const QList<qlonglong>& lines);
+    // Chooses every available line of `card` for an open document, in one statement; refuses as
+    // chooseLines() does.
+    int chooseCard(int document, qlonglong card);
+    // Makes every chosen line of the document available again, in one statement.
+    int unchooseDocument(int document);
     // Makes every chosen line of the table available again, whatever its document.
     int unchooseAll();
 

@@ -65,22 +65,15 @@ QVector<ui::GridColumn> lineColumns(bool withCode)
 
 QString countText(const Dataset* ds)
 {
-    return QString::number(ds->isOpen() ? ds->rowCount() : 0) + QStringLiteral(" Registros ...");
+    // Every line of the list, read or not.
+    return QString::number(ds->isOpen() ? ds->totalRowCount() : 0) + QStringLiteral(" Registros ...");
 }
 
-QList<qlonglong> lineNumbers(const Dataset* ds, bool currentOnly)
+QList<qlonglong> currentLine(const Dataset* ds)
 {
-    QList<qlonglong> lines;
-    if (!ds->isOpen() || ds->isEmpty())
-        return lines;
-    if (currentOnly) {
-        if (ds->currentRow() >= 0)
-            lines << ds->value(QStringLiteral("CODDETALLE")).toLongLong();
-        return lines;
-    }
-    for (int r = 0; r < ds->rowCount(); ++r)
-        lines << ds->valueAt(r, QStringLiteral("CODDETALLE")).toLongLong();
-    return lines;
+    if (!ds->isOpen() || ds->currentRow() < 0)
+        return {};
+    return {ds->value(QStringLiteral("CODDETALLE")).toLongLong()};
 }
 
 } // namespace
@@ -149,6 +142,7 @@ void TFBajas::buildDatasets()
                             this, QStringLiteral("DTRESP"));
     QDBajas->setMaster(Qbajas, QStringLiteral("CODIGOBAJAS"), QStringLiteral("CODIGOBAJAS"));
     for (Dataset* lines : {Dtar, QDBajas}) {
+        lines->setPageSize(ui::kGridPageRows);
         lines->setFieldFormat(QStringLiteral("PORDEPREC"), QStringLiteral("##0.00 %"));
         lines->beforeInsert = [](Dataset&) { throw SilentAbort(); };
         lines->beforeDelete = [](Dataset&) { throw RuleError(kNoDelete); };
@@ -453,7 +447,12 @@ void TFBajas::sendLines(bool currentOnly)
     Dtar->checkBrowseMode();
     if (Qbajas->isEditing())
         saveHeader();
-    DisposalDocument(DM1->CNN).chooseLines(documentNumber(), lineNumbers(Dtar, currentOnly));
+    DisposalDocument rules(DM1->CNN);
+    // "All" is every line the list holds, read into the grid or not.
+    if (currentOnly)
+        rules.chooseLines(documentNumber(), currentLine(Dtar));
+    else
+        rules.chooseCard(documentNumber(), QTar->value(QStringLiteral("CODTARJETA")).toLongLong());
     RefreshDisposalLists();
 }
 
@@ -463,7 +462,11 @@ void TFBajas::returnLines(bool currentOnly)
     if (!QDBajas->isOpen() || QDBajas->isEmpty())
         return;
     QDBajas->checkBrowseMode();
-    DisposalDocument(DM1->CNN).unchooseLines(lineNumbers(QDBajas, currentOnly));
+    DisposalDocument rules(DM1->CNN);
+    if (currentOnly)
+        rules.unchooseLines(currentLine(QDBajas));
+    else
+        rules.unchooseDocument(Qbajas->value(QStringLiteral("CODIGOBAJAS")).toInt());
     RefreshDisposalLists();
 }
 

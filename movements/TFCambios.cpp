@@ -143,8 +143,10 @@ void TFCambios::buildDatasets()
                        "and RETIRADO = 0 and CAMBIO = 1 order by CODDETALLE"),
         this, QStringLiteral("DTRESP"));
     QDR->setMaster(QR, QStringLiteral("CODTARJETA"), QStringLiteral("CODTARJETA"));
-    for (Dataset* lines : {QDT, QDR})
+    for (Dataset* lines : {QDT, QDR}) {
+        lines->setPageSize(ui::kGridPageRows);
         lines->setFieldFormat(QStringLiteral("PORDEPREC"), QStringLiteral("##0.00 %"));
+    }
 }
 
 void TFCambios::buildForm()

@@ -13,6 +13,9 @@ class QAbstractItemView;
 
 namespace velmora::ui {
 
+// Lines a grid over asset lines reads at a time: many screens' worth, the rest as the user scrolls.
+constexpr int kGridPageRows = 1000;
+
 struct GridColumn
 {
     QString field;

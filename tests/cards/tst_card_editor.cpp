@@ -77,6 +77,7 @@ private Q_SLOTS:
     void editCurrentLinePermissions_data();
     void editCurrentLinePermissions();
     void operateMarksShownLinesOnceAndOnlyThem();
+    void longCardReadsOnAndOperatesEveryLine();
     void titleClickSortsStoredColumnsOnly();
     void namesakesShareOneWindow();
     void printCardThroughFormatChooser_data();
@@ -316,6 +317,42 @@ void TstCardEditor::operateMarksShownLinesOnceAndOnlyThem()
         QCOMPARE(textColor(card->G1, 0), QColor(Qt::black));
         QCOMPARE(textColor(card->G1, 1), QColor(Qt::black));
     }
+}
+
+// A card longer than the grid's page: the grid reads on as it is walked, and "Operar" reaches the
+// lines not read yet.
+void TstCardEditor::longCardReadsOnAndOperatesEveryLine()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong cardNo = addCard(db, QStringLiteral("00001"));
+    QStringList all;
+    for (int i = 1; i <= 7; ++i) {
+        all << QStringLiteral("L%1").arg(i);
+        addLine(db, cardNo, all.last());
+    }
+    const qlonglong inTransit = addLine(db, cardNo, QStringLiteral("T1"), {{"CAMBIO", 1}});
+    LoggedInApp app(db);
+    TFTarjeta* card = openCardOf(QStringLiteral("1"), QStringLiteral("00001"));
+    card->DTAR->setPageSize(2);
+    card->DTAR->requery();
+    QCOMPARE(card->DTAR->rowCount(), 2);
+    QCOMPARE(card->DTAR->totalRowCount(), 7);
+
+    QStringList walked;
+    for (card->DTAR->first(); !card->DTAR->eof(); card->DTAR->next())
+        walked << card->DTAR->text(QStringLiteral("CODIGO"));
+    QCOMPARE(walked, all);
+
+    card->DTAR->requery();
+    ScriptedModal script;
+    script.expectMessage(
+        QStringLiteral("Confirme por favor que realmente desea operar la tarjeta seleccionada?..."),
+        ui::Answer::Ok);
+    card->btnOperar->click();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(db.db().scalar(QStringLiteral("select count(*) from DTRESP where OPERADO = 1")).toInt(), 7);
+    QCOMPARE(lineValue(db, inTransit, QStringLiteral("OPERADO")).toInt(), 0);
 }
 
 void TstCardEditor::titleClickSortsStoredColumnsOnly()

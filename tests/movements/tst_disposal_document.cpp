@@ -64,6 +64,18 @@ void TstDisposalDocument::chooseAndUnchooseKeepTheDocumentNumber()
     QCOMPARE(rules.unchooseAll(), 2);
     QCOMPARE(lineState(db, b), QStringLiteral("0/0/%1").arg(doc));
     QCOMPARE(lineState(db, elsewhere), QStringLiteral("0/0/7"));
+
+    // The whole card at once takes the same lines as naming them, and gives back only this
+    // document's.
+    QCOMPARE(rules.chooseCard(doc, card), 2);
+    QCOMPARE(lineState(db, a), QStringLiteral("0/1/%1").arg(doc));
+    QCOMPARE(lineState(db, draft), QStringLiteral("0/0/0"));
+    QCOMPARE(lineState(db, gone), QStringLiteral("1/0/1"));
+    db.db().exec(QStringLiteral("update DTRESP set SELECCIONADO = 1 where CODDETALLE = :l"),
+                 {{QStringLiteral("l"), elsewhere}});
+    QCOMPARE(rules.unchooseDocument(doc), 2);
+    QCOMPARE(lineState(db, b), QStringLiteral("0/0/%1").arg(doc));
+    QCOMPARE(lineState(db, elsewhere), QStringLiteral("0/1/7"));
 }
 
 void TstDisposalDocument::chooseRefusesAClosedDocument_data()
@@ -85,6 +97,13 @@ void TstDisposalDocument::chooseRefusesAClosedDocument()
     try {
         rules.chooseLines(doc, {a});
         QFAIL("a closed document took a line");
+    } catch (const RuleError& e) {
+        QCOMPARE(e.message(), DisposalDocument::kAlreadyOperated);
+    }
+    QCOMPARE(lineState(db, a), QStringLiteral("0/0/0"));
+    try {
+        rules.chooseCard(doc, card);
+        QFAIL("a closed document took a card's lines");
     } catch (const RuleError& e) {
         QCOMPARE(e.message(), DisposalDocument::kAlreadyOperated);
     }

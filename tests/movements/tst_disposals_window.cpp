@@ -83,6 +83,7 @@ private Q_SLOTS:
     void quantityStaysInViewOnTheSmallestScreen();
     void gridCellsChooseAndRefuseDeletionAndInsertion();
     void changingTheCardUnchoosesEveryLine();
+    void longListsCountAndMoveEveryLine();
     void operateRetiresTheChosenLines();
     void operateFailingChangesNothing();
     void operateWaitsForARefusedDate();
@@ -343,6 +344,49 @@ void TstDisposalsWindow::gridCellsChooseAndRefuseDeletionAndInsertion()
     w->btnActualizar->click();
     QCOMPARE(codes(w->Dtar), (QStringList{"A", "B"}));
     QCOMPARE(lineState(db, b), QStringLiteral("0/0/%1").arg(doc));
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+}
+
+// Lists longer than a grid's page: the counts and ">>" / "<<" take every line, read or not.
+void TstDisposalsWindow::longListsCountAndMoveEveryLine()
+{
+    TestDb db;
+    seedCatalogues(db);
+    const qlonglong card = addCard(db, QStringLiteral("00003"), 2, 1);
+    const qlonglong other = addCard(db, QStringLiteral("00001"), 1, 1);
+    QList<qlonglong> lines;
+    for (int i = 0; i < 7; ++i)
+        lines << addCommittedLine(db, card, QStringLiteral("L%1").arg(i));
+    const qlonglong elsewhere = addCommittedLine(db, other, QStringLiteral("X"));
+    LoggedInApp app(db);
+    TFBajas* w = openDisposals();
+    for (Dataset* ds : {w->Dtar, w->QDBajas})
+        ds->setPageSize(2);
+    ScriptedModal script;
+    w->btnAgregar->click();
+    typeOver(w->edCODTARJETA, QString::number(card));
+    QCOMPARE(w->Dtar->rowCount(), 2);
+    QCOMPARE(w->lblRegistros1->text(), QStringLiteral("7 Registros ..."));
+
+    w->btnEnviar->click();
+    const int doc = w->documentNumber();
+    QVERIFY(doc > 0);
+    QCOMPARE(w->lblRegistros1->text(), QStringLiteral("6 Registros ..."));
+    QCOMPARE(w->lblRegistros2->text(), QStringLiteral("1 Registros ..."));
+
+    w->btnEnviarTodos->click();
+    for (qlonglong line : lines)
+        QCOMPARE(lineState(db, line), QStringLiteral("0/1/%1").arg(doc));
+    QCOMPARE(lineState(db, elsewhere), QStringLiteral("0/0/0"));
+    QCOMPARE(w->lblRegistros1->text(), QStringLiteral("0 Registros ..."));
+    QCOMPARE(w->lblRegistros2->text(), QStringLiteral("7 Registros ..."));
+    QCOMPARE(w->QDBajas->rowCount(), 2);
+
+    w->btnRetornarTodos->click();
+    for (qlonglong line : lines)
+        QCOMPARE(lineState(db, line), QStringLiteral("0/0/%1").arg(doc));
+    QCOMPARE(w->lblRegistros1->text(), QStringLiteral("7 Registros ..."));
+    QCOMPARE(w->lblRegistros2->text(), QStringLiteral("0 Registros ..."));
     QVERIFY2(script.verifyDone(), qPrintable(script.report()));
 }
 

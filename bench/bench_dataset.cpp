@@ -72,7 +72,8 @@ int main(int argc, char** argv)
                 timed([&] { all.locate(QStringLiteral("CODDETALLE"), lines); }));
 
     dm.openSharedDatasets();
-    dm.QBAct->setParam(QStringLiteral("CODIGO"), QStringLiteral("%"));
+    // What the window sends when nothing is typed.
+    dm.QBAct->setParam(QStringLiteral("CODIGO"), QStringLiteral("%%"));
     const double openAll = timed([&] { dm.QBAct->open(); });
     std::printf("batch view, all operated lines: %.3f s (%d rows)\n", openAll, dm.QBAct->rowCount());
     dm.QBAct->setParam(QStringLiteral("CODIGO"), QStringLiteral("%silla%"));

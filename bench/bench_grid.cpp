@@ -2,7 +2,7 @@
 // the code search, each paired (A, B, A, B…) with raw SQLite reading the same first page and count,
 // with medians, the paired ratio and the memory the program's side holds.
 //
-//   velmora_bench_grid --file PATH [--runs N] [--pattern CODE]
+//   velmora_bench_grid --file PATH [--runs N] [--pattern CODE] [--all] [--keep-schema]
 #include "cards/TfBusq.h"
 #include "data/DM1.h"
 #include "data/Dataset.h"
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace velmora;
@@ -34,6 +35,15 @@ template <typename F> double timed(F fn)
     t.start();
     fn();
     return t.nsecsElapsed() / 1e6;
+}
+
+// The processor time of this thread in ms: on a machine shared with other work the wall clock
+// counts the waits for a core as well.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -77,6 +87,76 @@ int collate(void*, int lenA, const void* a, int lenB, const void* b)
     return lenA < lenB ? -1 : (lenA > lenB ? 1 : 0);
 }
 
+// LIKE on the raw side: the same plain fold, '%' and '_' over UTF-16 units as SQL's LIKE has them.
+bool likeFolded(QStringView p, QStringView t)
+{
+    qsizetype pi = 0, ti = 0, starP = -1, starT = -1;
+    while (ti < t.size()) {
+        if (pi < p.size() && p.at(pi) == u'%') {
+            starP = pi++;
+            starT = ti;
+        } else if (pi < p.size() && (p.at(pi) == u'_' || p.at(pi) == t.at(ti))) {
+            ++pi;
+            ++ti;
+        } else if (starP >= 0) {
+            pi = starP + 1;
+            ti = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p.at(pi) == u'%')
+        ++pi;
+    return pi == p.size();
+}
+
+bool likeAscii(const unsigned char* p, int plen, const unsigned char* t, int tlen)
+{
+    const auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+    int pi = 0, ti = 0, starP = -1, starT = -1;
+    while (ti < tlen) {
+        if (pi < plen && p[pi] == '%') {
+            starP = pi++;
+            starT = ti;
+        } else if (pi < plen && (p[pi] == '_' || fold(p[pi]) == fold(t[ti]))) {
+            ++pi;
+            ++ti;
+        } else if (starP >= 0) {
+            pi = starP + 1;
+            ti = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (pi < plen && p[pi] == '%')
+        ++pi;
+    return pi == plen;
+}
+
+void like(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* p = sqlite3_value_text(argv[0]);
+    const int plen = sqlite3_value_bytes(argv[0]);
+    const auto* t = sqlite3_value_text(argv[1]);
+    const int tlen = sqlite3_value_bytes(argv[1]);
+    bool ascii = true;
+    for (int i = 0; i < plen && ascii; ++i)
+        ascii = p[i] < 0x80;
+    for (int i = 0; i < tlen && ascii; ++i)
+        ascii = t[i] < 0x80;
+    if (ascii) {
+        sqlite3_result_int(ctx, likeAscii(p, plen, t, tlen));
+        return;
+    }
+    const QString fp = QString::fromUtf8(reinterpret_cast<const char*>(p), plen).toCaseFolded();
+    const QString ft = QString::fromUtf8(reinterpret_cast<const char*>(t), tlen).toCaseFolded();
+    sqlite3_result_int(ctx, likeFolded(fp, ft));
+}
+
 sqlite3* openRaw(const QString& path)
 {
     sqlite3* h = nullptr;
@@ -85,6 +165,7 @@ sqlite3* openRaw(const QString& path)
         std::exit(3);
     }
     sqlite3_create_collation(h, "UNOCASE", SQLITE_UTF8, nullptr, collate);
+    sqlite3_create_function(h, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, like, nullptr, nullptr);
     return h;
 }
 
@@ -117,26 +198,41 @@ int rawRun(sqlite3* h, const QString& sql, const QVariantMap& params)
     return rows;
 }
 
+// What is timed of a first screen: its first page, the count of every row found, or both.
+enum class Part { Page, Count, Both };
+
 // The program's side: the dataset's first page and count, and the first screen's cells as painted.
-void programFirstScreen(Dataset& ds, const QString& param, const QString& value)
+void programFirstScreen(Dataset& ds, const QString& param, const QString& value, Part part = Part::Both)
 {
-    ds.setParam(param, value);
-    if (ds.isOpen())
-        ds.requery();
-    else
-        ds.open();
-    (void)ds.totalRowCount();
+    if (part != Part::Count) {
+        ds.setParam(param, value);
+        if (ds.isOpen())
+            ds.requery();
+        else
+            ds.open();
+    }
+    if (part == Part::Count) {
+        // The statement the count line runs, without reading the page again.
+        (void)ds.aggregate({QStringLiteral("count(*)")});
+        return;
+    }
+    if (part == Part::Both)
+        (void)ds.totalRowCount();
     const QStringList fields = ds.fieldNames();
     for (int r = 0; r < std::min(ScreenRows, ds.rowCount()); ++r)
         for (const QString& f : fields)
             (void)ds.displayText(r, f);
 }
 
-void rawFirstScreen(sqlite3* h, const QString& sql, int pageRows, const QString& param, const QString& value)
+void rawFirstScreen(sqlite3* h, const QString& sql, int pageRows, const QString& param, const QString& value,
+                    Part part = Part::Both)
 {
     const QVariantMap params{
         {param, value}, {QStringLiteral("vpage_n"), pageRows + 1}, {QStringLiteral("vpage_k"), 0}};
-    rawRun(h, sql + QStringLiteral(" LIMIT :vpage_n OFFSET :vpage_k"), params);
+    if (part != Part::Count)
+        rawRun(h, sql + QStringLiteral(" LIMIT :vpage_n OFFSET :vpage_k"), params);
+    if (part == Part::Page)
+        return;
     // The count needs no order, as the program's count leaves it out.
     static const QRegularExpression trailingOrder(QStringLiteral("\\border\\s+by\\s+[^()'\";]*$"),
                                                   QRegularExpression::CaseInsensitiveOption);
@@ -147,16 +243,23 @@ void rawFirstScreen(sqlite3* h, const QString& sql, int pageRows, const QString&
 
 void pair(const char* what, int runs, const std::function<void()>& program, const std::function<void()>& raw)
 {
-    std::vector<double> a, b, ratio;
+    std::vector<double> a, b, ratio, ca, cb, cpuRatio;
     for (int i = 0; i < runs; ++i) {
+        double c = cpuMs();
         const double ta = timed(program);
+        ca.push_back(cpuMs() - c);
+        c = cpuMs();
         const double tb = timed(raw);
+        cb.push_back(cpuMs() - c);
         a.push_back(ta);
         b.push_back(tb);
         ratio.push_back(ta / tb);
+        cpuRatio.push_back(ca.back() / std::max(0.001, cb.back()));
     }
     std::printf("%-34s program %8.1f ms   raw %8.1f ms   ratio %.2f  (medians of %d pairs)\n", what,
                 median(a), median(b), median(ratio), runs);
+    std::printf("%-34s   processor %6.1f ms   raw %8.1f ms   ratio %.2f\n", "", median(ca), median(cb),
+                median(cpuRatio));
 }
 
 } // namespace
@@ -172,6 +275,8 @@ int main(int argc, char** argv)
                       QStringLiteral("CODE"), QStringLiteral("0101")});
     parser.addOption(
         {QStringLiteral("all"), QStringLiteral("also read every row (the load without paging)")});
+    parser.addOption({QStringLiteral("keep-schema"),
+                      QStringLiteral("leave an older file as it is (measured without the newer indexes)")});
     parser.addHelpOption();
     parser.process(app);
     const QString path = parser.value(QStringLiteral("file"));
@@ -183,6 +288,11 @@ int main(int argc, char** argv)
 
     TDM1 dm;
     dm.openDatabase(path);
+    if (dm.CNN.upgradePending() && !parser.isSet(QStringLiteral("keep-schema"))) {
+        // The indexes of the current schema, as the program lays them once the user agrees.
+        const double ms = timed([&] { dm.CNN.upgradeWithBackup(); });
+        std::printf("file upgraded to the current schema in %.0f ms (a copy of it was kept)\n", ms);
+    }
     dm.openSharedDatasets();
     sqlite3* raw = openRaw(path);
     const int lines = dm.CNN.scalar(QStringLiteral("select count(*) from DTRESP")).toInt();
@@ -193,22 +303,40 @@ int main(int argc, char** argv)
     Dataset& batch = *dm.QBAct;
     batch.setPageSize(TFBAct::PageRows);
     const QString all = QStringLiteral("%%");
-    pair(
-        "batch window, first screen", runs, [&] { programFirstScreen(batch, QStringLiteral("CODIGO"), all); },
-        [&] { rawFirstScreen(raw, batch.sql(), TFBAct::PageRows, QStringLiteral("CODIGO"), all); });
+    const auto batchPair = [&](const char* what, const QString& value, Part part) {
+        pair(
+            what, runs, [&] { programFirstScreen(batch, QStringLiteral("CODIGO"), value, part); },
+            [&] { rawFirstScreen(raw, batch.sql(), TFBAct::PageRows, QStringLiteral("CODIGO"), value, part); });
+    };
+    batchPair("batch window, first page", all, Part::Page);
+    batchPair("batch window, count", all, Part::Count);
+    batchPair("batch window, first screen", all, Part::Both);
+    std::printf("  %d lines found, %d read\n", batch.totalRowCount(), batch.rowCount());
+    const QString typed = QStringLiteral("%silla%");
+    batchPair("batch window, \"silla\" typed", typed, Part::Both);
     std::printf("  %d lines found, %d read\n", batch.totalRowCount(), batch.rowCount());
 
-    // The code search, with many hits.
+    // The code search, with many hits and with one.
     Dataset search(dm.CNN, QStringLiteral("Q1"));
     search.setSql(TfBusq::searchSql());
     search.setReadOnly(true);
     search.setPageSize(TfBusq::PageRows);
     search.setOrderKey({QStringLiteral("CODDETALLE")});
+    const auto searchPair = [&](const char* what, const QString& value, Part part) {
+        pair(
+            what, runs, [&] { programFirstScreen(search, QStringLiteral("COD"), value, part); },
+            [&] { rawFirstScreen(raw, TfBusq::searchSql(), TfBusq::PageRows, QStringLiteral("COD"), value, part); });
+    };
     const QString pattern = u'%' + parser.value(QStringLiteral("pattern")) + u'%';
-    pair(
-        "code search, first screen", runs,
-        [&] { programFirstScreen(search, QStringLiteral("COD"), pattern); },
-        [&] { rawFirstScreen(raw, TfBusq::searchSql(), TfBusq::PageRows, QStringLiteral("COD"), pattern); });
+    searchPair("code search, first page", pattern, Part::Page);
+    searchPair("code search, count", pattern, Part::Count);
+    searchPair("code search, first screen", pattern, Part::Both);
+    std::printf("  %d hits, %d read\n", search.totalRowCount(), search.rowCount());
+    // The whole code of the last line, as a user types it.
+    const QString one =
+        u'%' + dm.CNN.scalar(QStringLiteral("select CODIGO from DTRESP order by CODDETALLE desc limit 1")).toString() +
+        u'%';
+    searchPair("code search one code, first screen", one, Part::Both);
     std::printf("  %d hits, %d read\n", search.totalRowCount(), search.rowCount());
     const long open = statusKb("VmRSS:");
     std::printf("memory: resident %.1f MB with both grids open (%.1f MB before them), peak %.1f MB\n",

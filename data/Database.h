@@ -259,6 +259,8 @@ QString fold(const QString& s);
 // SQL LIKE with % and _ (and no escape), comparing folded text.
 bool like(const QString& pattern, const QString& text);
 bool likeFoldedPattern(const QString& foldedPattern, const QString& text);
+// The collation UNOCASE over two UTF-8 texts: the order of QStringView::compare without case.
+int compareNoCaseUtf8(const char* a, int lenA, const char* b, int lenB);
 } // namespace sqltext
 
 } // namespace velmora

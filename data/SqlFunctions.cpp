@@ -4,6 +4,8 @@
 #include "data/Money.h"
 
 #include <QString>
+#include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -11,6 +13,33 @@
 #include <cmath>
 
 namespace velmora {
+
+namespace {
+constexpr unsigned char asciiFold(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+// UTF-8 of the engine into UTF-16 as the engine converts it: a leading byte order mark is a
+// character of the text, not a mark to drop (QString::fromUtf8 drops it).
+template <typename Buffer>
+QStringView decodeUtf8(const char* s, int len, Buffer& buffer)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                     QStringConverter::Flag::Stateless);
+    buffer.resize(decoder.requiredSpace(len));
+    const QChar* end = decoder.appendToBuffer(buffer.data(), QByteArrayView(s, len));
+    return QStringView(buffer.data(), end - buffer.data());
+}
+
+QString fromUtf8(const char* s, int len)
+{
+    QString out;
+    const QStringView v = decodeUtf8(s, len, out);
+    out.truncate(v.size());
+    return out;
+}
+} // namespace
 
 namespace sqltext {
 
@@ -25,13 +54,15 @@ bool likeFolded(QStringView p, QStringView t)
 {
     // Iterative wildcard match with backtracking on the last '%'.
     qsizetype pi = 0, ti = 0, starP = -1, starT = -1;
+    // A '%' is always a wildcard, also over a '%' of the text: taken as that character it left
+    // "%%x" unmatched by "%%".
     while (ti < t.size()) {
-        if (pi < p.size() && (p.at(pi) == u'_' || p.at(pi) == t.at(ti))) {
-            ++pi;
-            ++ti;
-        } else if (pi < p.size() && p.at(pi) == u'%') {
+        if (pi < p.size() && p.at(pi) == u'%') {
             starP = pi++;
             starT = ti;
+        } else if (pi < p.size() && (p.at(pi) == u'_' || p.at(pi) == t.at(ti))) {
+            ++pi;
+            ++ti;
         } else if (starP >= 0) {
             pi = starP + 1;
             ti = ++starT;
@@ -55,22 +86,101 @@ bool likeFoldedPattern(const QString& foldedPattern, const QString& text)
     return likeFolded(foldedPattern, fold(text));
 }
 
+int compareNoCaseUtf8(const char* a, int lenA, const char* b, int lenB)
+{
+    // ASCII letters fold to ASCII and nothing else folds to an ASCII letter except from outside
+    // ASCII (the Kelvin sign, the long s), so bytes are compared folded while both sides are ASCII,
+    // and from the first byte outside ASCII on either side the rest is compared as Unicode. Up to
+    // there each byte was one UTF-16 unit on both sides, so the result is that of comparing the
+    // whole texts, which the indexes of existing files are ordered by.
+    const int n = std::min(lenA, lenB);
+    int i = 0;
+    for (; i < n; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if ((ca | cb) >= 0x80)
+            break;
+        if (ca != cb) {
+            const int diff = int(asciiFold(ca)) - int(asciiFold(cb));
+            if (diff != 0)
+                return diff;
+        }
+    }
+    if (i == n)
+        return lenA == lenB ? 0 : (i == lenA ? -1 : 1);
+    QVarLengthArray<QChar, 256> bufferA, bufferB;
+    const QStringView ra = decodeUtf8(a + i, lenA - i, bufferA);
+    const QStringView rb = decodeUtf8(b + i, lenB - i, bufferB);
+    return ra.compare(rb, Qt::CaseInsensitive);
+}
+
 } // namespace sqltext
 
 namespace {
 
+// A leading U+FEFF is a character of the text here as in the collation (QString::fromUtf16 took
+// it for a byte order mark and dropped it).
 QString textArg(sqlite3_value* v)
 {
-    const auto* data = static_cast<const char16_t*>(sqlite3_value_text16(v));
-    const int bytes = sqlite3_value_bytes16(v);
-    return data ? QString::fromUtf16(data, bytes / 2) : QString();
+    const char* data = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return data ? fromUtf8(data, sqlite3_value_bytes(v)) : QString();
 }
+
+bool isAscii(const char* s, int len)
+{
+    for (int i = 0; i < len; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// '%'-only patterns match every text; the window sends "%%" when nothing is typed.
+bool onlyPercent(const QString& pattern)
+{
+    if (pattern.isEmpty())
+        return false;
+    for (QChar c : pattern)
+        if (c != u'%')
+            return false;
+    return true;
+}
+
+// The same walk as likeFolded, over ASCII bytes folded on the fly; the pattern is folded already.
+bool likeAscii(const char* p, int plen, const char* t, int tlen)
+{
+    int pi = 0, ti = 0, starP = -1, starT = -1;
+    while (ti < tlen) {
+        if (pi < plen && p[pi] == '%') {
+            starP = pi++;
+            starT = ti;
+        } else if (pi < plen && (p[pi] == '_' || static_cast<unsigned char>(p[pi]) ==
+                                                     asciiFold(static_cast<unsigned char>(t[ti])))) {
+            ++pi;
+            ++ti;
+        } else if (starP >= 0) {
+            pi = starP + 1;
+            ti = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (pi < plen && p[pi] == '%')
+        ++pi;
+    return pi == plen;
+}
+
+// What a statement keeps of its LIKE pattern between rows.
+struct LikePattern
+{
+    QString folded;
+    QByteArray ascii; // the folded pattern, when it is all ASCII
+    bool isAscii = false;
+    bool matchesAll = false;
+};
 
 int collateNoCase(void*, int lenA, const void* a, int lenB, const void* b)
 {
-    const QStringView sa(static_cast<const char16_t*>(a), lenA / 2);
-    const QStringView sb(static_cast<const char16_t*>(b), lenB / 2);
-    return sa.compare(sb, Qt::CaseInsensitive);
+    return sqltext::compareNoCaseUtf8(static_cast<const char*>(a), lenA, static_cast<const char*>(b), lenB);
 }
 
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -81,21 +191,34 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
     // like(pattern, text [, escape]); the escape form is not used by the program. The folded
     // pattern is kept with the statement, so a search over many rows folds it once.
-    auto* pattern = static_cast<QString*>(sqlite3_get_auxdata(ctx, 0));
+    auto* pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
     if (!pattern) {
-        pattern = new QString(sqltext::fold(textArg(argv[0])));
-        sqlite3_set_auxdata(ctx, 0, pattern, [](void* p) { delete static_cast<QString*>(p); });
-        pattern = static_cast<QString*>(sqlite3_get_auxdata(ctx, 0));
+        auto* made = new LikePattern;
+        made->folded = sqltext::fold(textArg(argv[0]));
+        made->matchesAll = onlyPercent(made->folded);
+        made->isAscii = true;
+        for (QChar c : std::as_const(made->folded))
+            made->isAscii = made->isAscii && c.unicode() < 0x80;
+        if (made->isAscii)
+            made->ascii = made->folded.toLatin1();
+        sqlite3_set_auxdata(ctx, 0, made, [](void* p) { delete static_cast<LikePattern*>(p); });
+        pattern = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
         if (!pattern) {
             sqlite3_result_int(ctx, sqltext::like(textArg(argv[0]), textArg(argv[1])) ? 1 : 0);
             return;
         }
     }
-    if (*pattern == QLatin1String("%")) {
+    if (pattern->matchesAll) {
         sqlite3_result_int(ctx, 1);
         return;
     }
-    sqlite3_result_int(ctx, sqltext::likeFoldedPattern(*pattern, textArg(argv[1])) ? 1 : 0);
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int len = sqlite3_value_bytes(argv[1]);
+    if (pattern->isAscii && text && isAscii(text, len)) {
+        sqlite3_result_int(ctx, likeAscii(pattern->ascii.constData(), int(pattern->ascii.size()), text, len));
+        return;
+    }
+    sqlite3_result_int(ctx, sqltext::likeFoldedPattern(pattern->folded, fromUtf8(text, len)) ? 1 : 0);
 }
 
 double roundHalfEven(double x, int digits)
@@ -158,7 +281,7 @@ void roundMoneyFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 int registerSqlFunctions(sqlite3* h)
 {
-    int rc = sqlite3_create_collation(h, "UNOCASE", SQLITE_UTF16_ALIGNED, nullptr, collateNoCase);
+    int rc = sqlite3_create_collation(h, "UNOCASE", SQLITE_UTF8, nullptr, collateNoCase);
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     struct Function
     {

@@ -3,7 +3,11 @@
 // the report in it (peak included); then how fast the whole report is laid out at once and written
 // to PDF.
 //
-//   velmora_bench_inventory [--lines N] [--file PATH] [--pdf PATH] [--preview-only]
+//   velmora_bench_inventory [--lines N] [--file PATH] [--pdf PATH] [--preview-only] [--loaded]
+//
+// The preview reads the report's rows forward on a connection of its own, a window at a time;
+// --loaded shows the same preview over the query loaded whole on the program's connection first,
+// as the program did before, for comparison (run it as a process of its own: the peak is per process).
 //
 // Without --file a demo inventory of N asset lines (100,000 unless told) is made first, in a child
 // process, so that making it does not count in the program's peak memory. The preview runs first,
@@ -99,6 +103,7 @@ int main(int argc, char** argv)
     parser.addOption(
         {QStringLiteral("pdf"), QStringLiteral("where to write the PDF"), QStringLiteral("PATH")});
     parser.addOption({QStringLiteral("preview-only"), QStringLiteral("only the preview, as the user opens it")});
+    parser.addOption({QStringLiteral("loaded"), QStringLiteral("the preview over the query loaded whole first")});
     parser.addHelpOption();
     QStringList args;
     for (int i = 0; i < argc; ++i)
@@ -129,11 +134,30 @@ int main(int argc, char** argv)
     {
         // As the user opens it: the query, the first page on show, then the rest laid out in slices
         // between the window's events.
+        const bool loaded = parser.isSet(QStringLiteral("loaded"));
+        std::unique_ptr<Dataset> whole;
         Step first;
-        printing::TPrevisualizar* preview = report.preview();
+        printing::TPrevisualizar* preview = nullptr;
+        if (loaded) {
+            whole.reset(Dataset::makeReadOnly(dm.CNN, QStringLiteral("QRES1"),
+                                              TRInventarioOrd::statementOf(InventoryMember::TRInventarioOrdUn),
+                                              nullptr));
+            whole->open();
+            printing::GenerateOptions options;
+            options.packPages = true;
+            const Dataset& rows = *whole;
+            preview = printing::TPrevisualizar::preview(std::make_unique<printing::ReportGenerator>(
+                report.definition(CompanyData::current()), std::make_unique<printing::DatasetSource>(rows),
+                options));
+        } else {
+            preview = report.preview();
+        }
         const double firstWall = first.wallSeconds(), firstCpu = first.cpu();
-        std::printf("preview, first page on show: %.3f s (%.3f s of processor), %d lines read by the query\n",
-                    firstWall, firstCpu, report.query()->rowCount());
+        std::printf("preview (%s), first page on show: %.3f s (%.3f s of processor), %d lines held by the query\n",
+                    loaded ? "query loaded whole" : "rows read forward", firstWall, firstCpu,
+                    loaded ? whole->rowCount() : report.query()->rowCount());
+        std::printf("memory with the first page on show: %.0f MB now, %.0f MB peak\n", statusMb("VmRSS:"),
+                    statusMb("VmHWM:"));
         std::fflush(stdout);
         Step rest;
         while (!preview->layoutComplete())
@@ -149,20 +173,6 @@ int main(int argc, char** argv)
         std::printf("memory with the report in the preview: %.0f MB now, %.0f MB peak\n", statusMb("VmRSS:"),
                     statusMb("VmHWM:"));
         std::fflush(stdout);
-        {
-            // The layout alone, over the rows the query has read: what the preview adds to it.
-            printing::GenerateOptions options;
-            options.packPages = true;
-            printing::DatasetSource source(*report.query());
-            Step alone;
-            printing::ReportGenerator generator(report.definition(CompanyData::current()), source, options);
-            generator.layOut(1);
-            const double firstPage = alone.wallSeconds(), firstPageCpu = alone.cpu();
-            generator.finish();
-            std::printf("layout alone, pages packed: first page %.3f s (%.3f s of processor), all %d pages %.3f s "
-                        "(%.3f s of processor)\n",
-                        firstPage, firstPageCpu, generator.pageCount(), alone.wallSeconds(), alone.cpu());
-        }
         preview->close();
         QCoreApplication::processEvents();
         if (parser.isSet(QStringLiteral("preview-only")))
@@ -174,17 +184,22 @@ int main(int argc, char** argv)
     t.start();
     auto doc = report.generate();
     const double firstRun = t.nsecsElapsed() / 1e9;
-    const int rows = report.query()->rowCount();
     const int pages = doc->pageCount();
-    std::printf("first run (query + layout): %.3f s, %d lines, %d pages\n", firstRun, rows, pages);
+    std::printf("first run (query + layout): %.3f s, %d pages\n", firstRun, pages);
     doc.reset();
 
+    // The query loaded whole on the program's connection, then laid out: the two parts apart.
+    std::unique_ptr<Dataset> whole(Dataset::makeReadOnly(
+        dm.CNN, QStringLiteral("QRES1"), TRInventarioOrd::statementOf(InventoryMember::TRInventarioOrdUn), nullptr));
     Step query;
-    report.query()->requery();
-    std::printf("query: %.3f s (%.3f s of processor), %d lines\n", query.wallSeconds(), query.cpu(), rows);
+    whole->open();
+    const int rows = whole->rowCount();
+    std::printf("query loaded whole: %.3f s (%.3f s of processor), %d lines\n", query.wallSeconds(), query.cpu(),
+                rows);
     Step layout;
     {
-        printing::DatasetSource source(*report.query());
+        const Dataset& loadedRows = *whole;
+        printing::DatasetSource source(loadedRows);
         doc = printing::generateReport(report.definition(CompanyData::current()), source);
     }
     const double layoutWall = layout.wallSeconds(), layoutCpu = layout.cpu();

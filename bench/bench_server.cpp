@@ -510,8 +510,13 @@ int main(int argc, char** argv)
     // The inventory by unit: its query as the report runs it, and then its layout for scale.
     {
         TRInventarioOrd& report = inventoryReport(InventoryMember::TRInventarioOrdUn);
-        report.generate();
-        Dataset* q = report.query();
+        // Loaded whole on the program's connection, as the raw side reads it (the report itself reads
+        // it forward on a connection of its own).
+        std::unique_ptr<Dataset> query(Dataset::makeReadOnly(
+            dm.CNN, QStringLiteral("QRES1"), TRInventarioOrd::statementOf(InventoryMember::TRInventarioOrdUn),
+            nullptr));
+        query->open();
+        Dataset* q = query.get();
         bench.pair(
             QStringLiteral("inventory by unit, query"),
             [&] {
@@ -520,7 +525,8 @@ int main(int argc, char** argv)
             },
             [&] { return runDataset(raw, *q); });
         const double layout = timedMs([&] {
-            printing::DatasetSource source(*q);
+            const Dataset& rows = *q;
+            printing::DatasetSource source(rows);
             printing::generateReport(report.definition(CompanyData::current()), source);
         });
         std::printf("%-40s %9.1f ms (no raw counterpart)\n", "inventory by unit, layout", layout);

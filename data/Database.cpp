@@ -582,6 +582,33 @@ void Database::openServer(const ServerConnection& c)
     m_path = c.describe();
 }
 
+void Database::openBeside(const Database& other)
+{
+    if (!other.isOpen() || (!other.m_server && other.m_path.isEmpty()))
+        throw DbError(QStringLiteral("No hay una base de datos abierta."));
+    if (other.m_server) {
+        connectServer(*other.m_target);
+        m_path = other.m_path;
+        return;
+    }
+    close();
+    m_engine = makeSqliteEngine();
+    m_db = QSqlDatabase::addDatabase(m_engine->driver(), m_name);
+    m_db.setDatabaseName(other.m_path);
+    if (!m_db.open()) {
+        const QSqlError e = m_db.lastError();
+        close();
+        fail(e);
+    }
+    m_path = other.m_path;
+    try {
+        m_engine->configure(*this);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
 void Database::createOnServer(const ServerConnection& c)
 {
     connectServer(c);
@@ -641,6 +668,18 @@ void Database::close()
 
 QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
 {
+    // A server's driver reads a forward-only result row by row and drops what is left of it when the
+    // next statement runs on the connection; callers read one result while running others.
+    return run(sql, params, !m_server);
+}
+
+QSqlQuery Database::execForward(const QString& sql, const QVariantMap& params)
+{
+    return run(sql, params, true);
+}
+
+QSqlQuery Database::run(const QString& sql, const QVariantMap& params, bool forwardOnly)
+{
     if (m_lost) {
         // A transaction that lost its connection is over; its scope has to end before the next one.
         if (m_txDepth > 0)
@@ -652,9 +691,7 @@ QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
     if (m_aborted)
         throw DbError(QStringLiteral("La operación se canceló y no se guardó nada."));
     QSqlQuery q(m_db);
-    // A server's driver reads a forward-only result row by row and drops what is left of it when the
-    // next statement runs on the connection; callers read one result while running others.
-    q.setForwardOnly(!m_server);
+    q.setForwardOnly(forwardOnly);
     // A server prepares only queries and row changes; a statement without parameters (a schema
     // statement, SET, a transaction's start) goes as it is.
     if (m_server && params.isEmpty()) {

@@ -143,6 +143,10 @@ public:
     // DbError when it cannot be reached, refuses the user, has no such database, or the database is
     // not a Velmora inventory or is of a newer version.
     void openServer(const ServerConnection& c);
+    // Opens a second connection to the inventory `other` is open on: the same file, or the same server
+    // as the same user with the password already given for it (kept in memory only). For a reader that
+    // holds one statement open while `other` goes on working; nothing is checked or upgraded again.
+    void openBeside(const Database& other);
     // Trades connections with `other` (the datasets on each stay with their Database object).
     void swap(Database& other) noexcept;
     // Creates a new empty file (owner/group permissions only) and opens it. The caller lays the schema.
@@ -169,6 +173,11 @@ public:
 
     // Prepared statement with bound named parameters; throws DbError on failure.
     QSqlQuery exec(const QString& sql, const QVariantMap& params = {});
+    // The same for rows read once, in order, as they are wanted: the driver holds the row being read,
+    // not the whole result. On a server the connection can run nothing else until the rows are read
+    // or the query is dropped (the next statement would read and drop the rest): use a connection of
+    // its own (openBeside).
+    QSqlQuery execForward(const QString& sql, const QVariantMap& params = {});
     QVariant scalar(const QString& sql, const QVariantMap& params = {});
     // Runs several statements separated by ';' (schema text only: never user input).
     void execScript(const QString& script);
@@ -194,6 +203,7 @@ private:
     // Connects again to the server whose connection went away; throws DbError while it is away.
     void reconnect();
     void checkSchema();
+    QSqlQuery run(const QString& sql, const QVariantMap& params, bool forwardOnly);
     void fail(const QSqlError& e);
     sqlite3* handle() const;
 

@@ -304,6 +304,7 @@ void Dataset::close()
 {
     if (!isOpen())
         return;
+    m_stream = QSqlQuery();
     m_rows.clear();
     m_order.clear();
     m_buffer.clear();
@@ -423,33 +424,38 @@ QSqlQuery Dataset::runPage(qint64 offset, qint64 limit)
 
 bool Dataset::readPage(QSqlQuery& q, int limit)
 {
-    const int n = m_dataColumns;
     int read = 0;
     while (q.next()) {
         if (limit >= 0 && read == limit)
             return true; // one row past the page: the statement has more
-        QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        for (int i : std::as_const(m_dateColumns))
-            if (!row[i].isNull())
-                row[i] = dates::toStored(row[i].toDateTime());
-        if (!m_typesGuessed) {
-            // Columns no schema knows (expressions) take the type of their first value.
-            for (Field& f : m_fields)
-                if (f.kind == FieldKind::Data && f.column >= 0 && !f.typeSet && !schema::anyColumn(f.name) &&
-                    !(m_table.size() && schema::column(m_table, f.name)))
-                    f.type = inferType(row[f.column]);
-            m_typesGuessed = true;
-        }
-        m_rows.append(row);
-        m_order.append(int(m_rows.size() - 1));
+        takeRow(q);
         ++read;
-        ++m_fetched;
-        if (m_loadProgress && m_rows.size() % LoadProgressRows == 0)
-            m_loadProgress(int(m_rows.size()));
     }
     return false;
+}
+
+void Dataset::takeRow(const QSqlQuery& q)
+{
+    const int n = m_dataColumns;
+    QVector<QVariant> row(n);
+    for (int i = 0; i < n; ++i)
+        row[i] = q.value(i);
+    for (int i : std::as_const(m_dateColumns))
+        if (!row[i].isNull())
+            row[i] = dates::toStored(row[i].toDateTime());
+    if (!m_typesGuessed) {
+        // Columns no schema knows (expressions) take the type of their first value.
+        for (Field& f : m_fields)
+            if (f.kind == FieldKind::Data && f.column >= 0 && !f.typeSet && !schema::anyColumn(f.name) &&
+                !(m_table.size() && schema::column(m_table, f.name)))
+                f.type = inferType(row[f.column]);
+        m_typesGuessed = true;
+    }
+    m_rows.append(row);
+    m_order.append(int(m_rows.size() - 1));
+    ++m_fetched;
+    if (m_loadProgress && m_rows.size() % LoadProgressRows == 0)
+        m_loadProgress(int(m_rows.size()));
 }
 
 void Dataset::load(int rows)
@@ -459,7 +465,7 @@ void Dataset::load(int rows)
             m_master->isOpen() && !m_master->isEmpty() ? m_master->value(m_masterField) : QVariant();
         m_params.insert(m_masterParam, key);
     }
-    const int limit = m_pageSize > 0 ? std::max(rows, m_pageSize) : -1;
+    const int limit = m_window > 0 ? m_window : m_pageSize > 0 ? std::max(rows, m_pageSize) : -1;
     // A sort by a column the statement does not have is dropped, as the rows sorted here drop it.
     if (m_pageSize > 0 && !m_sort.isEmpty()) {
         try {
@@ -468,7 +474,8 @@ void Dataset::load(int rows)
             m_sort.clear();
         }
     }
-    QSqlQuery q = runPage(0, limit < 0 ? -1 : limit + 1);
+    m_stream = QSqlQuery();
+    QSqlQuery q = m_window > 0 ? m_db.execForward(m_sql, boundParams()) : runPage(0, limit < 0 ? -1 : limit + 1);
     const QSqlRecord rec = q.record();
     m_dataColumns = rec.count();
     m_columnNames.clear();
@@ -522,13 +529,16 @@ void Dataset::load(int rows)
             m_dateColumns.append(i);
     m_typesGuessed = false;
     m_complete = !readPage(q, limit);
+    // Read forward, the statement stays open on the row after the window for the next one.
+    if (m_window > 0 && !m_complete)
+        m_stream = std::move(q);
     for (Field& f : m_fields)
         if (f.displayFormat.isEmpty())
             f.displayFormat = defaultDisplay(f.type);
     invalidateIndexes();
     m_buffer.clear();
     m_modified = false;
-    if (!m_sort.isEmpty() && m_pageSize <= 0) {
+    if (!m_sort.isEmpty() && m_pageSize <= 0 && m_window <= 0) {
         try {
             applySort();
         } catch (const DbError&) {
@@ -537,8 +547,38 @@ void Dataset::load(int rows)
     }
 }
 
+bool Dataset::nextWindow()
+{
+    if (m_window <= 0 || !isOpen() || m_complete || !m_stream.isActive())
+        return false;
+    checkBrowseMode();
+    m_rows.clear();
+    m_order.clear();
+    invalidateIndexes();
+    bool more = false;
+    try {
+        // The row the last window stopped on comes first.
+        takeRow(m_stream);
+        more = readPage(m_stream, m_window - 1);
+    } catch (...) {
+        m_stream = QSqlQuery();
+        m_complete = true;
+        throw;
+    }
+    m_complete = !more;
+    // The last row read ends the statement, and with it the engine's hold on what it reads.
+    if (m_complete)
+        m_stream = QSqlQuery();
+    m_cur = m_order.isEmpty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_order.isEmpty();
+    return true;
+}
+
 void Dataset::fetchMore()
 {
+    if (m_window > 0)
+        return;
     if (canFetchMore())
         fetchRows(m_pageSize);
 }
@@ -546,7 +586,7 @@ void Dataset::fetchMore()
 void Dataset::fetchAll()
 {
     // The rest in one statement.
-    if (canFetchMore())
+    if (canFetchMore() && m_window <= 0)
         fetchRows(-1);
 }
 

@@ -144,6 +144,19 @@ public:
     void fetchAll();
     // Rows of the statement, read or not (and rows inserted here, less rows removed here).
     int totalRowCount() const;
+
+    // --- reading forward: rows read in windows from one statement held open (0 = off, the default) ---
+    // For a reader that walks every row once, in order (a report over a large inventory): at most
+    // `rows` rows are kept, and nextWindow() replaces them by the rows that follow. The statement
+    // stays open on the connection from open() until its last row is read or the dataset closes, so
+    // that connection runs nothing else meanwhile (a connection of its own: Database::openBeside).
+    // fetchMore() and fetchAll() read nothing in this mode; the rows are not sorted here.
+    void setWindow(int rows) { m_window = std::max(0, rows); }
+    int window() const { return m_window; }
+    // Drops the rows held and reads the next window; false (and the rows kept) when none is left.
+    bool nextWindow();
+    // Rows read before the ones held (0 but for a window past the first).
+    int windowStart() const { return m_fetched - int(m_rows.size()); }
     // Aggregates over every row of the statement with its current parameters, computed by the engine
     // in one statement: e.g. {"count(*)", sqlexpr::sumMoney(db, "IMPORTE")}. The expressions name the
     // statement's columns; they are the program's own text, never typed by the user.
@@ -248,6 +261,8 @@ private:
     // Reads up to `limit` rows (all when negative) from `offset` into the storage; true when the
     // statement has more.
     bool readPage(QSqlQuery& q, int limit);
+    // Appends the row the query is on to the storage.
+    void takeRow(const QSqlQuery& q);
     // Reads the next `limit` rows (-1: all the rest) after those already read.
     void fetchRows(int limit);
     QSqlQuery runPage(qint64 offset, qint64 limit);
@@ -310,6 +325,8 @@ private:
     int m_localRows = 0;        // rows added less rows removed here since the count was read
     QVector<int> m_dateColumns;
     bool m_typesGuessed = false;
+    int m_window = 0;
+    QSqlQuery m_stream; // the statement read forward, while it has rows left
 };
 
 } // namespace velmora

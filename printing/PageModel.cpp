@@ -223,12 +223,40 @@ constexpr qsizetype DictionaryBytes = 32 * 1024;
 // No page comes near this; a larger length read back means the bytes are not a packed page.
 constexpr quint32 MaxRawBytes = 256u << 20;
 
+// One compressor per thread, reset for each page: setting one up allocates and clears about a quarter
+// of a megabyte, which on every page of a long report cost as much as laying the page out.
+class Deflater
+{
+public:
+    ~Deflater()
+    {
+        if (m_ready)
+            deflateEnd(&m_z);
+    }
+    z_stream* fresh()
+    {
+        if (m_ready && deflateReset(&m_z) == Z_OK)
+            return &m_z;
+        if (m_ready)
+            deflateEnd(&m_z);
+        m_z = z_stream{};
+        m_ready = deflateInit(&m_z, 1) == Z_OK;
+        return m_ready ? &m_z : nullptr;
+    }
+
+private:
+    z_stream m_z{};
+    bool m_ready = false;
+};
+
 // The raw length, then the deflated bytes (zlib's fastest level).
 QByteArray deflatePage(const QByteArray& raw, const QByteArray& dictionary)
 {
-    z_stream z{};
-    if (deflateInit(&z, 1) != Z_OK)
+    thread_local Deflater deflater;
+    z_stream* stream = deflater.fresh();
+    if (!stream)
         return {};
+    z_stream& z = *stream;
     if (!dictionary.isEmpty()) {
         const QByteArray tail = dictionary.right(DictionaryBytes);
         deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(tail.constData()), uInt(tail.size()));
@@ -242,7 +270,6 @@ QByteArray deflatePage(const QByteArray& raw, const QByteArray& dictionary)
     z.avail_out = uInt(out.size() - qsizetype(sizeof length));
     const int result = deflate(&z, Z_FINISH);
     out.resize(qsizetype(sizeof length + z.total_out));
-    deflateEnd(&z);
     if (result != Z_STREAM_END)
         return {};
     out.squeeze();

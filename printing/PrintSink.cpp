@@ -94,8 +94,11 @@ public:
             QString base = doc.title.simplified();
             base.remove(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")));
             const QString path = uniquePdfPath(folder, base.isEmpty() ? QStringLiteral("Reporte") : base);
-            const ReportDocument pages = jobPages(doc, job);
-            writePdf(pages, path);
+            // A range is written from the report itself, so the pages it reads show in the progress.
+            if (job.pages.empty())
+                writePdf(doc, path, job.first, job.last);
+            else
+                writePdf(jobPages(doc, job), path);
             const QFileInfo info(path);
             ui::ShowAppMessage(
                 QStringLiteral("No hay una impresora instalada. El reporte se guardó en el archivo "

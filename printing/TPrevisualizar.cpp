@@ -47,6 +47,26 @@ constexpr int RepaintMs = 500;
 // Progress steps of an output, whatever the report's length: each one lets the dialog paint.
 constexpr int ProgressSteps = 200;
 
+// The progress of an export as one bar over the report read `passes` times (CSV, Excel and RTF read
+// every page once for the table's columns, then again to write it): a new reading starts when the
+// pages start again from an earlier one.
+std::function<void(int)> exportSteps(ui::Progress& progress, int count, int passes)
+{
+    const int every = std::max(1, count / ProgressSteps);
+    return [&progress, count, passes, every, pass = 0, previous = -1, done = 0](int index) mutable {
+        if (index < previous && pass + 1 < passes)
+            ++pass;
+        previous = index;
+        // A page read again (the first one, for what heads the table) does not move the bar back.
+        done = std::max(done, pass * count + index + 1);
+        if (index % every != 0 && index + 1 != count)
+            return;
+        const QString label = pass + 1 < passes ? QStringLiteral("Preparando las columnas: página %1 de %2")
+                                                : QStringLiteral("Exportando la página %1 de %2");
+        progress.step(label.arg(index + 1).arg(count), done, passes * count);
+    };
+}
+
 const QString ExportFilters[] = {
     QStringLiteral("Formato PDF (*.PDF)"),
     QStringLiteral("Formato CSV (*.CSV)"),
@@ -809,7 +829,8 @@ void TPrevisualizar::exportReport()
     }
     ui::Progress progress(this, QStringLiteral("Exportar reporte"), QStringLiteral("Exportando el reporte..."));
     completeLayout(progress);
-    PageReadWatch watch(*m_doc, pageSteps(progress, QStringLiteral("Exportando la página %1 de %2")));
+    const int passes = ExportFormat(index) == ExportFormat::Pdf ? 1 : 2;
+    PageReadWatch watch(*m_doc, exportSteps(progress, m_doc->pageCount(), passes));
     try {
         printing::exportReport(*m_doc, ExportFormat(index), path);
     } catch (const ui::Cancelled&) {

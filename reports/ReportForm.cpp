@@ -23,17 +23,27 @@ double addCompanyBlock(Band& band, const CompanyData& company, double right, dou
     return std::max(foot, 12.6);
 }
 
-ReportForm::~ReportForm() = default;
+namespace {
+// Rows of the report's query held at a time: a few pages' worth.
+constexpr int ReadWindowRows = 1000;
+} // namespace
+
+ReportForm::~ReportForm()
+{
+    closeQuery();
+}
 
 Dataset& ReportForm::ensureQuery()
 {
-    // A new data module (a new start in tests) brings a new connection.
-    if (m_query && &m_query->database() != &DM1->CNN) {
-        delete m_query.data();
-        m_query = nullptr;
-    }
+    // A connection opened anew for each print, beside the program's present one (a new data module, a
+    // new start in tests, brings a new one): the rows read are those of the moment it starts reading.
+    closeQuery();
+    if (!m_reader)
+        m_reader = std::make_unique<Database>();
+    m_reader->openBeside(DM1->CNN);
     if (!m_query) {
-        m_query = Dataset::makeReadOnly(DM1->CNN, queryName(), statement(), this);
+        m_query = Dataset::makeReadOnly(*m_reader, queryName(), statement(), this);
+        m_query->setWindow(ReadWindowRows);
     }
     return *m_query;
 }
@@ -81,8 +91,13 @@ TPrevisualizar* ReportForm::preview()
 
 void ReportForm::closeQuery()
 {
+    // The connection goes first: a server then drops the rows not read yet instead of sending them.
+    if (m_reader && m_reader->isOpen())
+        m_reader->connection().close();
     if (m_query)
         m_query->close();
+    if (m_reader)
+        m_reader->close();
 }
 
 } // namespace velmora

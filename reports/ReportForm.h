@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/Database.h"
 #include "data/Dataset.h"
 #include "printing/CompanyData.h"
 #include "printing/PageModel.h"
@@ -28,7 +29,10 @@ double addCompanyBlock(printing::Band& band, const CompanyData& company, double 
                        double logoHeight = 20);
 
 // What the report forms share: a query opened and re-read just before each print, kept open while
-// the preview is shown and closed with it.
+// the preview is shown and closed with it. The query runs on a connection of the report's own and is
+// read forward a window of rows at a time as the pages are laid out, so that a long inventory shows
+// its first page at once and holds few of its rows, while the user goes on working on the program's
+// connection.
 class ReportForm : public QObject
 {
     Q_OBJECT
@@ -56,6 +60,7 @@ protected:
 
 private:
     Dataset& ensureQuery();
+    std::unique_ptr<Database> m_reader;
     QPointer<Dataset> m_query;
     QPointer<printing::TPrevisualizar> m_streaming; // the last preview, maybe still laying out
 };

@@ -237,13 +237,27 @@ QString TRInventarioOrd::statementOf(InventoryMember member)
     if (s.values)
         sql += QStringLiteral(", DTRESP.DeprecAcum, DTRESP.RevalAcum, DTRESP.ImporteNeto");
     // The line's unit is its card holder's present unit.
-    sql += QStringLiteral(" from DTRESP"
-                          " inner join TRESP on TRESP.CODTARJETA = DTRESP.CODTARJETA"
-                          " inner join EMPLEADOS on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO"
-                          " inner join PUESTOS on PUESTOS.CODPUESTO = EMPLEADOS.PUESTO"
-                          " inner join UNIDADOP on UNIDADOP.CODUNIDAD = EMPLEADOS.UNIDADOP"
-                          " inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI"
-                          " where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0");
+    if (s.grouping == Grouping::ByUnit) {
+        // Employees first, in their unit's order, then their cards and each card's lines by the card's
+        // index: the rows come out sorted by unit already and the engine sorts one unit at a time, so
+        // the first page is read without sorting every line of the inventory first. (The cross joins
+        // keep that order of reading in SQLite; a server plans the same joins as it sees fit.)
+        sql += QStringLiteral(" from EMPLEADOS cross join TRESP cross join DTRESP"
+                              " inner join PUESTOS on PUESTOS.CODPUESTO = EMPLEADOS.PUESTO"
+                              " inner join UNIDADOP on UNIDADOP.CODUNIDAD = EMPLEADOS.UNIDADOP"
+                              " inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI"
+                              " where TRESP.EMPLEADO = EMPLEADOS.CODEMPLEADO"
+                              " and DTRESP.CODTARJETA = TRESP.CODTARJETA"
+                              " and DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0");
+    } else {
+        sql += QStringLiteral(" from DTRESP"
+                              " inner join TRESP on TRESP.CODTARJETA = DTRESP.CODTARJETA"
+                              " inner join EMPLEADOS on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO"
+                              " inner join PUESTOS on PUESTOS.CODPUESTO = EMPLEADOS.PUESTO"
+                              " inner join UNIDADOP on UNIDADOP.CODUNIDAD = EMPLEADOS.UNIDADOP"
+                              " inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI"
+                              " where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0");
+    }
     if (s.fungible >= 0)
         sql += s.fungible ? QStringLiteral(" and DTRESP.FUNGIBLE = 1")
                           : QStringLiteral(" and DTRESP.FUNGIBLE = 0");

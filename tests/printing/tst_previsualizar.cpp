@@ -178,11 +178,14 @@ private Q_SLOTS:
     void escapeClosesOnlyThatPreview();
     void withoutPrinterPrintingWritesPdf_data();
     void withoutPrinterPrintingWritesPdf();
+    void withoutPrinterTheRangeShowsProgress();
     void pointerOverThePageGivesItTheFocus();
     void streamedReportShowsItsFirstPageAtOnce();
     void closingStopsTheLayout();
     void cancelledExportLeavesNoFile_data();
     void cancelledExportLeavesNoFile();
+    void exportRunsOneBar_data() { cancelledExportLeavesNoFile_data(); }
+    void exportRunsOneBar();
     void keysStayWithTheWindowAfterTab_data();
     void keysStayWithTheWindowAfterTab();
     void wheelPartsOfANotchAddUp_data();
@@ -930,6 +933,63 @@ void TestPrevisualizar::cancelledExportLeavesNoFile()
             QVERIFY(csv.contains(QStringLiteral("contenido de la página %1").arg(Pages)));
         }
     }
+}
+
+// The PDF written when there is no printer counts its pages in the progress dialog as a print does.
+void TestPrevisualizar::withoutPrinterTheRangeShowsProgress()
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        QSKIP("this machine has printers installed");
+    QTemporaryDir dir;
+    setPdfFolder(dir.path());
+    test::ScriptedModal script;
+    test::ScriptedProgress progress;
+    script.expectMessage(
+        QStringLiteral("No hay una impresora instalada. El reporte se guardó en el archivo "), ui::Answer::Ok,
+        false);
+    auto* w = new TPrevisualizar(report(5, QStringLiteral("Reporte: de cambios")));
+    m_windows << w;
+    w->show();
+    press(w, QStringLiteral("End"));
+    action(w, QStringLiteral("Imprimir página actual"))->trigger();
+    setPdfFolder({});
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QCOMPARE(progress.titles.value(0), QStringLiteral("Imprimir reporte"));
+    QVERIFY2(progress.labels.contains(QStringLiteral("Imprimiendo la página 5 de 5")),
+             qPrintable(progress.labels.join(u'|')));
+}
+
+// The table exports read the report twice (its columns, then its rows): the bar still runs once,
+// from the start to its end, and says which reading it is in.
+void TestPrevisualizar::exportRunsOneBar()
+{
+    QFETCH(int, filter);
+    QFETCH(QString, name);
+    constexpr int Pages = 40;
+    QTemporaryDir dir;
+    test::ScriptedModal script;
+    test::ScriptedProgress progress;
+    script.expectSaveFile(QStringLiteral("Exportar reporte"), dir.filePath(name), filter);
+    TPrevisualizar* w = open(streamed(Pages));
+    action(w, QStringLiteral("Exportar"))->trigger();
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    // The steps of the export itself, after those of the layout (which has no known end).
+    QList<QPair<int, int>> steps;
+    for (const auto& v : std::as_const(progress.values))
+        if (v.second > 0)
+            steps << v;
+    QVERIFY(!steps.isEmpty());
+    const int maximum = steps.first().second;
+    QCOMPARE(maximum, filter == 0 ? Pages : 2 * Pages);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        QCOMPARE(steps[i].second, maximum);
+        if (i > 0)
+            QVERIFY2(steps[i].first >= steps[i - 1].first, qPrintable(QString::number(i)));
+    }
+    QCOMPARE(steps.last().first, maximum);
+    QCOMPARE(progress.labels.contains(QStringLiteral("Preparando las columnas: página %1 de %1").arg(Pages)),
+             filter != 0);
+    QVERIFY(progress.labels.contains(QStringLiteral("Exportando la página %1 de %1").arg(Pages)));
 }
 
 QTEST_MAIN(TestPrevisualizar)

@@ -2,6 +2,8 @@
 
 #include "ui/Progress.h"
 
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 namespace velmora::test {
@@ -19,6 +21,8 @@ public:
     QStringList labels;
     int open = 0; // begun and not ended
     bool cancelled = false;
+    // Every step's value and maximum, in order.
+    QList<QPair<int, int>> values;
 
     void begin(QWidget*, const QString& title, const QString& label) override
     {
@@ -26,8 +30,9 @@ public:
         titles << title;
         labels << label;
     }
-    bool update(const QString& label, int, int) override
+    bool update(const QString& label, int value, int maximum) override
     {
+        values.append({value, maximum});
         if (labels.isEmpty() || labels.last() != label)
             labels << label;
         if (!cancelAt.isEmpty() && label.contains(cancelAt))

@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "data/Money.h"
+#include "data/RowCursor.h"
 #include "data/Schema.h"
 #include "data/ServerConnection.h"
 #include "data/SqlEngine.h"
@@ -639,7 +640,7 @@ void Database::close()
     m_lost = false;
 }
 
-QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
+void Database::readyForStatement()
 {
     if (m_lost) {
         // A transaction that lost its connection is over; its scope has to end before the next one.
@@ -651,6 +652,17 @@ QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
         throw DbError(QStringLiteral("No hay una base de datos abierta."));
     if (m_aborted)
         throw DbError(QStringLiteral("La operación se canceló y no se guardó nada."));
+}
+
+std::unique_ptr<RowCursor> Database::query(const QString& sql, const QVariantMap& params)
+{
+    readyForStatement();
+    return m_engine->query(*this, sql, params);
+}
+
+QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
+{
+    readyForStatement();
     QSqlQuery q(m_db);
     // A server's driver reads a forward-only result row by row and drops what is left of it when the
     // next statement runs on the connection; callers read one result while running others.

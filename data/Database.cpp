@@ -1,6 +1,7 @@
 #include "data/Database.h"
 
 #include "data/Money.h"
+#include "data/RowCursor.h"
 #include "data/Schema.h"
 #include "data/ServerConnection.h"
 #include "data/SqlEngine.h"
@@ -666,19 +667,7 @@ void Database::close()
     m_lost = false;
 }
 
-QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
-{
-    // A server's driver reads a forward-only result row by row and drops what is left of it when the
-    // next statement runs on the connection; callers read one result while running others.
-    return run(sql, params, !m_server);
-}
-
-QSqlQuery Database::execForward(const QString& sql, const QVariantMap& params)
-{
-    return run(sql, params, true);
-}
-
-QSqlQuery Database::run(const QString& sql, const QVariantMap& params, bool forwardOnly)
+void Database::readyForStatement()
 {
     if (m_lost) {
         // A transaction that lost its connection is over; its scope has to end before the next one.
@@ -690,8 +679,28 @@ QSqlQuery Database::run(const QString& sql, const QVariantMap& params, bool forw
         throw DbError(QStringLiteral("No hay una base de datos abierta."));
     if (m_aborted)
         throw DbError(QStringLiteral("La operación se canceló y no se guardó nada."));
+}
+
+std::unique_ptr<RowCursor> Database::query(const QString& sql, const QVariantMap& params)
+{
+    readyForStatement();
+    return m_engine->query(*this, sql, params);
+}
+
+std::unique_ptr<RowCursor> Database::queryForward(const QString& sql, const QVariantMap& params)
+{
+    // SQLite steps the statement as its rows are read; a server's result comes whole, on the
+    // connection of its own the caller reads it on.
+    return query(sql, params);
+}
+
+QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)
+{
+    readyForStatement();
     QSqlQuery q(m_db);
-    q.setForwardOnly(forwardOnly);
+    // A server's driver reads a forward-only result row by row and drops what is left of it when the
+    // next statement runs on the connection; callers read one result while running others.
+    q.setForwardOnly(!m_server);
     // A server prepares only queries and row changes; a statement without parameters (a schema
     // statement, SET, a transaction's start) goes as it is.
     if (m_server && params.isEmpty()) {

@@ -103,6 +103,7 @@ QString connectionLost();
 } // namespace dberrors
 
 class SqlEngine;
+class RowCursor;
 struct ServerConnection;
 
 // One connection to an inventory: an SQLite file (.edx), or a PostgreSQL database named by a
@@ -173,11 +174,16 @@ public:
 
     // Prepared statement with bound named parameters; throws DbError on failure.
     QSqlQuery exec(const QString& sql, const QVariantMap& params = {});
-    // The same for rows read once, in order, as they are wanted: the driver holds the row being read,
-    // not the whole result. On a server the connection can run nothing else until the rows are read
-    // or the query is dropped (the next statement would read and drop the rest): use a connection of
-    // its own (openBeside).
-    QSqlQuery execForward(const QString& sql, const QVariantMap& params = {});
+    // A query with bound named parameters whose rows are read through the engine's own interface
+    // into a RowStore (see RowCursor); throws DbError on failure, as exec() does. The cursor is read
+    // before the next statement runs on this connection.
+    std::unique_ptr<RowCursor> query(const QString& sql, const QVariantMap& params = {});
+    // The same for rows read once, in order, while the caller lays them out: the statement stays
+    // open on the connection until its last row is read, so the connection runs nothing else
+    // meanwhile (use a connection of its own: openBeside).
+    std::unique_ptr<RowCursor> queryForward(const QString& sql, const QVariantMap& params = {});
+    // Throws the DbError a refusal of the engine means (ConnectionLost when the connection went away).
+    [[noreturn]] void fail(const QSqlError& e);
     QVariant scalar(const QString& sql, const QVariantMap& params = {});
     // Runs several statements separated by ';' (schema text only: never user input).
     void execScript(const QString& script);
@@ -203,8 +209,8 @@ private:
     // Connects again to the server whose connection went away; throws DbError while it is away.
     void reconnect();
     void checkSchema();
-    QSqlQuery run(const QString& sql, const QVariantMap& params, bool forwardOnly);
-    void fail(const QSqlError& e);
+    // Reconnects after a lost connection and refuses when nothing can run now, before a statement.
+    void readyForStatement();
     sqlite3* handle() const;
 
     std::unique_ptr<SqlEngine> m_engine;

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "data/Dates.h"
+#include "data/RowCursor.h"
 
 #include <QRegularExpression>
 #include <QSqlField>
@@ -304,7 +305,7 @@ void Dataset::close()
 {
     if (!isOpen())
         return;
-    m_stream = QSqlQuery();
+    m_stream.reset();
     m_rows.clear();
     m_order.clear();
     m_buffer.clear();
@@ -412,46 +413,40 @@ QString Dataset::pageSql() const
     return base + QStringLiteral(" LIMIT :vpage_n OFFSET :vpage_k");
 }
 
-QSqlQuery Dataset::runPage(qint64 offset, qint64 limit)
+std::unique_ptr<RowCursor> Dataset::runPage(qint64 offset, qint64 limit)
 {
     QVariantMap bound = boundParams();
     if (m_pageSize <= 0)
-        return m_db.exec(m_sql, bound);
+        return m_db.query(m_sql, bound);
     bound.insert(QStringLiteral("vpage_n"), limit < 0 ? std::numeric_limits<qint64>::max() : limit);
     bound.insert(QStringLiteral("vpage_k"), offset);
-    return m_db.exec(pageSql(), bound);
+    return m_db.query(pageSql(), bound);
 }
 
-bool Dataset::readPage(QSqlQuery& q, int limit)
+bool Dataset::readPage(RowCursor& rows, int limit)
 {
     int read = 0;
-    while (q.next()) {
+    while (rows.next()) {
         if (limit >= 0 && read == limit)
             return true; // one row past the page: the statement has more
-        takeRow(q);
+        takeRow(rows);
         ++read;
     }
     return false;
 }
 
-void Dataset::takeRow(const QSqlQuery& q)
+void Dataset::takeRow(RowCursor& rows)
 {
-    const int n = m_dataColumns;
-    QVector<QVariant> row(n);
-    for (int i = 0; i < n; ++i)
-        row[i] = q.value(i);
-    for (int i : std::as_const(m_dateColumns))
-        if (!row[i].isNull())
-            row[i] = dates::toStored(row[i].toDateTime());
+    rows.appendTo(m_rows);
     if (!m_typesGuessed) {
         // Columns no schema knows (expressions) take the type of their first value.
+        const QVector<QVariant> row = m_rows.row(m_rows.size() - 1);
         for (Field& f : m_fields)
             if (f.kind == FieldKind::Data && f.column >= 0 && !f.typeSet && !schema::anyColumn(f.name) &&
                 !(m_table.size() && schema::column(m_table, f.name)))
-                f.type = inferType(row[f.column]);
+                f.type = inferType(row.value(f.column));
         m_typesGuessed = true;
     }
-    m_rows.append(row);
     m_order.append(int(m_rows.size() - 1));
     ++m_fetched;
     if (m_loadProgress && m_rows.size() % LoadProgressRows == 0)
@@ -474,16 +469,16 @@ void Dataset::load(int rows)
             m_sort.clear();
         }
     }
-    m_stream = QSqlQuery();
-    QSqlQuery q = m_window > 0 ? m_db.execForward(m_sql, boundParams()) : runPage(0, limit < 0 ? -1 : limit + 1);
-    const QSqlRecord rec = q.record();
-    m_dataColumns = rec.count();
+    m_stream.reset();
+    std::unique_ptr<RowCursor> cursor =
+        m_window > 0 ? m_db.queryForward(m_sql, boundParams()) : runPage(0, limit < 0 ? -1 : limit + 1);
+    m_dataColumns = cursor->columnCount();
     m_columnNames.clear();
     for (Field& f : m_fields)
         if (f.kind == FieldKind::Data)
             f.column = -1;
-    for (int i = 0; i < rec.count(); ++i) {
-        const QString name = rec.fieldName(i);
+    for (int i = 0; i < m_dataColumns; ++i) {
+        const QString name = cursor->columnName(i);
         m_columnNames << name;
         const QString upper = name.toUpper();
         auto it = m_fieldIndex.constFind(upper);
@@ -521,17 +516,11 @@ void Dataset::load(int rows)
     m_fetched = 0;
     m_engineCount = -1;
     m_localRows = 0;
-    // An engine with a date type hands dates over as QDateTime; the rows keep the one stored text
-    // form whatever the engine, as every reader of a date expects.
-    m_dateColumns.clear();
-    for (int i = 0; i < m_dataColumns && i < rec.count(); ++i)
-        if (rec.field(i).metaType().id() == QMetaType::QDateTime)
-            m_dateColumns.append(i);
     m_typesGuessed = false;
-    m_complete = !readPage(q, limit);
+    m_complete = !readPage(*cursor, limit);
     // Read forward, the statement stays open on the row after the window for the next one.
     if (m_window > 0 && !m_complete)
-        m_stream = std::move(q);
+        m_stream = std::move(cursor);
     for (Field& f : m_fields)
         if (f.displayFormat.isEmpty())
             f.displayFormat = defaultDisplay(f.type);
@@ -549,7 +538,7 @@ void Dataset::load(int rows)
 
 bool Dataset::nextWindow()
 {
-    if (m_window <= 0 || !isOpen() || m_complete || !m_stream.isActive())
+    if (m_window <= 0 || !isOpen() || m_complete || !m_stream)
         return false;
     checkBrowseMode();
     m_rows.clear();
@@ -558,17 +547,17 @@ bool Dataset::nextWindow()
     bool more = false;
     try {
         // The row the last window stopped on comes first.
-        takeRow(m_stream);
-        more = readPage(m_stream, m_window - 1);
+        takeRow(*m_stream);
+        more = readPage(*m_stream, m_window - 1);
     } catch (...) {
-        m_stream = QSqlQuery();
+        m_stream.reset();
         m_complete = true;
         throw;
     }
     m_complete = !more;
     // The last row read ends the statement, and with it the engine's hold on what it reads.
     if (m_complete)
-        m_stream = QSqlQuery();
+        m_stream.reset();
     m_cur = m_order.isEmpty() ? -1 : 0;
     m_bof = true;
     m_eof = m_order.isEmpty();
@@ -592,7 +581,7 @@ void Dataset::fetchAll()
 
 void Dataset::fetchRows(int limit)
 {
-    QSqlQuery q = runPage(m_fetched, limit < 0 ? -1 : qint64(limit) + 1);
+    const std::unique_ptr<RowCursor> cursor = runPage(m_fetched, limit < 0 ? -1 : qint64(limit) + 1);
     // Read aside first, so a grid hears of the rows before they are there.
     RowStore rows;
     rows.swap(m_rows);
@@ -600,7 +589,7 @@ void Dataset::fetchRows(int limit)
     std::swap(order, m_order);
     bool more = false;
     try {
-        more = readPage(q, limit);
+        more = readPage(*cursor, limit);
     } catch (...) {
         m_fetched -= int(m_rows.size());
         rows.swap(m_rows);

@@ -18,11 +18,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace velmora {
 
 class Database;
 class Dataset;
+class RowCursor;
 
 enum class FieldKind
 {
@@ -258,14 +260,14 @@ private:
     // The statement as one page runs it: its rows from :vpage_k on, at most :vpage_n of them.
     QString pageSql() const;
     QString orderClause() const;
-    // Reads up to `limit` rows (all when negative) from `offset` into the storage; true when the
+    // Reads up to `limit` rows (all when negative) of the cursor into the storage; true when the
     // statement has more.
-    bool readPage(QSqlQuery& q, int limit);
-    // Appends the row the query is on to the storage.
-    void takeRow(const QSqlQuery& q);
+    bool readPage(RowCursor& rows, int limit);
+    // Appends the row the cursor is on to the storage.
+    void takeRow(RowCursor& rows);
     // Reads the next `limit` rows (-1: all the rest) after those already read.
     void fetchRows(int limit);
-    QSqlQuery runPage(qint64 offset, qint64 limit);
+    std::unique_ptr<RowCursor> runPage(qint64 offset, qint64 limit);
     int findLoaded(const Field& f, const QVariant& stored, int from) const;
     void setState(State s);
     void scrolled();
@@ -323,10 +325,9 @@ private:
     QStringList m_columnNames;  // the statement's columns as the engine names them
     mutable qint64 m_engineCount = -1;
     int m_localRows = 0;        // rows added less rows removed here since the count was read
-    QVector<int> m_dateColumns;
     bool m_typesGuessed = false;
     int m_window = 0;
-    QSqlQuery m_stream; // the statement read forward, while it has rows left
+    std::unique_ptr<RowCursor> m_stream; // the statement read forward, while it has rows left
 };
 
 } // namespace velmora

@@ -1,9 +1,11 @@
 #include "data/Database.h"
 #include "data/Dates.h"
 #include "data/Money.h"
+#include "data/RowCursor.h"
 #include "data/Schema.h"
 #include "data/SqlEngine.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -215,6 +217,17 @@ public:
         default:
             return v;
         }
+    }
+
+    std::unique_ptr<RowCursor> query(Database& db, const QString& sql, const QVariantMap& params) override
+    {
+        const QVariant handle = db.connection().driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+            throw DbError(QStringLiteral("El controlador de base de datos no es PostgreSQL."));
+        pg_conn* conn = *static_cast<pg_conn* const*>(handle.data());
+        if (!conn)
+            throw DbError(QStringLiteral("La conexión no está abierta."));
+        return makePostgresCursor(db, conn, sql, params);
     }
 
     QString userMessage(const QSqlError& e) const override

@@ -131,62 +131,112 @@ QVariant decode(const char*& p)
     }
 }
 
+// One cell of encode().
+void encodeCell(QByteArray& out, const QVariant& v)
+{
+    if (v.isNull()) {
+        out.append(char(Null));
+        putVarint(out, quint64(v.typeId() < 0 ? 0 : v.typeId()));
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        out.append(char(Int32));
+        putVarint(out, zigzag(v.toInt()));
+        return;
+    case QMetaType::LongLong:
+        out.append(char(Int64));
+        putVarint(out, zigzag(v.toLongLong()));
+        return;
+    case QMetaType::Double: {
+        out.append(char(Real));
+        const double d = v.toDouble();
+        out.append(reinterpret_cast<const char*>(&d), sizeof d);
+        return;
+    }
+    case QMetaType::QString: {
+        const QString s = v.toString();
+        // Text that UTF-8 cannot carry back unchanged (a lone surrogate) is kept as it is.
+        const QByteArray utf8 = s.toUtf8();
+        if (QString::fromUtf8(utf8) == s) {
+            putBytes(out, Text, utf8);
+            return;
+        }
+        break;
+    }
+    case QMetaType::QByteArray:
+        putBytes(out, Bytes, v.toByteArray());
+        return;
+    case QMetaType::Bool:
+        out.append(char(v.toBool() ? True : False));
+        return;
+    default:
+        break;
+    }
+    QByteArray b;
+    QDataStream s(&b, QIODevice::WriteOnly);
+    s << v;
+    putBytes(out, Other, b);
+}
+
 } // namespace
 
 QByteArray RowStore::encode(const QVector<QVariant>& row)
 {
     QByteArray out;
     out.reserve(row.size() * 4);
-    for (const QVariant& v : row) {
-        if (v.isNull()) {
-            out.append(char(Null));
-            putVarint(out, quint64(v.typeId() < 0 ? 0 : v.typeId()));
-            continue;
-        }
-        switch (v.typeId()) {
-        case QMetaType::Int:
-            out.append(char(Int32));
-            putVarint(out, zigzag(v.toInt()));
-            break;
-        case QMetaType::LongLong:
-            out.append(char(Int64));
-            putVarint(out, zigzag(v.toLongLong()));
-            break;
-        case QMetaType::Double: {
-            out.append(char(Real));
-            const double d = v.toDouble();
-            out.append(reinterpret_cast<const char*>(&d), sizeof d);
-            break;
-        }
-        case QMetaType::QString: {
-            const QString s = v.toString();
-            // Text that UTF-8 cannot carry back unchanged (a lone surrogate) is kept as it is.
-            const QByteArray utf8 = s.toUtf8();
-            if (QString::fromUtf8(utf8) == s) {
-                putBytes(out, Text, utf8);
-                break;
-            }
-            [[fallthrough]];
-        }
-        default: {
-            if (v.typeId() == QMetaType::QByteArray) {
-                putBytes(out, Bytes, v.toByteArray());
-                break;
-            }
-            if (v.typeId() == QMetaType::Bool) {
-                out.append(char(v.toBool() ? True : False));
-                break;
-            }
-            QByteArray b;
-            QDataStream s(&b, QIODevice::WriteOnly);
-            s << v;
-            putBytes(out, Other, b);
-            break;
-        }
-        }
-    }
+    for (const QVariant& v : row)
+        encodeCell(out, v);
     out.squeeze();
     return out;
+}
+
+void RowWriter::null(int typeId)
+{
+    m_bytes.append(char(Null));
+    putVarint(m_bytes, quint64(typeId < 0 ? 0 : typeId));
+}
+
+void RowWriter::int32(int v)
+{
+    m_bytes.append(char(Int32));
+    putVarint(m_bytes, zigzag(v));
+}
+
+void RowWriter::int64(qint64 v)
+{
+    m_bytes.append(char(Int64));
+    putVarint(m_bytes, zigzag(v));
+}
+
+void RowWriter::real(double v)
+{
+    m_bytes.append(char(Real));
+    m_bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+void RowWriter::text(const char* utf8, qsizetype size)
+{
+    m_bytes.append(char(Text));
+    putVarint(m_bytes, quint64(size));
+    m_bytes.append(utf8, size);
+}
+
+void RowWriter::bytes(const char* data, qsizetype size)
+{
+    m_bytes.append(char(Bytes));
+    putVarint(m_bytes, quint64(size));
+    m_bytes.append(data, size);
+}
+
+void RowWriter::boolean(bool v)
+{
+    m_bytes.append(char(v ? True : False));
+}
+
+void RowWriter::value(const QVariant& v)
+{
+    encodeCell(m_bytes, v);
 }
 
 void RowStore::append(RowStore&& other)

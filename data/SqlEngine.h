@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -16,6 +17,7 @@ namespace velmora {
 
 class Database;
 class DbError;
+class RowCursor;
 
 namespace dberrors {
 // Refusals of a whole file, said alike by the file checks before opening and by the SQLite engine.
@@ -56,6 +58,10 @@ public:
     // workstations go on writing.
     virtual void beginSnapshot(Database& db) = 0;
     virtual void setBusyTimeout(Database& db, int milliseconds) = 0;
+
+    // Runs a query with bound named parameters and reads its rows through the engine's own interface
+    // (see Database::query).
+    virtual std::unique_ptr<RowCursor> query(Database& db, const QString& sql, const QVariantMap& params) = 0;
 
     // A value as the driver must receive it (dates as stored text, yes/no as 0/1).
     virtual QVariant bindable(const QVariant& value) const = 0;

@@ -1,5 +1,6 @@
 #include "data/Database.h"
 #include "data/Money.h"
+#include "data/RowCursor.h"
 #include "data/Schema.h"
 #include "data/SqlEngine.h"
 #include "data/SqlFunctions.h"
@@ -112,6 +113,17 @@ public:
 
     // The engine's refusals a user can cause, said in the user's words with what to do; the engine's
     // own text goes to the log. Anything else keeps the engine's text (a fault of the program).
+    std::unique_ptr<RowCursor> query(Database& db, const QString& sql, const QVariantMap& params) override
+    {
+        const QVariant handle = db.connection().driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            throw DbError(QStringLiteral("El controlador de base de datos no es SQLite."));
+        sqlite3* h = *static_cast<sqlite3* const*>(handle.data());
+        if (!h)
+            throw DbError(QStringLiteral("La conexión no está abierta."));
+        return makeSqliteCursor(db, h, sql, params);
+    }
+
     QString userMessage(const QSqlError& e) const override
     {
         const int code = e.nativeErrorCode().toInt();

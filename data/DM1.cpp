@@ -24,10 +24,12 @@ QString qBActSql(const Database& db)
                "  inner join TRESP on TRESP.CODTARJETA = DTRESP.CODTARJETA "
                "  inner join EMPLEADOS on EMPLEADOS.CODEMPLEADO = TRESP.EMPLEADO "
                "  inner join CLASIFICACIONES on CLASIFICACIONES.CODIGO = DTRESP.CODCLASI "
-               "where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 and %2 "
+               // Nothing typed is searched as '%%': every line, without building its texts.
+               "where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 and (%2 or %3) "
                // The line's key makes the order unique, so pages read one after another meet exactly.
                "order by DTRESP.DESCRIPCION, DTRESP.CODDETALLE")
-        .arg(searched, sqlexpr::likeNoCase(
+        .arg(searched, sqlexpr::onlyWildcards(db, QStringLiteral(":CODIGO")),
+             sqlexpr::likeNoCase(
                            db,
                            QStringLiteral("%1 || coalesce(%2, '') || coalesce(EMPLEADOS.NOMBRE, '')")
                                .arg(searched, sqlexpr::dayText(db, QStringLiteral("DTRESP.FECHAINGRESO"))),

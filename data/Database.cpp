@@ -55,6 +55,11 @@ QString likeNoCase(const Database& db, const QString& textExpr, const QString& p
     return db.engine().likeNoCase(textExpr, patternExpr);
 }
 
+QString onlyWildcards(const Database& db, const QString& patternExpr)
+{
+    return db.engine().onlyWildcards(patternExpr);
+}
+
 QString orderNoCase(const Database& db, const QString& textExpr)
 {
     return db.engine().orderNoCase(textExpr);

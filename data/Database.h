@@ -256,6 +256,9 @@ QString real(const Database& db, const QString& expr);
 // `textExpr LIKE patternExpr` ignoring case across Unicode, for any text expression (columns of
 // the schema compare without case already; a concatenation or an expression may not).
 QString likeNoCase(const Database& db, const QString& textExpr, const QString& patternExpr);
+// True when the pattern is one or more '%' and nothing else: it matches every text that is not
+// null. Put before a costly LIKE with OR, it spares the text being built when nothing is searched.
+QString onlyWildcards(const Database& db, const QString& patternExpr);
 // A text expression ordered as the text columns order: ignoring case across Unicode.
 QString orderNoCase(const Database& db, const QString& textExpr);
 // The sum of money amounts (ten-thousandths), read back by either engine as an exact 64-bit integer.

@@ -328,6 +328,12 @@ public:
     {
         return QStringLiteral("CAST(%1 AS citext) COLLATE \"es\" LIKE %2").arg(textExpr, patternExpr);
     }
+    QString onlyWildcards(const QString& patternExpr) const override
+    {
+        // Typed as the pattern of likeNoCase, so a parameter used in both gets one type.
+        return QStringLiteral("(CAST(%1 AS citext) <> '' and rtrim(CAST(%1 AS citext), '%') = '')")
+            .arg(patternExpr);
+    }
     QString orderNoCase(const QString& textExpr) const override
     {
         return QStringLiteral("CAST(%1 AS citext) COLLATE \"es\"").arg(textExpr);

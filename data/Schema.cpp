@@ -202,6 +202,19 @@ void createStocktakeIndexes(Database& db)
 }
 
 // Version 2 to 3: the tables of physical stocktakes.
+// The batch value window lists the lines by description: walked in this order, its first page is
+// read without sorting every line first. Also laid where an older file was given it already.
+void createLineOrderIndex(Database& db)
+{
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS DTRESP_DESCRIPCION ON DTRESP (DESCRIPCION, CODDETALLE)"));
+}
+
+QString lineOrderIndex(Database& db)
+{
+    createLineOrderIndex(db);
+    return {};
+}
+
 QString stocktakeTables(Database& db)
 {
     for (const TableDef& t : tables())
@@ -343,6 +356,7 @@ void createTemplate(Database& db)
     for (const char* sql : indexes)
         db.exec(QString::fromLatin1(sql));
     createStocktakeIndexes(db);
+    createLineOrderIndex(db);
     for (const TableDef& t : tables())
         for (const QString& c : t.uniqueIndexes)
             createUniqueIndex(db, t.name, c);
@@ -365,7 +379,7 @@ QString upgrade(Database& db, int upTo)
         int to;
         QString (*apply)(Database&);
     };
-    static const Step steps[] = {{2, oneCardPerEmployee}, {3, stocktakeTables}};
+    static const Step steps[] = {{2, oneCardPerEmployee}, {3, stocktakeTables}, {4, lineOrderIndex}};
     if (db.schemaVersion() >= std::min(upTo, Version))
         return {};
     for (const Step& step : steps) {

@@ -42,9 +42,10 @@ namespace schema {
 
 // 2: one card per employee (a unique index on TRESP.EMPLEADO).
 // 3: physical stocktakes (TOMAFISICA and its scans TOMAFISICALEC).
-constexpr int Version = 3;
-// Opening a file brings it up to this version by itself; later steps add tables, so they wait for
-// the user's consent and a backup copy (see upgradeWithBackup in Database).
+// 4: the asset lines indexed in the order of the batch value window (description, line).
+constexpr int Version = 4;
+// Opening a file brings it up to this version by itself; later steps add tables or rewrite large
+// indexes, so they wait for the user's consent and a backup copy (see upgradeWithBackup in Database).
 constexpr int SilentVersion = 2;
 
 const QVector<TableDef>& tables();

@@ -87,6 +87,7 @@ public:
     virtual QString dayText(const QString& dateExpr) const = 0;
     virtual QString real(const QString& expr) const = 0;
     virtual QString likeNoCase(const QString& textExpr, const QString& patternExpr) const = 0;
+    virtual QString onlyWildcards(const QString& patternExpr) const = 0;
     virtual QString orderNoCase(const QString& textExpr) const = 0;
     virtual QString allDigits(const QString& textExpr, int count) const = 0;
     virtual QString unchanged(const QString& column, FieldType type, const QString& param) const = 0;

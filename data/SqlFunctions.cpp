@@ -74,6 +74,31 @@ bool likeFolded(QStringView p, QStringView t)
         ++pi;
     return pi == p.size();
 }
+
+// likeFoldedPattern over a UTF-8 text.
+bool likeFoldedPatternUtf8(const QString& foldedPattern, const char* text, int len)
+{
+    // Decoded into a buffer on the stack and folded there character by character, as
+    // QString::toCaseFolded folds (one character into one, astral ones staying astral), without the
+    // two strings a text used to cost on every row.
+    QVarLengthArray<QChar, 512> buffer;
+    const QStringView t = decodeUtf8(text, len, buffer);
+    QChar* d = buffer.data();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t u = d[i].unicode();
+        if (u < 0x80) {
+            d[i] = QChar(char16_t(asciiFold(static_cast<unsigned char>(u))));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < t.size() && d[i + 1].isLowSurrogate()) {
+            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(u, d[i + 1].unicode()));
+            d[i] = QChar(QChar::highSurrogate(f));
+            d[i + 1] = QChar(QChar::lowSurrogate(f));
+            ++i;
+        } else {
+            d[i] = QChar(char16_t(QChar::toCaseFolded(char32_t(u))));
+        }
+    }
+    return likeFolded(foldedPattern, t);
+}
 } // namespace
 
 bool like(const QString& pattern, const QString& text)
@@ -218,7 +243,7 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_int(ctx, likeAscii(pattern->ascii.constData(), int(pattern->ascii.size()), text, len));
         return;
     }
-    sqlite3_result_int(ctx, sqltext::likeFoldedPattern(pattern->folded, fromUtf8(text, len)) ? 1 : 0);
+    sqlite3_result_int(ctx, sqltext::likeFoldedPatternUtf8(pattern->folded, text, len) ? 1 : 0);
 }
 
 double roundHalfEven(double x, int digits)

@@ -228,6 +228,10 @@ public:
     {
         return QStringLiteral("%1 like %2").arg(textExpr, patternExpr);
     }
+    QString onlyWildcards(const QString& patternExpr) const override
+    {
+        return QStringLiteral("(%1 <> '' and rtrim(%1, '%') = '')").arg(patternExpr);
+    }
     QString orderNoCase(const QString& textExpr) const override
     {
         return QStringLiteral("%1 COLLATE UNOCASE").arg(textExpr);

@@ -45,6 +45,18 @@ bool employeeIndexIsUnique(Database& db)
                .toInt() == 1;
 }
 
+bool hasIndex(Database& db, const QString& table, const QString& index)
+{
+    if (test::onServer())
+        return db.scalar(QStringLiteral("select count(*) from pg_catalog.pg_indexes "
+                                        "where tablename = lower(:t) and indexname = lower(:i)"),
+                         {{QStringLiteral("t"), table}, {QStringLiteral("i"), index}})
+                   .toInt() == 1;
+    return db.scalar(QStringLiteral("select count(*) from pragma_index_list(:t) where name = :i"),
+                     {{QStringLiteral("t"), table}, {QStringLiteral("i"), index}})
+               .toInt() == 1;
+}
+
 } // namespace
 
 // One card per employee is a rule of the file itself, and older files take it on when opened.
@@ -57,6 +69,7 @@ private Q_SLOTS:
     void olderFileIsUpgradedWhenOpened_data();
     void olderFileIsUpgradedWhenOpened();
     void currentFileIsNotWrittenByOpening();
+    void lineOrderIndexComesWithTheUpgrade();
 };
 
 void TstSchemaUpgrade::secondCardOfAnEmployeeIsRefused_data()
@@ -192,6 +205,27 @@ void TstSchemaUpgrade::currentFileIsNotWrittenByOpening()
         QVERIFY(db.scalar(QStringLiteral("select count(*) from TRESP")).toInt() == 1);
     }
     QCOMPARE(bytesOf(path), before);
+}
+
+// A file of the version before has no index in the batch window's order; the upgrade the user
+// agrees to lays it, and the lines are listed as before.
+void TstSchemaUpgrade::lineOrderIndexComesWithTheUpgrade()
+{
+    TempInventory inv;
+    QVERIFY(hasIndex(inv.db(), QStringLiteral("DTRESP"), QStringLiteral("DTRESP_DESCRIPCION")));
+    inv.db().exec(QStringLiteral("DROP INDEX DTRESP_DESCRIPCION"));
+    inv.db().setSchemaVersion(3);
+    const QString path = inv.path();
+    inv.db().close();
+
+    Database db;
+    db.open(path);
+    QCOMPARE(db.schemaVersion(), 3);
+    QVERIFY(db.upgradePending());
+    db.upgradeWithBackup();
+    QCOMPARE(db.schemaVersion(), schema::Version);
+    QVERIFY(hasIndex(db, QStringLiteral("DTRESP"), QStringLiteral("DTRESP_DESCRIPCION")));
+    QVERIFY(!db.upgradePending());
 }
 
 QTEST_GUILESS_MAIN(TstSchemaUpgrade)

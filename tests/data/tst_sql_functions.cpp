@@ -157,6 +157,7 @@ private Q_SLOTS:
     void likeMatchesAsBefore_data();
     void likeMatchesAsBefore();
     void likeRandomPatterns();
+    void likeFoldsEveryCharacterAsBefore();
 
 private:
     Handle m_reference;
@@ -351,6 +352,29 @@ void TstSqlFunctions::likeRandomPatterns()
     // Null stays null, as before.
     QCOMPARE(value(m_program.get(), "select null like ?1", QStringLiteral("%"), {}), -100);
     QCOMPARE(value(m_program.get(), "select ?1 like null", QStringLiteral("a"), {}), -100);
+}
+
+// A character of the text and the pattern folded as QString folds it match, for every character:
+// the text is folded one character at a time, which has to agree with folding it whole.
+void TstSqlFunctions::likeFoldsEveryCharacterAsBefore()
+{
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(m_program.get(), "select ?2 like ?1", -1, &st, nullptr);
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const QString ch = QString::fromUcs4(&c, 1);
+        const QByteArray text = (QStringLiteral("a") + ch + QStringLiteral("B")).toUtf8();
+        const QByteArray pattern = (QStringLiteral("A") + ch.toCaseFolded() + QStringLiteral("b")).toUtf8();
+        sqlite3_bind_text(st, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        const int got = sqlite3_column_int(st, 0);
+        sqlite3_reset(st);
+        if (got != 1)
+            QFAIL(qPrintable(QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0'))));
+    }
+    sqlite3_finalize(st);
 }
 
 QTEST_GUILESS_MAIN(TstSqlFunctions)

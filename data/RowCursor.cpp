@@ -339,11 +339,9 @@ public:
                 w.int32(std::atoi(v));
                 break;
             case QMetaType::LongLong:
-                // As the driver reads it: a value past 64 bits signed is no number.
-                if (v[0] == '-')
-                    w.value(QByteArray::fromRawData(v, n).toLongLong());
-                else
-                    w.value(QByteArray::fromRawData(v, n).toULongLong());
+                // Signed whatever the sign (the Qt driver made positive ones unsigned): money reads
+                // as the same 64-bit integer on both engines, in the store's compact form.
+                w.int64(std::strtoll(v, nullptr, 10));
                 break;
             case QMetaType::Double:
                 w.real(real(v));

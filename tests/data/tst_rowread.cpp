@@ -110,9 +110,9 @@ void TstRowRead::valuesAsRead_data()
         {"text outside the BMP", "DESCRIPCION", 0, "QString:Niño “güero” ☃ 𝄞 'x'",
          "QString:Niño “güero” ☃ 𝄞 'x'"},
         {"memo", "NOTAS", 0, "QString:línea 1\nlínea 2\t\"fin\"", "QString:línea 1\nlínea 2\t\"fin\""},
-        {"large money", "COSTO", 0, "qlonglong:922337203685477000", "qulonglong:922337203685477000"},
+        {"large money", "COSTO", 0, "qlonglong:922337203685477000", "qlonglong:922337203685477000"},
         {"negative money", "IMPORTE", 0, "qlonglong:-1234567890123456", "qlonglong:-1234567890123456"},
-        {"zero money", "VALORRESCATE", 0, "qlonglong:0", "qulonglong:0"},
+        {"zero money", "VALORRESCATE", 0, "qlonglong:0", "qlonglong:0"},
         {"double", "PORDEPREC", 0, "double:-12.345678901234567", "double:-12.345678901234567"},
         {"bool set", "FUNGIBLE", 0, "qlonglong:1", "int:1"},
         {"bool clear", "DEPRECIABLE", 0, "qlonglong:0", "int:0"},
@@ -148,7 +148,7 @@ void TstRowRead::valuesAsRead_data()
         const char* onServer;
     };
     const Expr expressions[] = {
-        {"count", "N", "qlonglong:2", "qulonglong:2"},
+        {"count", "N", "qlonglong:2", "qlonglong:2"},
         {"sum of money", "S", "qlonglong:922337203685477000", "double:9.2233720368547699e+17"},
         {"text expression", "T", "QString:Niño “güero” ☃ 𝄞 'x'", "QString:Niño “güero” ☃ 𝄞 'x'"},
         {"integer expression", "D", "qlonglong:-6", "int:-6"},

@@ -230,7 +230,7 @@ void TstFileChecks::inventoriesOpenAndGoToWal_data()
         << "inventario.edx" << QStringList{QStringLiteral("PRAGMA journal_mode = DELETE")};
     QTest::newRow("an extra index, table and column")
         << "inventario.edx"
-        << QStringList{QStringLiteral("create index DTRESP_DESCRIPCION on DTRESP (DESCRIPCION)"),
+        << QStringList{QStringLiteral("create index DTRESP_LOCALIZACION_LOCAL on DTRESP (LOCALIZACION)"),
                        QStringLiteral("create table NOTAS_LOCALES (TEXTO text)"),
                        QStringLiteral("alter table DATOS add column CORREO text"),
                        QStringLiteral("PRAGMA journal_mode = DELETE")};

@@ -694,9 +694,8 @@ std::unique_ptr<RowCursor> Database::query(const QString& sql, const QVariantMap
 
 std::unique_ptr<RowCursor> Database::queryForward(const QString& sql, const QVariantMap& params)
 {
-    // SQLite steps the statement as its rows are read; a server's result comes whole, on the
-    // connection of its own the caller reads it on.
-    return query(sql, params);
+    readyForStatement();
+    return m_engine->query(*this, sql, params, true);
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantMap& params)

@@ -219,7 +219,8 @@ public:
         }
     }
 
-    std::unique_ptr<RowCursor> query(Database& db, const QString& sql, const QVariantMap& params) override
+    std::unique_ptr<RowCursor> query(Database& db, const QString& sql, const QVariantMap& params,
+                                     bool forward) override
     {
         const QVariant handle = db.connection().driver()->handle();
         if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
@@ -227,7 +228,7 @@ public:
         pg_conn* conn = *static_cast<pg_conn* const*>(handle.data());
         if (!conn)
             throw DbError(QStringLiteral("La conexión no está abierta."));
-        return makePostgresCursor(db, conn, sql, params);
+        return makePostgresCursor(db, conn, sql, params, forward);
     }
 
     QString userMessage(const QSqlError& e) const override

@@ -283,7 +283,8 @@ QByteArray byteaText(const QByteArray& b)
 class PostgresCursor final : public RowCursor
 {
 public:
-    PostgresCursor(Database& db, PGconn* conn, const QString& sql, const QVariantMap& params)
+    PostgresCursor(Database& db, PGconn* conn, const QString& sql, const QVariantMap& params, bool forward)
+        : m_db(db), m_conn(conn), m_forward(forward)
     {
         QVector<QByteArray> values;
         const QByteArray text = positional(sql, params, db.engine(), values);
@@ -291,6 +292,24 @@ public:
         pointers.reserve(values.size());
         for (const QByteArray& v : std::as_const(values))
             pointers.append(v.isNull() ? nullptr : v.constData());
+        if (m_forward) {
+            // One row per result: the first one carries the columns (and no row when there is none).
+            if (PQsendQueryParams(conn, text.constData(), int(pointers.size()), nullptr, pointers.constData(),
+                                  nullptr, nullptr, 0) == 1) {
+                PQsetSingleRowMode(conn);
+                m_result = PQgetResult(conn);
+                m_pending = true;
+            }
+            const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
+            if (status != PGRES_SINGLE_TUPLE) {
+                m_done = true;
+                if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+                    failStreaming(); // throws
+                drain();
+            }
+            describe();
+            return;
+        }
         m_result = PQexecParams(conn, text.constData(), int(pointers.size()), nullptr, pointers.constData(),
                                 nullptr, nullptr, 0);
         const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
@@ -307,17 +326,50 @@ public:
             db.fail(QSqlError(QStringLiteral("QPSQL: Unable to create query"), message,
                               QSqlError::StatementError, state));
         }
-        m_rows = PQntuples(m_result);
-        m_columns = PQnfields(m_result);
-        m_types.resize(m_columns);
-        for (int i = 0; i < m_columns; ++i)
-            m_types[i] = PQftype(m_result, i);
+        describe();
     }
-    ~PostgresCursor() override { PQclear(m_result); }
+    ~PostgresCursor() override
+    {
+        if (m_forward && !m_done) {
+            // Dropped part way: the server stops sending instead of sending the rest to be thrown away.
+            if (PGcancel* cancel = PQgetCancel(m_conn)) {
+                char error[256];
+                PQcancel(cancel, error, int(sizeof error));
+                PQfreeCancel(cancel);
+            }
+            drain();
+        }
+        PQclear(m_result);
+    }
 
     int columnCount() const override { return m_columns; }
-    QString columnName(int column) const override { return QString::fromUtf8(PQfname(m_result, column)); }
-    bool next() override { return ++m_row < m_rows; }
+    QString columnName(int column) const override { return m_names.value(column); }
+    bool next() override
+    {
+        if (!m_forward)
+            return ++m_row < m_rows;
+        if (m_pending) {
+            m_pending = false;
+            if (!m_done) {
+                m_row = 0;
+                return true;
+            }
+            return false;
+        }
+        if (m_done)
+            return false;
+        PQclear(m_result);
+        m_result = PQgetResult(m_conn);
+        m_row = 0;
+        const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
+        if (status == PGRES_SINGLE_TUPLE)
+            return true;
+        m_done = true;
+        if (status != PGRES_TUPLES_OK)
+            failStreaming(); // throws
+        drain();
+        return false;
+    }
 
     void appendTo(RowStore& store) override
     {
@@ -483,11 +535,52 @@ private:
         }
     }
 
+    void describe()
+    {
+        m_rows = m_result ? PQntuples(m_result) : 0;
+        m_columns = m_result ? PQnfields(m_result) : 0;
+        m_types.resize(m_columns);
+        m_names.clear();
+        for (int i = 0; i < m_columns; ++i) {
+            m_types[i] = PQftype(m_result, i);
+            m_names << QString::fromUtf8(PQfname(m_result, i));
+        }
+    }
+
+    // Reads what is left of the results, so the connection can run the next statement.
+    void drain()
+    {
+        while (PGresult* r = PQgetResult(m_conn))
+            PQclear(r);
+    }
+
+    [[noreturn]] void failStreaming()
+    {
+        QString message = QString::fromUtf8(PQerrorMessage(m_conn));
+        QString state;
+        if (m_result) {
+            state = QString::fromLatin1(PQresultErrorField(m_result, PG_DIAG_SQLSTATE));
+            message += QStringLiteral("(%1)").arg(state);
+        }
+        PQclear(m_result);
+        m_result = nullptr;
+        m_done = true;
+        drain();
+        m_db.fail(QSqlError(QStringLiteral("QPSQL: Unable to create query"), message, QSqlError::StatementError,
+                            state));
+    }
+
+    Database& m_db;
+    PGconn* m_conn = nullptr;
+    bool m_forward = false;
+    bool m_pending = false; // forward: the first result was read with the columns, its row not visited
+    bool m_done = false;    // forward: the server has sent every result
     PGresult* m_result = nullptr;
     int m_rows = 0;
     int m_columns = 0;
     int m_row = -1;
     QVector<Oid> m_types;
+    QStringList m_names;
     RowWriter m_writer;
 };
 
@@ -500,9 +593,9 @@ std::unique_ptr<RowCursor> makeSqliteCursor(Database& db, sqlite3* handle, const
 }
 
 std::unique_ptr<RowCursor> makePostgresCursor(Database& db, PGconn* conn, const QString& sql,
-                                              const QVariantMap& params)
+                                              const QVariantMap& params, bool forward)
 {
-    return std::make_unique<PostgresCursor>(db, conn, sql, params);
+    return std::make_unique<PostgresCursor>(db, conn, sql, params, forward);
 }
 
 } // namespace velmora

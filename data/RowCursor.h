@@ -36,8 +36,10 @@ public:
 // The cursors of the two engines, on the connection's own handle; the engine classes make them.
 std::unique_ptr<RowCursor> makeSqliteCursor(Database& db, sqlite3* handle, const QString& sql,
                                             const QVariantMap& params);
+// `forward`: the server sends the rows one at a time as they are read (libpq's single-row mode), so a
+// long result is never held whole; the connection runs nothing else until the cursor is gone.
 std::unique_ptr<RowCursor> makePostgresCursor(Database& db, pg_conn* conn, const QString& sql,
-                                              const QVariantMap& params);
+                                              const QVariantMap& params, bool forward = false);
 
 namespace rowcursor {
 

@@ -60,8 +60,10 @@ public:
     virtual void setBusyTimeout(Database& db, int milliseconds) = 0;
 
     // Runs a query with bound named parameters and reads its rows through the engine's own interface
-    // (see Database::query).
-    virtual std::unique_ptr<RowCursor> query(Database& db, const QString& sql, const QVariantMap& params) = 0;
+    // (see Database::query). `forward`: the rows come from the engine as they are read, not the
+    // whole result first (see Database::queryForward).
+    virtual std::unique_ptr<RowCursor> query(Database& db, const QString& sql, const QVariantMap& params,
+                                             bool forward = false) = 0;
 
     // A value as the driver must receive it (dates as stored text, yes/no as 0/1).
     virtual QVariant bindable(const QVariant& value) const = 0;

@@ -113,7 +113,9 @@ public:
 
     // The engine's refusals a user can cause, said in the user's words with what to do; the engine's
     // own text goes to the log. Anything else keeps the engine's text (a fault of the program).
-    std::unique_ptr<RowCursor> query(Database& db, const QString& sql, const QVariantMap& params) override
+    // A statement is stepped as its rows are read whether or not the caller reads forward only.
+    std::unique_ptr<RowCursor> query(Database& db, const QString& sql, const QVariantMap& params,
+                                     bool) override
     {
         const QVariant handle = db.connection().driver()->handle();
         if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)

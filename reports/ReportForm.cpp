@@ -91,9 +91,8 @@ TPrevisualizar* ReportForm::preview()
 
 void ReportForm::closeQuery()
 {
-    // The connection goes first: a server then drops the rows not read yet instead of sending them.
-    if (m_reader && m_reader->isOpen())
-        m_reader->connection().close();
+    // The query goes first: its reader asks a server to stop sending the rows not read yet, on the
+    // connection that is closed after it.
     if (m_query)
         m_query->close();
     if (m_reader)

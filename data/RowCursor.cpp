@@ -186,8 +186,8 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// PostgreSQL: the statement with its values sent apart ($1, $2...), read whole as text, each value
-// converted as the Qt driver converts it.
+// PostgreSQL: the statement with its values sent apart ($1, $2...), read as text (whole, or a row at a
+// time when read forward), each value converted as the Qt driver converts it.
 
 // Type oids of the server's catalogue.
 enum : Oid

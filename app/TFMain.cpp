@@ -8,6 +8,7 @@
 #include "app/Tamdi.h"
 #include "data/DM1.h"
 #include "data/ServerConnection.h"
+#include "data/Schema.h"
 #include "data/Session.h"
 #include "import/JetImport.h"
 #include "ui/AppMessage.h"
@@ -457,18 +458,23 @@ void TFMain::offerUpgrade()
     Database& db = DM1->CNN;
     const QString copy = db.upgradeBackupPath();
     const QString where = QDir::toNativeSeparators(db.path());
+    // What the upgrade brings to this file: the stocktake's tables, or only the index that opens the
+    // batch value window at once on a large inventory.
+    const bool hasStocktake = db.schemaVersion() >= schema::table(QStringLiteral("TOMAFISICA"))->since;
+    const QString purpose = hasStocktake
+                                ? QStringLiteral("Para que la ventana de cambio de valores de activos en lote "
+                                                 "abra rápido en un inventario grande")
+                                : QStringLiteral("Para usar la toma física de inventario");
     const QString question =
         copy.isEmpty()
-            ? QStringLiteral(
-                  "La base de datos %1 es de una versión anterior de Velmora. Para usar la toma física "
-                  "de inventario hay que actualizarla.\n\n¿Desea actualizarla ahora? Antes haga una "
-                  "copia de respaldo de la base de datos del servidor.")
-                  .arg(where)
-            : QStringLiteral(
-                  "El archivo %1 es de una versión anterior de Velmora. Para usar la toma física de "
-                  "inventario hay que actualizarlo.\n\n¿Desea actualizarlo ahora? Antes se guardará una "
-                  "copia del archivo tal como está en\n%2")
-                  .arg(where, QDir::toNativeSeparators(copy));
+            ? QStringLiteral("La base de datos %1 es de una versión anterior de Velmora. %2 hay que "
+                             "actualizarla.\n\n¿Desea actualizarla ahora? Antes haga una copia de respaldo "
+                             "de la base de datos del servidor.")
+                  .arg(where, purpose)
+            : QStringLiteral("El archivo %1 es de una versión anterior de Velmora. %2 hay que "
+                             "actualizarlo.\n\n¿Desea actualizarlo ahora? Antes se guardará una copia del "
+                             "archivo tal como está en\n%3")
+                  .arg(where, purpose, QDir::toNativeSeparators(copy));
     if (ui::message(this, ui::appTitle(), question, ui::Buttons::YesNo, ui::Icon::Question) !=
         ui::Answer::Yes)
         return;

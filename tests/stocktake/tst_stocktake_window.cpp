@@ -86,6 +86,7 @@ class TstStocktakeWindow : public QObject
 private Q_SLOTS:
     void olderFileNotUpgradedRefusesTheCommand();
     void olderFileIsUpgradedWhenTheUserAgrees();
+    void fileWithTheStocktakeIsAskedOnlyForTheIndex();
     void scanningAndATransferFromTheResult();
 };
 
@@ -121,6 +122,29 @@ void TstStocktakeWindow::olderFileIsUpgradedWhenTheUserAgrees()
     QCOMPARE(db.db().schemaVersion(), schema::Version);
     p.main->action(QStringLiteral("Tomafisica1"))->trigger();
     QVERIFY(p.window());
+}
+
+// A file that has the stocktake and lacks only the lines' index in the batch window's order: the
+// question names what the upgrade brings, and the stocktake works without it.
+void TstStocktakeWindow::fileWithTheStocktakeIsAskedOnlyForTheIndex()
+{
+    TestDb db;
+    db.db().exec(QStringLiteral("DROP INDEX %1").arg(db.db().name(QStringLiteral("DTRESP_DESCRIPCION"))));
+    db.db().setSchemaVersion(3);
+    Program p;
+    ScriptedModal script;
+    p.login(script, db, QStringLiteral("admin"), [&] {
+        // "actualizarlo" a file, "actualizarla" a server's database.
+        script.expectMessage(QStringLiteral("Para que la ventana de cambio de valores de activos en lote abra "
+                                            "rápido en un inventario grande hay que actualizarl"),
+                             ui::Answer::No, false);
+    });
+    QVERIFY(p.main->isLoggedIn());
+    QVERIFY2(script.verifyDone(), qPrintable(script.report()));
+    QVERIFY2(!script.shown.join(u'\n').contains(QStringLiteral("toma física")), qPrintable(script.report()));
+    p.main->action(QStringLiteral("Tomafisica1"))->trigger();
+    QVERIFY(p.window());
+    QCOMPARE(db.db().schemaVersion(), 3);
 }
 
 void TstStocktakeWindow::scanningAndATransferFromTheResult()

@@ -304,7 +304,7 @@ public:
             if (status != PGRES_SINGLE_TUPLE) {
                 m_done = true;
                 if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-                    failStreaming(); // throws
+                    failQuery(); // throws
                 drain();
             }
             describe();
@@ -313,19 +313,8 @@ public:
         m_result = PQexecParams(conn, text.constData(), int(pointers.size()), nullptr, pointers.constData(),
                                 nullptr, nullptr, 0);
         const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
-        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-            // As the Qt driver words it: the connection's message and the SQLSTATE.
-            QString message = QString::fromUtf8(PQerrorMessage(conn));
-            QString state;
-            if (m_result) {
-                state = QString::fromLatin1(PQresultErrorField(m_result, PG_DIAG_SQLSTATE));
-                message += QStringLiteral("(%1)").arg(state);
-            }
-            PQclear(m_result);
-            m_result = nullptr;
-            db.fail(QSqlError(QStringLiteral("QPSQL: Unable to create query"), message,
-                              QSqlError::StatementError, state));
-        }
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+            failQuery(); // throws
         describe();
     }
     ~PostgresCursor() override
@@ -366,7 +355,7 @@ public:
             return true;
         m_done = true;
         if (status != PGRES_TUPLES_OK)
-            failStreaming(); // throws
+            failQuery(); // throws
         drain();
         return false;
     }
@@ -554,7 +543,9 @@ private:
             PQclear(r);
     }
 
-    [[noreturn]] void failStreaming()
+    // Refuses the statement as the Qt driver words it: the connection's message and the SQLSTATE.
+    // The results still to come are read off first, so the connection can run the next statement.
+    [[noreturn]] void failQuery()
     {
         QString message = QString::fromUtf8(PQerrorMessage(m_conn));
         QString state;

@@ -305,7 +305,11 @@ int main(int argc, char** argv)
     const QString all = QStringLiteral("%%");
     const auto batchPair = [&](const char* what, const QString& value, Part part) {
         pair(
-            what, runs, [&] { programFirstScreen(batch, QStringLiteral("CODIGO"), value, part); },
+            what, runs,
+            [&] {
+                dm.searchBatch(value);
+                programFirstScreen(batch, QStringLiteral("CODIGO"), value, part);
+            },
             [&] { rawFirstScreen(raw, batch.sql(), TFBAct::PageRows, QStringLiteral("CODIGO"), value, part); });
     };
     batchPair("batch window, first page", all, Part::Page);
@@ -313,6 +317,8 @@ int main(int argc, char** argv)
     batchPair("batch window, first screen", all, Part::Both);
     std::printf("  %d lines found, %d read\n", batch.totalRowCount(), batch.rowCount());
     const QString typed = QStringLiteral("%silla%");
+    batchPair("batch window, \"silla\" typed, page", typed, Part::Page);
+    batchPair("batch window, \"silla\" typed, count", typed, Part::Count);
     batchPair("batch window, \"silla\" typed", typed, Part::Both);
     std::printf("  %d lines found, %d read\n", batch.totalRowCount(), batch.rowCount());
 

@@ -2,6 +2,8 @@
 
 #include "data/Passwords.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 TDM1* DM1 = nullptr;
@@ -10,7 +12,9 @@ namespace {
 
 // Every committed line still in service whose texts (description, location, holder, class, entry
 // date) contain the pattern :CODIGO, without case.
-QString qBActSql(const Database& db)
+// `typed`: the user searches for some text. The lines are then read whole and the few found are
+// sorted, since walking the description's index would visit nearly every line to find a page of them.
+QString qBActSql(const Database& db, bool typed)
 {
     const QString searched =
         QStringLiteral("coalesce(DTRESP.DESCRIPCION, '') || coalesce(DTRESP.LOCALIZACION, '') || "
@@ -27,13 +31,15 @@ QString qBActSql(const Database& db)
                // Nothing typed is searched as '%%': every line, without building its texts.
                "where DTRESP.OPERADO = 1 and DTRESP.RETIRADO = 0 and (%2 or %3) "
                // The line's key makes the order unique, so pages read one after another meet exactly.
-               "order by DTRESP.DESCRIPCION, DTRESP.CODDETALLE")
+               "order by %4, DTRESP.CODDETALLE")
         .arg(searched, sqlexpr::onlyWildcards(db, QStringLiteral(":CODIGO")),
              sqlexpr::likeNoCase(
                            db,
                            QStringLiteral("%1 || coalesce(%2, '') || coalesce(EMPLEADOS.NOMBRE, '')")
                                .arg(searched, sqlexpr::dayText(db, QStringLiteral("DTRESP.FECHAINGRESO"))),
-                           QStringLiteral(":CODIGO")));
+                           QStringLiteral(":CODIGO")),
+             typed ? sqlexpr::withoutIndex(db, QStringLiteral("DTRESP.DESCRIPCION"))
+                   : QStringLiteral("DTRESP.DESCRIPCION"));
 }
 
 } // namespace
@@ -149,6 +155,13 @@ void TDM1::closeDatasets()
         ds->close();
 }
 
+void TDM1::searchBatch(const QString& pattern)
+{
+    const bool typed = std::any_of(pattern.begin(), pattern.end(), [](QChar c) { return c != u'%'; });
+    QBAct->setSql(qBActSql(CNN, typed));
+    QBAct->setParam(QStringLiteral("CODIGO"), pattern);
+}
+
 void TDM1::closeDatabase()
 {
     keepDatabase();
@@ -175,7 +188,7 @@ void TDM1::openDatabase(const QString& path)
     previous.connection = std::move(next);
     m_previous = std::move(previous);
     session().logOut();
-    QBAct->setSql(qBActSql(CNN));
+    QBAct->setSql(qBActSql(CNN, false));
     try {
         DAT->open();
     } catch (...) {
@@ -198,7 +211,7 @@ void TDM1::restoreDatabase()
     closeDatasets();
     CNN.swap(*previous.connection);
     previous.connection->close();
-    QBAct->setSql(qBActSql(CNN));
+    QBAct->setSql(qBActSql(CNN, false));
     Emp2->setParam(QStringLiteral("CONTRASENIA"), previous.password);
     if (previous.user.loggedIn)
         session().logIn(previous.user);

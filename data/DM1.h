@@ -58,6 +58,8 @@ public:
     // the datasets that were open on it, on the rows they were on.
     void restoreDatabase();
     void closeDatabase();
+    // The batch window's lines containing `pattern` ('%' for any text; only '%' finds every line).
+    void searchBatch(const QString& pattern);
     // Finds the user by password alone; on Ok, Emp2 stays on that user's row and the session holds
     // the user with the permission flags as they are now. Any other result leaves nobody logged in.
     LoginResult login(const QString& password);

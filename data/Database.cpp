@@ -65,6 +65,11 @@ QString orderNoCase(const Database& db, const QString& textExpr)
     return db.engine().orderNoCase(textExpr);
 }
 
+QString withoutIndex(const Database& db, const QString& columnExpr)
+{
+    return db.engine().withoutIndex(columnExpr);
+}
+
 QString sumMoney(const Database&, const QString& unitsExpr)
 {
     // SQLite sums integers as an integer; a server sums bigint as numeric, which its driver hands

@@ -261,6 +261,9 @@ QString likeNoCase(const Database& db, const QString& textExpr, const QString& p
 QString onlyWildcards(const Database& db, const QString& patternExpr);
 // A text expression ordered as the text columns order: ignoring case across Unicode.
 QString orderNoCase(const Database& db, const QString& textExpr);
+// A column in an ORDER BY that the engine must not walk an index for: where a condition keeps few
+// rows far apart in that index, reading every row and sorting the few costs less.
+QString withoutIndex(const Database& db, const QString& columnExpr);
 // The sum of money amounts (ten-thousandths), read back by either engine as an exact 64-bit integer.
 QString sumMoney(const Database& db, const QString& unitsExpr);
 // True when the text is exactly `count` digits 0-9.

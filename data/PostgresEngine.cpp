@@ -339,6 +339,8 @@ public:
     {
         return QStringLiteral("CAST(%1 AS citext) COLLATE \"es\"").arg(textExpr);
     }
+    // The server's planner weighs a pattern's selectivity itself.
+    QString withoutIndex(const QString& columnExpr) const override { return columnExpr; }
     QString allDigits(const QString& textExpr, int count) const override
     {
         return QStringLiteral("CAST(%1 AS text) ~ '^[0-9]{%2}$'").arg(textExpr).arg(count);

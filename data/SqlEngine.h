@@ -91,6 +91,7 @@ public:
     virtual QString likeNoCase(const QString& textExpr, const QString& patternExpr) const = 0;
     virtual QString onlyWildcards(const QString& patternExpr) const = 0;
     virtual QString orderNoCase(const QString& textExpr) const = 0;
+    virtual QString withoutIndex(const QString& columnExpr) const = 0;
     virtual QString allDigits(const QString& textExpr, int count) const = 0;
     virtual QString unchanged(const QString& column, FieldType type, const QString& param) const = 0;
 };

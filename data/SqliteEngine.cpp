@@ -238,6 +238,8 @@ public:
     {
         return QStringLiteral("%1 COLLATE UNOCASE").arg(textExpr);
     }
+    // The unary plus keeps the column's collation and takes the column out of index choices.
+    QString withoutIndex(const QString& columnExpr) const override { return u'+' + columnExpr; }
     QString allDigits(const QString& textExpr, int count) const override
     {
         return QStringLiteral("%1 glob '%2'").arg(textExpr, QStringLiteral("[0-9]").repeated(count));

@@ -551,7 +551,7 @@ void TFBAct::Buscar()
 {
     QString pattern = edBuscar->text();
     pattern.replace(u' ', u'%');
-    QBAct->setParam(QStringLiteral("CODIGO"), QStringLiteral("%") + pattern + QStringLiteral("%"));
+    DM1->searchBatch(QStringLiteral("%") + pattern + QStringLiteral("%"));
     if (!DM1->CLAS->isOpen())
         DM1->CLAS->open();
     if (QBAct->isOpen())

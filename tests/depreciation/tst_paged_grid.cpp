@@ -113,6 +113,7 @@ private Q_SLOTS:
     void editOnALatePageKeepsItsConflictCheck();
     void batchWindowSelectsAcrossPages();
     void batchWindowSelectAllCoversUnreadLines();
+    void batchWindowTypedSearchPagesInOrder();
     void searchWindowPagesAndCounts();
 };
 
@@ -337,6 +338,35 @@ void TstPagedGrid::batchWindowSelectAllCoversUnreadLines()
     QCOMPARE(countWhere(db, QStringLiteral("LOCALIZACION = 'BODEGA 8'")), Lines);
     // What the line's own save rule derives holds on every line.
     QCOMPARE(countWhere(db, QStringLiteral("ImporteNeto <> IMPORTE - coalesce(DeprecAcum, 0)")), 0);
+}
+
+void TstPagedGrid::batchWindowTypedSearchPagesInOrder()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFBAct* w = openBatchWindow(app.main, Page);
+    // Typed text is read by another statement than the whole list: its pages must meet in the same
+    // order, across case and accents, and an emptied box must find every line again.
+    QList<qlonglong> expected;
+    QSqlQuery q = db.db().exec(QStringLiteral(
+        "select CODDETALLE from DTRESP where substr(DESCRIPCION, 1, length(DESCRIPCION) - 1) "
+        "in ('Zeta', 'Éter', 'eter', 'Beta') order by DESCRIPCION, CODDETALLE"));
+    while (q.next())
+        expected << q.value(0).toLongLong();
+    QVERIFY(expected.size() > Page);
+    // "T" is in these descriptions only; their order without case differs from their bytes' order.
+    w->edBuscar->setText(QStringLiteral("T"));
+    w->btnBuscar->click();
+    QCOMPARE(w->lblRegistros->text(), QStringLiteral("%1 registros encontrados...").arg(expected.size()));
+    QCOMPARE(w->QBAct->rowCount(), Page);
+    w->QBAct->fetchAll();
+    QCOMPARE(keys(*w->QBAct), expected);
+    w->edBuscar->clear();
+    w->btnBuscar->click();
+    QCOMPARE(w->lblRegistros->text(), QStringLiteral("%1 registros encontrados...").arg(Lines));
+    w->QBAct->fetchAll();
+    QCOMPARE(keys(*w->QBAct), engineOrder(db.db(), QStringLiteral("DESCRIPCION, CODDETALLE")));
 }
 
 void TstPagedGrid::searchWindowPagesAndCounts()

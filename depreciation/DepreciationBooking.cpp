@@ -199,11 +199,16 @@ QVector<QPair<QString, QVariantMap>> DepreciationBooking::statements(const Datab
               {}});
     // The ledger is the source of truth: committed depreciable lines, and every line booked now
     // (committed or not), take the sum of their ledger rows.
-    const QString ledgerSum = QStringLiteral(
-        "coalesce((select sum(a.DeprecAcum) from DeprecAcum a where a.Codigo = DTRESP.CODDETALLE), 0)");
-    s.append({QStringLiteral("update DTRESP set DeprecAcum = %1, ImporteNeto = IMPORTE - %1 "
-                             "where (OPERADO = 1 and DEPRECIABLE = 1 and RETIRADO = 0) or DeprecTemp <> 0")
-                  .arg(ledgerSum),
+    // Summed once per line in a grouped join (a correlated sum in both columns ran twice per line),
+    // and only lines whose values change are written.
+    s.append({QStringLiteral("update DTRESP set DeprecAcum = t.total, ImporteNeto = DTRESP.IMPORTE - t.total "
+                             "from (select d.CODDETALLE as cd, coalesce(sum(a.DeprecAcum), 0) as total "
+                             "      from DTRESP d left join DeprecAcum a on a.Codigo = d.CODDETALLE "
+                             "      where (d.OPERADO = 1 and d.DEPRECIABLE = 1 and d.RETIRADO = 0) "
+                             "         or d.DeprecTemp <> 0 "
+                             "      group by d.CODDETALLE) t "
+                             "where DTRESP.CODDETALLE = t.cd and (DTRESP.DeprecAcum is distinct from t.total "
+                             "   or DTRESP.ImporteNeto is distinct from DTRESP.IMPORTE - t.total)"),
               {}});
     return s;
 }

@@ -2,18 +2,23 @@
 // earlier yearly runs, then times the preview (statement + dataset + grid) and the booking with its
 // rebuild, each beside raw SQLite running the same statements on a copy of the same file.
 //
-//   velmora_bench_depreciation [--lines N] [--runs R]
+//   velmora_bench_depreciation [--lines N] [--runs R] [--file DEMO.edx] [--save PATH] [--plans]
+//
+// --file times a copy of an existing demo file instead of making one; --plans prints how SQLite
+// runs each statement (EXPLAIN QUERY PLAN) before timing it.
 #include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/DemoData.h"
 #include "data/Template.h"
 #include "depreciation/DepreciationBooking.h"
 #include "ui/DatasetModel.h"
+#include "RawText.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -34,15 +39,8 @@ template <typename F> double timed(F fn)
     return t.nsecsElapsed() / 1e9;
 }
 
-// The raw connection needs what the statements and the schema use: the text collation and the
-// half-even rounding of money to cents, as the program registers them.
-int collate(void*, int lenA, const void* a, int lenB, const void* b)
-{
-    const QStringView sa(static_cast<const char16_t*>(a), lenA / 2);
-    const QStringView sb(static_cast<const char16_t*>(b), lenB / 2);
-    return sa.compare(sb, Qt::CaseInsensitive);
-}
-
+// The raw connection needs what the statements and the schema use: the text collation (plain
+// UTF-8, as any build has it) and the half-even rounding of money to cents.
 void roundm(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -77,7 +75,7 @@ sqlite3* openRaw(const QString& path)
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
         std::exit(1);
     }
-    sqlite3_create_collation(h, "UNOCASE", SQLITE_UTF16_ALIGNED, nullptr, collate);
+    bench::registerPlainText(h);
     sqlite3_create_function(h, "roundm", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, roundm, nullptr,
                             nullptr);
     sqlite3_exec(h, "PRAGMA busy_timeout = 5000", nullptr, nullptr, nullptr);
@@ -111,14 +109,35 @@ sqlite3_stmt* prepare(sqlite3* h, const QString& sql, const QVariantMap& params)
     return st;
 }
 
+// How SQLite runs `sql`: one line per step of its plan, indented by depth.
+void printPlan(sqlite3* h, const QString& what, const QString& sql, const QVariantMap& params)
+{
+    std::printf("plan of %s:\n", qPrintable(what));
+    sqlite3_stmt* st = prepare(h, QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params);
+    QHash<int, int> depth;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const int id = sqlite3_column_int(st, 0);
+        const int parent = sqlite3_column_int(st, 1);
+        depth[id] = depth.value(parent, 0) + 1;
+        std::printf("  %*s%s\n", 2 * (depth[id] - 1), "",
+                    reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+    }
+    sqlite3_finalize(st);
+}
+
 // Raw booking: the same statements in one immediate transaction.
+// Prints each statement's time.
 void rawBooking(sqlite3* h, const QVector<QPair<QString, QVariantMap>>& statements)
 {
     check(h, sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+    int n = 0;
     for (const auto& [sql, params] : statements) {
+        QElapsedTimer t;
+        t.start();
         sqlite3_stmt* st = prepare(h, sql, params);
         check(h, sqlite3_step(st));
         sqlite3_finalize(st);
+        std::printf("  raw booking statement %d: %.3f s\n", ++n, t.nsecsElapsed() / 1e9);
     }
     check(h, sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr));
 }
@@ -150,6 +169,11 @@ int main(int argc, char** argv)
                       QStringLiteral("N"), QStringLiteral("100000")});
     parser.addOption({QStringLiteral("runs"), QStringLiteral("earlier yearly runs"), QStringLiteral("R"),
                       QStringLiteral("10")});
+    parser.addOption({QStringLiteral("file"), QStringLiteral("an existing demo file to time a copy of"),
+                      QStringLiteral("DEMO.edx")});
+    parser.addOption({QStringLiteral("plans"), QStringLiteral("print the statements' query plans")});
+    parser.addOption({QStringLiteral("save"), QStringLiteral("keep a copy of the demo file made, for --file"),
+                      QStringLiteral("PATH")});
     parser.addHelpOption();
     parser.process(app);
     const int lines = parser.value(QStringLiteral("lines")).toInt();
@@ -157,7 +181,12 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.edx"));
+    const QString given = parser.value(QStringLiteral("file"));
     const double made = timed([&] {
+        if (!given.isEmpty()) {
+            QFile::copy(given, path);
+            return;
+        }
         TemplateOptions options;
         options.adminPassword = QStringLiteral("velmora");
         options.cost = passwords::minimalCost();
@@ -172,10 +201,13 @@ int main(int argc, char** argv)
                          QStringLiteral("00001"));
         db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     });
+    if (parser.isSet(QStringLiteral("save")) && given.isEmpty())
+        QFile::copy(path, parser.value(QStringLiteral("save")));
     {
         Database db;
         db.open(path);
-        std::printf("demo file: %d lines, %d earlier runs, %lld ledger rows: %.2f s\n", lines, runs,
+        std::printf("demo file: %lld lines, %lld ledger rows: %.2f s\n",
+                    db.scalar(QStringLiteral("select count(*) from DTRESP")).toLongLong(),
                     db.scalar(QStringLiteral("select count(*) from DeprecAcum")).toLongLong(), made);
     }
     const QString rawPath = dir.filePath(QStringLiteral("raw.edx"));
@@ -187,8 +219,35 @@ int main(int argc, char** argv)
     Database db;
     db.open(path);
     sqlite3* raw = openRaw(rawPath);
+    if (parser.isSet(QStringLiteral("plans"))) {
+        const QVariantMap pf = DepreciationBooking::params(f);
+        printPlan(raw, QStringLiteral("the preview"), DepreciationBooking::previewSql(db), pf);
+        printPlan(raw, QStringLiteral("the preview's total"), DepreciationBooking::totalSql(db), pf);
+        int n = 0;
+        for (const auto& [sql, params] :
+             DepreciationBooking::statements(db, f, 99, QStringLiteral("Cierre 2024"), QStringLiteral("00001")))
+            printPlan(raw, QStringLiteral("booking statement %1").arg(++n), sql, params);
+    }
     int rawRows = 0;
     const double rawPreviewTime = timed([&] { rawRows = rawPreview(raw, db, f); });
+    {
+        // What a grid reading a page at a time would wait for: the first 1,000 rows in order.
+        const double page = timed([&] {
+            sqlite3_stmt* st = prepare(raw, DepreciationBooking::previewSql(db) + QStringLiteral(" LIMIT 1001"),
+                                       DepreciationBooking::params(f));
+            while (sqlite3_step(st) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    (void)sqlite3_column_text(st, c);
+            sqlite3_finalize(st);
+        });
+        const double total = timed([&] {
+            sqlite3_stmt* st = prepare(raw, DepreciationBooking::totalSql(db), DepreciationBooking::params(f));
+            sqlite3_step(st);
+            sqlite3_finalize(st);
+        });
+        std::printf("raw preview: whole %.3f s; first 1,000 rows %.3f s; the total alone %.3f s\n",
+                    rawPreviewTime, page, total);
+    }
 
     Dataset depr(db, QStringLiteral("Depr"));
     depr.setSql(DepreciationBooking::previewSql(db));

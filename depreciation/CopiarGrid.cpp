@@ -3,6 +3,7 @@
 #include "data/Dataset.h"
 #include "data/Dates.h"
 #include "ui/DatasetModel.h"
+#include "ui/Progress.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -116,8 +117,24 @@ void CopiarGrid(QTableView* grid)
     BusyGrid busy(grid);
     auto* model = qobject_cast<ui::DatasetModel*>(grid->model());
     Dataset* ds = model ? model->dataset() : nullptr;
-    if (ds && ds->isOpen())
+    if (ds && ds->isOpen()) {
         ds->checkBrowseMode();
+        // Every row goes to the clipboard, also those the grid has not read yet.
+        if (ds->canFetchMore()) {
+            ui::Progress progress(grid->window(), QStringLiteral("Copiar"), QStringLiteral("Leyendo los registros…"));
+            const int total = ds->totalRowCount();
+            ds->setLoadProgress([&](int read) {
+                progress.step(QStringLiteral("Leyendo %1 de %2 registros…").arg(read).arg(total), read, total);
+            });
+            try {
+                ds->fetchAll();
+            } catch (...) {
+                ds->setLoadProgress({});
+                throw;
+            }
+            ds->setLoadProgress({});
+        }
+    }
     const QString text = gridCopyText(grid);
     if (ds && ds->isOpen() && !ds->isEmpty())
         ds->first();

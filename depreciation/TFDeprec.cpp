@@ -34,6 +34,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -63,6 +65,9 @@ TFDeprec::TFDeprec(QWidget* parent) : Tamdi(QStringLiteral("Depreciaciones"), pa
     setObjectName(QStringLiteral("TFDeprec"));
 
     Depr = Dataset::makeReadOnly(DM1->CNN, "Depr", DepreciationBooking::previewSql(DM1->CNN), this);
+    // A page at a time: the engine still works out every line's figures to order them, but only
+    // keeps the first page; the counts and the total come from statements of their own.
+    Depr->setPageSize(ui::kGridPageRows);
     for (const char* f : {"CODDETALLE", "CODIGO", "CODTARJETA", "IMPORTE", "DEPRECIABLE", "PORDEPREC",
                           "VALORRESCATE", "DEPRECDESDE", "RETIRADO", "DeprecAcum", "DeprecTemp"}) {
         const QString name = QString::fromLatin1(f);
@@ -318,17 +323,10 @@ void TFDeprec::Recalcular()
             m_counts = {counts.value(0).toInt(), counts.value(1).toInt(), counts.value(2).toInt(),
                         counts.value(3).toInt()};
         const int lines = m_counts.lines;
-        const auto reading = [&](int read) {
-            progress.step(QStringLiteral("Calculando la vista previa: %1 de %2 activos…").arg(read).arg(lines), read,
-                          lines);
-        };
-        reading(0);
-        Depr->setLoadProgress(reading);
-        struct Detach
-        {
-            Dataset* ds;
-            ~Detach() { ds->setLoadProgress({}); }
-        } detach{Depr};
+        progress.step(QStringLiteral("Calculando la vista previa: los primeros %1 de %2 activos…")
+                          .arg(std::min(lines, ui::kGridPageRows))
+                          .arg(lines),
+                      0, lines);
         if (Depr->isOpen())
             Depr->requery();
         else
@@ -432,7 +430,7 @@ void TFDeprec::showCount()
 {
     const bool open = Depr->isOpen();
     lblTotal->setText(QStringLiteral("Total activos depreciables:  ") +
-                      QString::number(open ? Depr->rowCount() : 0));
+                      QString::number(open ? m_counts.lines : 0));
     if (!open || m_counts.lines == 0) {
         lblAplicacion->clear();
         return;

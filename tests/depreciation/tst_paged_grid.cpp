@@ -5,10 +5,15 @@
 #include "data/DM1.h"
 #include "data/Dataset.h"
 #include "depreciation/BatchValues.h"
+#include "depreciation/DepreciationBooking.h"
 #include "depreciation/TFBAct.h"
+#include "depreciation/TFDeprec.h"
 #include "tests/support/ScriptedModal.h"
+#include "ui/DateBox.h"
 #include "ui/DatasetModel.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +119,8 @@ private Q_SLOTS:
     void batchWindowSelectsAcrossPages();
     void batchWindowSelectAllCoversUnreadLines();
     void batchWindowTypedSearchPagesInOrder();
+    void copyTakesUnreadLines();
+    void depreciationPreviewPagesInOrder();
     void searchWindowPagesAndCounts();
 };
 
@@ -367,6 +374,44 @@ void TstPagedGrid::batchWindowTypedSearchPagesInOrder()
     QCOMPARE(w->lblRegistros->text(), QStringLiteral("%1 registros encontrados...").arg(Lines));
     w->QBAct->fetchAll();
     QCOMPARE(keys(*w->QBAct), engineOrder(db.db(), QStringLiteral("DESCRIPCION, CODDETALLE")));
+}
+
+void TstPagedGrid::copyTakesUnreadLines()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    TFBAct* w = openBatchWindow(app.main, Page);
+    QVERIFY(w->QBAct->canFetchMore());
+    w->btnCopiar->click();
+    // The titles, every line, and the empty text after the last line's end.
+    QCOMPARE(QApplication::clipboard()->text().split(QStringLiteral("\r\n")).size(), 1 + Lines + 1);
+}
+
+void TstPagedGrid::depreciationPreviewPagesInOrder()
+{
+    TestDb db;
+    Inventory inv(db);
+    LoggedInApp app(db);
+    app.main->runCommand(MenuCommand::Depreciaciones);
+    QCoreApplication::processEvents();
+    auto* w = qobject_cast<TFDeprec*>(app.main->findChildWindow(QStringLiteral("Depreciaciones")));
+    QVERIFY(w);
+    w->Depr->setPageSize(Page);
+    const QDateTime f = DepreciationBooking::endOf(QDate(2015, 3, 15));
+    w->dtFin->setDate(f.date());
+    w->btnRecalcular->click();
+    // Counted by the engine, not by the page read.
+    QVERIFY(w->Depr->rowCount() < Lines);
+    QCOMPARE(w->lblTotal->text(), QStringLiteral("Total activos depreciables:  %1").arg(Lines));
+    QList<qlonglong> whole;
+    QSqlQuery q = db.db().exec(DepreciationBooking::previewSql(db.db()), DepreciationBooking::params(f));
+    while (q.next())
+        whole << q.value(0).toLongLong();
+    QCOMPARE(whole.size(), Lines);
+    w->btnCopiar->click();
+    QCOMPARE(QApplication::clipboard()->text().split(QStringLiteral("\r\n")).size(), 1 + Lines + 1);
+    QCOMPARE(keys(*w->Depr), whole);
 }
 
 void TstPagedGrid::searchWindowPagesAndCounts()

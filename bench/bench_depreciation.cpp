@@ -142,10 +142,23 @@ void rawBooking(sqlite3* h, const QVector<QPair<QString, QVariantMap>>& statemen
     check(h, sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr));
 }
 
-// Raw preview: every row and column read, as a grid reads them.
-int rawPreview(sqlite3* h, const Database& db, const QDateTime& f)
+void rawScalar(sqlite3* h, const QString& sql, const QVariantMap& params)
 {
-    sqlite3_stmt* st = prepare(h, DepreciationBooking::previewSql(db), DepreciationBooking::params(f));
+    sqlite3_stmt* st = prepare(h, sql, params);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+}
+
+// Raw preview as the window asks for it: the counts, the first page (or every row) with every
+// column read, and the total.
+int rawPreview(sqlite3* h, const Database& db, const QDateTime& f, bool whole)
+{
+    const QVariantMap params = DepreciationBooking::params(f);
+    rawScalar(h, DepreciationBooking::countsSql(db), params);
+    sqlite3_stmt* st = prepare(h,
+                               DepreciationBooking::previewSql(db) +
+                                   (whole ? QString() : QStringLiteral(" LIMIT %1").arg(ui::kGridPageRows + 1)),
+                               params);
     int rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         for (int c = 0; c < sqlite3_column_count(st); ++c)
@@ -153,9 +166,7 @@ int rawPreview(sqlite3* h, const Database& db, const QDateTime& f)
         ++rows;
     }
     sqlite3_finalize(st);
-    sqlite3_stmt* tot = prepare(h, DepreciationBooking::totalSql(db), DepreciationBooking::params(f));
-    sqlite3_step(tot);
-    sqlite3_finalize(tot);
+    rawScalar(h, DepreciationBooking::totalSql(db), params);
     return rows;
 }
 
@@ -229,25 +240,9 @@ int main(int argc, char** argv)
             printPlan(raw, QStringLiteral("booking statement %1").arg(++n), sql, params);
     }
     int rawRows = 0;
-    const double rawPreviewTime = timed([&] { rawRows = rawPreview(raw, db, f); });
-    {
-        // What a grid reading a page at a time would wait for: the first 1,000 rows in order.
-        const double page = timed([&] {
-            sqlite3_stmt* st = prepare(raw, DepreciationBooking::previewSql(db) + QStringLiteral(" LIMIT 1001"),
-                                       DepreciationBooking::params(f));
-            while (sqlite3_step(st) == SQLITE_ROW)
-                for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    (void)sqlite3_column_text(st, c);
-            sqlite3_finalize(st);
-        });
-        const double total = timed([&] {
-            sqlite3_stmt* st = prepare(raw, DepreciationBooking::totalSql(db), DepreciationBooking::params(f));
-            sqlite3_step(st);
-            sqlite3_finalize(st);
-        });
-        std::printf("raw preview: whole %.3f s; first 1,000 rows %.3f s; the total alone %.3f s\n",
-                    rawPreviewTime, page, total);
-    }
+    const double rawWhole = timed([&] { rawRows = rawPreview(raw, db, f, true); });
+    const double rawPreviewTime = timed([&] { (void)rawPreview(raw, db, f, false); });
+    std::printf("raw preview with every row: %d rows, %.3f s\n", rawRows, rawWhole);
 
     Dataset depr(db, QStringLiteral("Depr"));
     depr.setSql(DepreciationBooking::previewSql(db));
@@ -264,15 +259,20 @@ int main(int argc, char** argv)
                                    {QStringLiteral("valddeprec")}});
     model.attach(&grid);
     grid.show();
+    depr.setPageSize(ui::kGridPageRows);
+    int counted = 0;
     const double previewTime = timed([&] {
-        depr.setParam(QStringLiteral("F"), DepreciationBooking::params(f).value(QStringLiteral("F")));
+        const QVariantMap params = DepreciationBooking::params(f);
+        counted = db.scalar(DepreciationBooking::countsSql(db), params).toInt();
+        depr.setParam(QStringLiteral("F"), params.value(QStringLiteral("F")));
         depr.open();
-        db.scalar(DepreciationBooking::totalSql(db), DepreciationBooking::params(f));
+        db.scalar(DepreciationBooking::totalSql(db), params);
         grid.viewport()->repaint();
     });
-    std::printf("preview: %d rows; program %.3f s, raw SQLite %.3f s, ratio %.2f (goal <= 2)\n",
-                depr.rowCount(), previewTime, rawPreviewTime, previewTime / rawPreviewTime);
-    if (rawRows != depr.rowCount())
+    std::printf("preview (counts, first page, total): %d lines, %d read; program %.3f s, raw SQLite %.3f s, "
+                "ratio %.2f (goal <= 2)\n",
+                counted, depr.rowCount(), previewTime, rawPreviewTime, previewTime / rawPreviewTime);
+    if (rawRows != counted)
         std::printf("  row counts differ: raw %d\n", rawRows);
     depr.close();
 

@@ -92,6 +92,11 @@ QDateTime DepreciationBooking::endOf(const QDate& day)
 
 QString DepreciationBooking::previewSql(const Database& db)
 {
+    return previewRows(db) + QStringLiteral(" order by v.vd desc, v.CODDETALLE");
+}
+
+QString DepreciationBooking::previewRows(const Database& db)
+{
     return QStringLiteral(
                "select v.CODDETALLE, v.CODIGO, v.CODTARJETA, v.IMPORTE, v.DEPRECIABLE, v.PORDEPREC, "
                "v.VALORRESCATE, "
@@ -103,8 +108,7 @@ QString DepreciationBooking::previewSql(const Database& db)
                "  v.DeprecTemp, "
                "  CASE WHEN NOT (%1) THEN %2 WHEN v.amount = 0 THEN %3 ELSE %4 END as NoAplica "
                "from (select w.*, %5 as amount "
-               "      from (select b.*, %6 as vd, %7 as inn from (%8) b) w) v "
-               "order by v.vd desc, v.CODDETALLE")
+               "      from (select b.*, %6 as vd, %7 as inn from (%8) b) w) v")
         .arg(keepsMoreThanACent(QStringLiteral("v.rem"), QStringLiteral("v.amount")))
         .arg(int(NothingWouldRemain))
         .arg(int(ZeroAmount))
@@ -123,7 +127,7 @@ QString DepreciationBooking::countsSql(const Database& db)
         .arg(int(Booked))
         .arg(int(NothingWouldRemain))
         .arg(int(ZeroAmount))
-        .arg(previewSql(db));
+        .arg(previewRows(db));
 }
 
 QString DepreciationBooking::totalSql(const Database& db)

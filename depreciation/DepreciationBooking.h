@@ -97,6 +97,9 @@ public:
                                                            const QString& empleado);
 
 private:
+    // The preview's rows in no order: what the counts read.
+    static QString previewRows(const Database& db);
+
     Result bookInTransaction(const QDateTime& f, const std::function<int()>& record,
                              const QString& descripcion, const QString& empleado,
                              const std::function<void(int)>& step);

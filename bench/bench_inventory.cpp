@@ -20,12 +20,14 @@
 #include "printing/PageRenderer.h"
 #include "printing/ReportEngine.h"
 #include "printing/TPrevisualizar.h"
+#include "ui/DatasetModel.h"
 #include "reports/TRInventarioOrd.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -104,6 +106,8 @@ int main(int argc, char** argv)
         {QStringLiteral("pdf"), QStringLiteral("where to write the PDF"), QStringLiteral("PATH")});
     parser.addOption({QStringLiteral("preview-only"), QStringLiteral("only the preview, as the user opens it")});
     parser.addOption({QStringLiteral("loaded"), QStringLiteral("the preview over the query loaded whole first")});
+    parser.addOption({QStringLiteral("with-batch"),
+                      QStringLiteral("the batch window's list open on every line while the preview runs")});
     parser.addHelpOption();
     QStringList args;
     for (int i = 0; i < argc; ++i)
@@ -129,6 +133,30 @@ int main(int argc, char** argv)
     std::printf("asset lines in the file: %d\n",
                 dm.CNN.scalar(QStringLiteral("select count(*) from DTRESP")).toInt());
     std::printf("memory at start: %.0f MB\n", statusMb("VmRSS:"));
+
+    // The batch window's list as the window shows it: its first page in a grid, with its count.
+    std::unique_ptr<QTableView> batchGrid;
+    std::unique_ptr<ui::DatasetModel> batchModel;
+    if (parser.isSet(QStringLiteral("with-batch"))) {
+        dm.openSharedDatasets();
+        dm.searchBatch(QStringLiteral("%%"));
+        dm.QBAct->setPageSize(ui::kGridPageRows);
+        dm.QBAct->open();
+        batchGrid = std::make_unique<QTableView>();
+        batchGrid->resize(1000, 700);
+        QList<ui::GridColumn> columns;
+        for (const QString& f : dm.QBAct->fieldNames()) {
+            ui::GridColumn c;
+            c.field = f;
+            columns.append(c);
+        }
+        batchModel = std::make_unique<ui::DatasetModel>(dm.QBAct, columns);
+        batchModel->attach(batchGrid.get());
+        batchGrid->show();
+        QCoreApplication::processEvents();
+        std::printf("batch list open: %d lines found, %d read; memory %.0f MB now, %.0f MB peak\n",
+                    dm.QBAct->totalRowCount(), dm.QBAct->rowCount(), statusMb("VmRSS:"), statusMb("VmHWM:"));
+    }
 
     TRInventarioOrd& report = inventoryReport(InventoryMember::TRInventarioOrdUn);
     {

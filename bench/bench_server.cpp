@@ -112,6 +112,25 @@ public:
         return rows;
     }
 
+    // The first column of every row, as text.
+    QStringList texts(const QString& sql, const QVariantMap& params = {})
+    {
+        QVector<QByteArray> values;
+        const QByteArray text = positional(sql, params, values);
+        QVector<const char*> pointers;
+        for (const QByteArray& v : values)
+            pointers << (v.isNull() ? nullptr : v.constData());
+        PGresult* r = PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(),
+                                   nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            die(QStringLiteral("libpq: %1\n%2").arg(QString::fromUtf8(PQresultErrorMessage(r)), sql));
+        QStringList out;
+        for (int i = 0; i < PQntuples(r); ++i)
+            out << QString::fromUtf8(PQgetvalue(r, i, 0));
+        PQclear(r);
+        return out;
+    }
+
 private:
     // `sql` with $n in place of each :name outside quotes (a '::' cast is left alone), and the values.
     static QByteArray positional(const QString& sql, const QVariantMap& params, QVector<QByteArray>& values)
@@ -439,6 +458,28 @@ int main(int argc, char** argv)
         },
         settle);
 
+    // The batch window searching for a text typed in it.
+    bench.pair(
+        QStringLiteral("batch window, \"silla\" typed"),
+        [&] {
+            auto* w = new TFBAct;
+            w->edBuscar->setText(QStringLiteral("silla"));
+            w->Buscar();
+            w->G1->viewport()->repaint();
+            const int rows = w->QBAct->rowCount();
+            w->closeWindow();
+            return rows;
+        },
+        [&] {
+            const QVariantMap typed{{QStringLiteral("CODIGO"), QStringLiteral("%silla%")}};
+            const int rows = raw.run(dm.QBAct->sql() + QStringLiteral(" LIMIT %1").arg(ui::kGridPageRows + 1), typed);
+            const QString sql = dm.QBAct->sql();
+            raw.run(QStringLiteral("select count(*) from (%1) c").arg(sql.left(sql.lastIndexOf(QStringLiteral("order by")))),
+                    typed);
+            return rows;
+        },
+        settle);
+
     // The depreciation preview: statement, dataset and grid.
     const QDateTime f = DepreciationBooking::endOf(QDate(2024, 12, 31));
     {
@@ -459,10 +500,13 @@ int main(int argc, char** argv)
         model.attach(&grid);
         grid.show();
         const QVariantMap params = DepreciationBooking::params(f);
+        // As the window asks: the counts, the first page, the total.
+        depr.setPageSize(ui::kGridPageRows);
         bench.pair(
             QStringLiteral("depreciation preview"),
             [&] {
                 depr.close();
+                db.scalar(DepreciationBooking::countsSql(db), params);
                 depr.setParam(QStringLiteral("F"), params.value(QStringLiteral("F")));
                 depr.open();
                 db.scalar(DepreciationBooking::totalSql(db), params);
@@ -470,7 +514,10 @@ int main(int argc, char** argv)
                 return depr.rowCount();
             },
             [&] {
-                const int rows = raw.run(DepreciationBooking::previewSql(db), params);
+                raw.run(DepreciationBooking::countsSql(db), params);
+                const int rows = raw.run(DepreciationBooking::previewSql(db) +
+                                             QStringLiteral(" LIMIT %1").arg(ui::kGridPageRows + 1),
+                                         params);
                 raw.run(DepreciationBooking::totalSql(db), params);
                 return rows;
             });
@@ -482,6 +529,17 @@ int main(int argc, char** argv)
     {
         const auto statements =
             DepreciationBooking::statements(db, f, 99, QStringLiteral("Cierre 2024"), QStringLiteral("00001"));
+        // Where the booking's time goes: each statement's plan as the server ran it, rolled back.
+        raw.run(QStringLiteral("BEGIN"));
+        int n = 0;
+        for (const auto& [sql, params] : statements) {
+            const QStringList plan = raw.texts(QStringLiteral("EXPLAIN ANALYZE ") + sql, params);
+            std::printf("booking statement %d: %s\n", ++n, qPrintable(plan.value(plan.size() - 1)));
+            if (qEnvironmentVariableIsSet("VELMORA_BENCH_PLANS"))
+                for (const QString& line : plan)
+                    std::printf("    %s\n", qPrintable(line));
+        }
+        raw.run(QStringLiteral("ROLLBACK"));
         bench.pair(
             QStringLiteral("depreciation booking (rolled back)"),
             [&] {

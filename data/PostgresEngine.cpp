@@ -100,6 +100,10 @@ public:
         // Dates and texts as the program writes and reads them, whatever the server's defaults.
         db.exec(QStringLiteral("SET DateStyle = 'ISO, YMD'"));
         db.exec(QStringLiteral("SET client_encoding = 'UTF8'"));
+        // Statements prepared through Qt's driver are planned for their values every time: a plan
+        // made once for any value cannot tell a pattern that finds a few lines from one that finds
+        // most of them.
+        db.exec(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
         setBusyTimeout(db, 5000);
     }
 

@@ -108,7 +108,8 @@ namespace bench {
 void registerPlainText(sqlite3* h)
 {
     sqlite3_create_collation(h, "UNOCASE", SQLITE_UTF8, nullptr, collate);
-    sqlite3_create_function(h, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, like, nullptr, nullptr);
+    sqlite3_create_function(h, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, like, nullptr,
+                            nullptr);
 }
 
 } // namespace bench

@@ -6,13 +6,13 @@
 //
 // --file times a copy of an existing demo file instead of making one; --plans prints how SQLite
 // runs each statement (EXPLAIN QUERY PLAN) before timing it.
+#include "RawText.h"
 #include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/DemoData.h"
 #include "data/Template.h"
 #include "depreciation/DepreciationBooking.h"
 #include "ui/DatasetModel.h"
-#include "RawText.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -155,10 +155,11 @@ int rawPreview(sqlite3* h, const Database& db, const QDateTime& f, bool whole)
 {
     const QVariantMap params = DepreciationBooking::params(f);
     rawScalar(h, DepreciationBooking::countsSql(db), params);
-    sqlite3_stmt* st = prepare(h,
-                               DepreciationBooking::previewSql(db) +
-                                   (whole ? QString() : QStringLiteral(" LIMIT %1").arg(ui::kGridPageRows + 1)),
-                               params);
+    sqlite3_stmt* st =
+        prepare(h,
+                DepreciationBooking::previewSql(db) +
+                    (whole ? QString() : QStringLiteral(" LIMIT %1").arg(ui::kGridPageRows + 1)),
+                params);
     int rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         for (int c = 0; c < sqlite3_column_count(st); ++c)
@@ -235,8 +236,8 @@ int main(int argc, char** argv)
         printPlan(raw, QStringLiteral("the preview"), DepreciationBooking::previewSql(db), pf);
         printPlan(raw, QStringLiteral("the preview's total"), DepreciationBooking::totalSql(db), pf);
         int n = 0;
-        for (const auto& [sql, params] :
-             DepreciationBooking::statements(db, f, 99, QStringLiteral("Cierre 2024"), QStringLiteral("00001")))
+        for (const auto& [sql, params] : DepreciationBooking::statements(
+                 db, f, 99, QStringLiteral("Cierre 2024"), QStringLiteral("00001")))
             printPlan(raw, QStringLiteral("booking statement %1").arg(++n), sql, params);
     }
     int rawRows = 0;

@@ -86,17 +86,8 @@ public:
     // Runs the statement and reads every value of every row; returns the rows.
     int run(const QString& sql, const QVariantMap& params = {})
     {
-        QVector<QByteArray> values;
-        const QByteArray text = positional(sql, params, values);
-        QVector<const char*> pointers;
-        for (const QByteArray& v : values)
-            pointers << (v.isNull() ? nullptr : v.constData());
-        PGresult* r = PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(),
-                                   nullptr, nullptr, 0);
-        const ExecStatusType status = PQresultStatus(r);
-        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-            die(QStringLiteral("libpq: %1\n%2").arg(QString::fromUtf8(PQresultErrorMessage(r)), sql));
-        if (status == PGRES_COMMAND_OK) {
+        PGresult* r = execute(sql, params);
+        if (PQresultStatus(r) == PGRES_COMMAND_OK) {
             // A row change: the rows it changed.
             const int changed = QByteArray(PQcmdTuples(r)).toInt();
             PQclear(r);
@@ -115,15 +106,7 @@ public:
     // The first column of every row, as text.
     QStringList texts(const QString& sql, const QVariantMap& params = {})
     {
-        QVector<QByteArray> values;
-        const QByteArray text = positional(sql, params, values);
-        QVector<const char*> pointers;
-        for (const QByteArray& v : values)
-            pointers << (v.isNull() ? nullptr : v.constData());
-        PGresult* r = PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(),
-                                   nullptr, nullptr, 0);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK)
-            die(QStringLiteral("libpq: %1\n%2").arg(QString::fromUtf8(PQresultErrorMessage(r)), sql));
+        PGresult* r = execute(sql, params);
         QStringList out;
         for (int i = 0; i < PQntuples(r); ++i)
             out << QString::fromUtf8(PQgetvalue(r, i, 0));
@@ -132,6 +115,22 @@ public:
     }
 
 private:
+    // The statement's result, with the values sent apart from the text; a refusal ends the bench.
+    PGresult* execute(const QString& sql, const QVariantMap& params)
+    {
+        QVector<QByteArray> values;
+        const QByteArray text = positional(sql, params, values);
+        QVector<const char*> pointers;
+        for (const QByteArray& v : values)
+            pointers << (v.isNull() ? nullptr : v.constData());
+        PGresult* r = PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(),
+                                   nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(r);
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+            die(QStringLiteral("libpq: %1\n%2").arg(QString::fromUtf8(PQresultErrorMessage(r)), sql));
+        return r;
+    }
+
     // `sql` with $n in place of each :name outside quotes (a '::' cast is left alone), and the values.
     static QByteArray positional(const QString& sql, const QVariantMap& params, QVector<QByteArray>& values)
     {
@@ -438,18 +437,19 @@ int main(int argc, char** argv)
     search->closeWindow();
     settle();
 
-    // The batch window opened and its list of every operated line loaded.
+    // The batch window opened and its list found, as the window searches it.
+    const auto batchWindow = [](const QString& text) {
+        auto* w = new TFBAct;
+        w->edBuscar->setText(text);
+        w->Buscar();
+        w->G1->viewport()->repaint();
+        const int rows = w->QBAct->rowCount();
+        w->closeWindow();
+        return rows;
+    };
+    // Every operated line.
     bench.pair(
-        QStringLiteral("batch window, every line"),
-        [&] {
-            auto* w = new TFBAct;
-            w->edBuscar->clear();
-            w->Buscar();
-            w->G1->viewport()->repaint();
-            const int rows = w->QBAct->rowCount();
-            w->closeWindow();
-            return rows;
-        },
+        QStringLiteral("batch window, every line"), [&] { return batchWindow(QString()); },
         [&] {
             const int rows = raw.run(dm.QBAct->sql(), {{QStringLiteral("CODIGO"), QStringLiteral("%%")}});
             raw.run(QStringLiteral("select * from DeprecAcum where Codigo = :CODDETALLE order by ANIO"),
@@ -457,23 +457,13 @@ int main(int argc, char** argv)
             return rows;
         },
         settle);
-
-    // The batch window searching for a text typed in it.
+    // A text typed in it: the first page and the count.
     bench.pair(
-        QStringLiteral("batch window, \"silla\" typed"),
-        [&] {
-            auto* w = new TFBAct;
-            w->edBuscar->setText(QStringLiteral("silla"));
-            w->Buscar();
-            w->G1->viewport()->repaint();
-            const int rows = w->QBAct->rowCount();
-            w->closeWindow();
-            return rows;
-        },
+        QStringLiteral("batch window, \"silla\" typed"), [&] { return batchWindow(QStringLiteral("silla")); },
         [&] {
             const QVariantMap typed{{QStringLiteral("CODIGO"), QStringLiteral("%silla%")}};
-            const int rows = raw.run(dm.QBAct->sql() + QStringLiteral(" LIMIT %1").arg(ui::kGridPageRows + 1), typed);
             const QString sql = dm.QBAct->sql();
+            const int rows = raw.run(sql + QStringLiteral(" LIMIT %1").arg(ui::kGridPageRows + 1), typed);
             raw.run(QStringLiteral("select count(*) from (%1) c").arg(sql.left(sql.lastIndexOf(QStringLiteral("order by")))),
                     typed);
             return rows;

@@ -3,7 +3,6 @@
 #include "data/Dataset.h"
 #include "data/Dates.h"
 #include "ui/DatasetModel.h"
-#include "ui/Progress.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -120,20 +119,7 @@ void CopiarGrid(QTableView* grid)
     if (ds && ds->isOpen()) {
         ds->checkBrowseMode();
         // Every row goes to the clipboard, also those the grid has not read yet.
-        if (ds->canFetchMore()) {
-            ui::Progress progress(grid->window(), QStringLiteral("Copiar"), QStringLiteral("Leyendo los registros…"));
-            const int total = ds->totalRowCount();
-            ds->setLoadProgress([&](int read) {
-                progress.step(QStringLiteral("Leyendo %1 de %2 registros…").arg(read).arg(total), read, total);
-            });
-            try {
-                ds->fetchAll();
-            } catch (...) {
-                ds->setLoadProgress({});
-                throw;
-            }
-            ds->setLoadProgress({});
-        }
+        ui::fetchAllWithProgress(grid->window(), *ds, QStringLiteral("Copiar"));
     }
     const QString text = gridCopyText(grid);
     if (ds && ds->isOpen() && !ds->isEmpty())

@@ -571,23 +571,7 @@ void TFBAct::selectAllLines()
         return;
     // Every line found, also those not read yet: the batch commands act on what is selected.
     QBAct->checkBrowseMode();
-    if (!QBAct->canFetchMore()) {
-        G1->selectAll();
-        return;
-    }
-    ui::Progress progress(this, QStringLiteral("Cambio de valores de activos en lote"),
-                          QStringLiteral("Leyendo los registros…"));
-    const int total = QBAct->totalRowCount();
-    QBAct->setLoadProgress([&](int read) {
-        progress.step(QStringLiteral("Leyendo %1 de %2 registros…").arg(read).arg(total), read, total);
-    });
-    try {
-        QBAct->fetchAll();
-    } catch (...) {
-        QBAct->setLoadProgress({});
-        throw;
-    }
-    QBAct->setLoadProgress({});
+    ui::fetchAllWithProgress(this, *QBAct, QStringLiteral("Cambio de valores de activos en lote"));
     G1->selectAll();
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/Database.h"
 #include "ui/AppMessage.h"
+#include "ui/Progress.h"
 
 #include <QAbstractItemView>
 #include <QFont>
@@ -214,6 +215,24 @@ void DatasetModel::syncViewToDataset()
                                                                       QItemSelectionModel::Rows);
     m_view->scrollTo(index(row, column));
     m_syncing = false;
+}
+
+void fetchAllWithProgress(QWidget* parent, Dataset& ds, const QString& title)
+{
+    if (!ds.canFetchMore())
+        return;
+    Progress progress(parent, title, QStringLiteral("Leyendo los registros…"));
+    const int total = ds.totalRowCount();
+    ds.setLoadProgress([&](int read) {
+        progress.step(QStringLiteral("Leyendo %1 de %2 registros…").arg(read).arg(total), read, total);
+    });
+    try {
+        ds.fetchAll();
+    } catch (...) {
+        ds.setLoadProgress({});
+        throw;
+    }
+    ds.setLoadProgress({});
 }
 
 } // namespace velmora::ui

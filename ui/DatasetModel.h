@@ -74,4 +74,8 @@ private:
     bool m_syncing = false;
 };
 
+// Reads every row of `ds` not read yet, for a command over all of them, with the program's
+// progress dialog ("Leyendo N de M registros…") under `title`; "Cancelar" stops it (ui::Cancelled).
+void fetchAllWithProgress(QWidget* parent, Dataset& ds, const QString& title);
+
 } // namespace velmora::ui

@@ -9,8 +9,8 @@
 #include "depreciation/TFBAct.h"
 #include "depreciation/TFDeprec.h"
 #include "tests/support/ScriptedModal.h"
-#include "ui/DateBox.h"
 #include "ui/DatasetModel.h"
+#include "ui/DateBox.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -356,9 +356,9 @@ void TstPagedGrid::batchWindowTypedSearchPagesInOrder()
     // Typed text is read by another statement than the whole list: its pages must meet in the same
     // order, across case and accents, and an emptied box must find every line again.
     QList<qlonglong> expected;
-    QSqlQuery q = db.db().exec(QStringLiteral(
-        "select CODDETALLE from DTRESP where substr(DESCRIPCION, 1, length(DESCRIPCION) - 1) "
-        "in ('Zeta', 'Éter', 'eter', 'Beta') order by DESCRIPCION, CODDETALLE"));
+    QSqlQuery q = db.db().exec(
+        QStringLiteral("select CODDETALLE from DTRESP where substr(DESCRIPCION, 1, length(DESCRIPCION) - 1) "
+                       "in ('Zeta', 'Éter', 'eter', 'Beta') order by DESCRIPCION, CODDETALLE"));
     while (q.next())
         expected << q.value(0).toLongLong();
     QVERIFY(expected.size() > Page);

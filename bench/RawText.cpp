@@ -31,15 +31,17 @@ int collate(void*, int lenA, const void* a, int lenB, const void* b)
     return lenA < lenB ? -1 : (lenA > lenB ? 1 : 0);
 }
 
-// LIKE on the raw side: the same plain fold, '%' and '_' over UTF-16 units as SQL's LIKE has them.
-bool likeFolded(QStringView p, QStringView t)
+// LIKE's walk on the raw side, over units of either width: '%' any run, '_' one unit, any other
+// unit `same` as the text's.
+template <typename Unit, typename Same>
+bool likeMatch(const Unit* p, qsizetype plen, const Unit* t, qsizetype tlen, Same same)
 {
     qsizetype pi = 0, ti = 0, starP = -1, starT = -1;
-    while (ti < t.size()) {
-        if (pi < p.size() && p.at(pi) == u'%') {
+    while (ti < tlen) {
+        if (pi < plen && p[pi] == u'%') {
             starP = pi++;
             starT = ti;
-        } else if (pi < p.size() && (p.at(pi) == u'_' || p.at(pi) == t.at(ti))) {
+        } else if (pi < plen && (p[pi] == u'_' || same(p[pi], t[ti]))) {
             ++pi;
             ++ti;
         } else if (starP >= 0) {
@@ -49,32 +51,21 @@ bool likeFolded(QStringView p, QStringView t)
             return false;
         }
     }
-    while (pi < p.size() && p.at(pi) == u'%')
+    while (pi < plen && p[pi] == u'%')
         ++pi;
-    return pi == p.size();
+    return pi == plen;
+}
+
+// The same plain fold, over UTF-16 units as SQL's LIKE has them; both texts folded already.
+bool likeFolded(QStringView p, QStringView t)
+{
+    return likeMatch(p.data(), p.size(), t.data(), t.size(), [](QChar a, QChar b) { return a == b; });
 }
 
 bool likeAscii(const unsigned char* p, int plen, const unsigned char* t, int tlen)
 {
     const auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-    int pi = 0, ti = 0, starP = -1, starT = -1;
-    while (ti < tlen) {
-        if (pi < plen && p[pi] == '%') {
-            starP = pi++;
-            starT = ti;
-        } else if (pi < plen && (p[pi] == '_' || fold(p[pi]) == fold(t[ti]))) {
-            ++pi;
-            ++ti;
-        } else if (starP >= 0) {
-            pi = starP + 1;
-            ti = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (pi < plen && p[pi] == '%')
-        ++pi;
-    return pi == plen;
+    return likeMatch(p, plen, t, tlen, [&](unsigned char a, unsigned char b) { return fold(a) == fold(b); });
 }
 
 void like(sqlite3_context* ctx, int, sqlite3_value** argv)

@@ -20,6 +20,32 @@ constexpr unsigned char asciiFold(unsigned char c)
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
 }
 
+// LIKE's walk over units of either width: '%' any run, '_' one unit, any other unit of the pattern
+// `same` as the text's. Iterative, backtracking on the last '%'. A '%' is always a wildcard, also
+// over a '%' of the text: taken as that character it left "%%x" unmatched by "%%".
+template <typename Unit, typename Same>
+bool likeMatch(const Unit* p, qsizetype plen, const Unit* t, qsizetype tlen, Same same)
+{
+    qsizetype pi = 0, ti = 0, starP = -1, starT = -1;
+    while (ti < tlen) {
+        if (pi < plen && p[pi] == u'%') {
+            starP = pi++;
+            starT = ti;
+        } else if (pi < plen && (p[pi] == u'_' || same(p[pi], t[ti]))) {
+            ++pi;
+            ++ti;
+        } else if (starP >= 0) {
+            pi = starP + 1;
+            ti = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (pi < plen && p[pi] == u'%')
+        ++pi;
+    return pi == plen;
+}
+
 // UTF-8 of the engine into UTF-16 as the engine converts it: a leading byte order mark is a
 // character of the text, not a mark to drop (QString::fromUtf8 drops it).
 template <typename Buffer>
@@ -52,27 +78,7 @@ namespace {
 // Both texts already folded.
 bool likeFolded(QStringView p, QStringView t)
 {
-    // Iterative wildcard match with backtracking on the last '%'.
-    qsizetype pi = 0, ti = 0, starP = -1, starT = -1;
-    // A '%' is always a wildcard, also over a '%' of the text: taken as that character it left
-    // "%%x" unmatched by "%%".
-    while (ti < t.size()) {
-        if (pi < p.size() && p.at(pi) == u'%') {
-            starP = pi++;
-            starT = ti;
-        } else if (pi < p.size() && (p.at(pi) == u'_' || p.at(pi) == t.at(ti))) {
-            ++pi;
-            ++ti;
-        } else if (starP >= 0) {
-            pi = starP + 1;
-            ti = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (pi < p.size() && p.at(pi) == u'%')
-        ++pi;
-    return pi == p.size();
+    return likeMatch(p.data(), p.size(), t.data(), t.size(), [](QChar a, QChar b) { return a == b; });
 }
 
 // likeFoldedPattern over a UTF-8 text.
@@ -173,25 +179,9 @@ bool onlyPercent(const QString& pattern)
 // The same walk as likeFolded, over ASCII bytes folded on the fly; the pattern is folded already.
 bool likeAscii(const char* p, int plen, const char* t, int tlen)
 {
-    int pi = 0, ti = 0, starP = -1, starT = -1;
-    while (ti < tlen) {
-        if (pi < plen && p[pi] == '%') {
-            starP = pi++;
-            starT = ti;
-        } else if (pi < plen && (p[pi] == '_' || static_cast<unsigned char>(p[pi]) ==
-                                                     asciiFold(static_cast<unsigned char>(t[ti])))) {
-            ++pi;
-            ++ti;
-        } else if (starP >= 0) {
-            pi = starP + 1;
-            ti = ++starT;
-        } else {
-            return false;
-        }
-    }
-    while (pi < plen && p[pi] == '%')
-        ++pi;
-    return pi == plen;
+    return likeMatch(p, plen, t, tlen, [](char a, char b) {
+        return static_cast<unsigned char>(a) == asciiFold(static_cast<unsigned char>(b));
+    });
 }
 
 // What a statement keeps of its LIKE pattern between rows.

@@ -201,7 +201,6 @@ void createStocktakeIndexes(Database& db)
     db.exec(QStringLiteral("CREATE INDEX TOMAFISICALEC_CODIGO ON TOMAFISICALEC (CODTOMA, CODIGO)"));
 }
 
-// Version 2 to 3: the tables of physical stocktakes.
 // The batch value window lists the lines by description: walked in this order, its first page is
 // read without sorting every line first. Also laid where an older file was given it already.
 void createLineOrderIndex(Database& db)
@@ -209,12 +208,14 @@ void createLineOrderIndex(Database& db)
     db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS DTRESP_DESCRIPCION ON DTRESP (DESCRIPCION, CODDETALLE)"));
 }
 
+// Version 3 to 4: the index of the batch value window's order.
 QString lineOrderIndex(Database& db)
 {
     createLineOrderIndex(db);
     return {};
 }
 
+// Version 2 to 3: the tables of physical stocktakes.
 QString stocktakeTables(Database& db)
 {
     for (const TableDef& t : tables())

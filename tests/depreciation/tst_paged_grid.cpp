@@ -69,13 +69,19 @@ QList<qlonglong> keys(const Dataset& ds)
     return out;
 }
 
-QList<qlonglong> engineOrder(Database& db, const QString& orderBy)
+// The line keys a statement gives, in its order (the key is its first column).
+QList<qlonglong> engineKeys(Database& db, const QString& sql, const QVariantMap& params = {})
 {
     QList<qlonglong> out;
-    QSqlQuery q = db.exec(QStringLiteral("select CODDETALLE from DTRESP order by ") + orderBy);
+    QSqlQuery q = db.exec(sql, params);
     while (q.next())
         out << q.value(0).toLongLong();
     return out;
+}
+
+QList<qlonglong> engineOrder(Database& db, const QString& orderBy)
+{
+    return engineKeys(db, QStringLiteral("select CODDETALLE from DTRESP order by ") + orderBy);
 }
 
 TFBAct* openBatchWindow(TFMain* main, int pageSize)
@@ -355,12 +361,10 @@ void TstPagedGrid::batchWindowTypedSearchPagesInOrder()
     TFBAct* w = openBatchWindow(app.main, Page);
     // Typed text is read by another statement than the whole list: its pages must meet in the same
     // order, across case and accents, and an emptied box must find every line again.
-    QList<qlonglong> expected;
-    QSqlQuery q = db.db().exec(
+    const QList<qlonglong> expected = engineKeys(
+        db.db(),
         QStringLiteral("select CODDETALLE from DTRESP where substr(DESCRIPCION, 1, length(DESCRIPCION) - 1) "
                        "in ('Zeta', 'Éter', 'eter', 'Beta') order by DESCRIPCION, CODDETALLE"));
-    while (q.next())
-        expected << q.value(0).toLongLong();
     QVERIFY(expected.size() > Page);
     // "T" is in these descriptions only; their order without case differs from their bytes' order.
     w->edBuscar->setText(QStringLiteral("T"));
@@ -404,10 +408,8 @@ void TstPagedGrid::depreciationPreviewPagesInOrder()
     // Counted by the engine, not by the page read.
     QVERIFY(w->Depr->rowCount() < Lines);
     QCOMPARE(w->lblTotal->text(), QStringLiteral("Total activos depreciables:  %1").arg(Lines));
-    QList<qlonglong> whole;
-    QSqlQuery q = db.db().exec(DepreciationBooking::previewSql(db.db()), DepreciationBooking::params(f));
-    while (q.next())
-        whole << q.value(0).toLongLong();
+    const QList<qlonglong> whole =
+        engineKeys(db.db(), DepreciationBooking::previewSql(db.db()), DepreciationBooking::params(f));
     QCOMPARE(whole.size(), Lines);
     w->btnCopiar->click();
     QCOMPARE(QApplication::clipboard()->text().split(QStringLiteral("\r\n")).size(), 1 + Lines + 1);

@@ -102,18 +102,18 @@ void writeCairo(const printing::ReportDocument& doc, const QString& path)
             case printing::Primitive::Text: {
                 if (p.text.isEmpty())
                     break;
-                const printing::FontSpec& spec = doc.fonts[p.font];
+                const printing::FontSpec& font = doc.fonts[p.font];
                 cairo_set_font_face(cr, faces[p.font]);
-                cairo_set_font_size(cr, spec.pointSize);
+                cairo_set_font_size(cr, font.pointSize);
                 const double ascent =
-                    printing::text::referenceMetrics(spec).ascent() * printing::text::mmPerPixel * PtPerMm;
+                    printing::text::referenceMetrics(font).ascent() * printing::text::mmPerPixel * PtPerMm;
                 const QStringList lines =
                     p.flow == printing::TextFlow::Wrap ? printing::textLines(p.text) : QStringList{p.text};
-                const double lineHeight = printing::text::lineHeight(spec) * PtPerMm;
+                const double lineHeight = printing::text::lineHeight(font) * PtPerMm;
                 for (qsizetype i = 0; i < lines.size(); ++i) {
                     QString s = lines.at(i);
-                    if (p.flow == printing::TextFlow::Clip && printing::text::width(s, spec) > p.w)
-                        s = printing::text::elide(s, spec, p.w - printing::text::cutGapMm);
+                    if (p.flow == printing::TextFlow::Clip && printing::text::width(s, font) > p.w)
+                        s = printing::text::elide(s, font, p.w - printing::text::cutGapMm);
                     const QByteArray utf8 = s.toUtf8();
                     cairo_text_extents_t extents;
                     double left = x;

@@ -126,14 +126,14 @@ private:
     }
 
     // Lines one by one, so that a long paragraph continues on the next page.
-    void addText(const QString& s, const FontSpec& spec, double indent, const QString& marker, double after)
+    void addText(const QString& s, const FontSpec& style, double indent, const QString& marker, double after)
     {
         if (!m_page)
             newPage();
-        const int fontIndex = m_doc.fontIndex(spec);
-        const double lh = text::lineHeight(spec);
+        const int fontIndex = m_doc.fontIndex(style);
+        const double lh = text::lineHeight(style);
         const double width = m_area.width() - indent;
-        const QStringList lines = text::wrap(s, spec, width);
+        const QStringList lines = text::wrap(s, style, width);
         beginBand();
         for (int i = 0; i < lines.size(); ++i) {
             if (m_y + lh > bottom()) {
